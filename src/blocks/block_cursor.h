@@ -1,0 +1,38 @@
+// The working state of one template expansion and the bounded appends every code uses: nothing is
+// ever written past the 1024-byte block buffer; a block that would not fit is marked overflowed
+// and refused when it ends.
+#pragma once
+
+#include "context/export_context.h"
+
+namespace usipost {
+
+struct BlockCursor {
+  const char* text;                 // the template, NUL-terminated
+  int pos;                          // index of the next character to interpret
+  char block[kBlockBufferSize];     // the block being built, NUL-terminated
+  int length;                       // characters in block
+  int numberLength;                 // characters of the block number at its start
+  int afterFirst;                   // 1 once an item of the block was processed
+  int overflow;                     // 1 when something did not fit in the block
+};
+
+// A code handler: entered on its code letter, consumes its characters, appends its text.
+using CodeHandler = void (*)(ExportContext& ctx, BlockCursor& cur);
+
+// Bytes free at the end of the block, terminator included.
+inline int CursorSpace(const BlockCursor& cur) { return kBlockBufferSize - cur.length; }
+inline char* CursorEnd(BlockCursor& cur) { return cur.block + cur.length; }
+
+// Takes the result of a formatter that wrote at CursorEnd: a count of characters, or -1 when the
+// word did not fit (the block is then marked overflowed).
+void CursorCommit(BlockCursor& cur, int written);
+
+// Appends text (copied as it is, never used as a format).
+void CursorAppendText(BlockCursor& cur, const char* text);
+
+// Appends one value printed with a format already known to be safe for it.
+void CursorAppendDouble(BlockCursor& cur, const char* checkedFormat, double value);
+void CursorAppendInt(BlockCursor& cur, const char* checkedFormat, int value);
+
+}  // namespace usipost

@@ -1,0 +1,13 @@
+// The template interpreter: expands one template line into blocks, numbers them when asked, ends
+// each with NszEnd, writes it to the current output file and keeps the block counters.
+#pragma once
+
+#include "blocks/block_cursor.h"
+#include "context/export_context.h"
+
+namespace usipost {
+
+// 1, or 0 when a block could not be written (reported here).
+int ExpandTemplate(ExportContext& ctx, const char* text);
+
+}  // namespace usipost
