@@ -301,6 +301,7 @@ struct ExportContext {
   ExtentForms jobBox;
   ExtentForms layerBox;
   ExtentForms toolpathBox;
+  int toolpathBoxKnown;    // 1 once a toolpath start has stored a box the host gave
 
   // --- Block lists (count key ...Nb, lines ...Sz0, ...Sz1, ...) ---
   BlockList HeadTot, HeadTotLay, HeadTotPcr, EndTotPcr, EndTotLay, EndTot;  // organisation 2
