@@ -9,15 +9,13 @@
 #include "driver/job_export.h"
 #include "support/export_setup.h"
 #include "support/host_fixture.h"
+#include "support/profile_file.h"
 
 namespace usipost::testing {
 namespace {
 
-using ::testing::Contains;
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-using ::testing::Not;
 
 using FileLists = std::vector<std::vector<std::string>>;
 
@@ -309,6 +307,28 @@ TEST_F(JobWalkTest, ReleaseDecidesTheResult) {
     auto context = std::make_unique<ExportContext>();
     EXPECT_EQ(RunExport(*context, kMissingProfile, "Machine", memhost::JobHandle(), row.release),
               row.expected);
+  }
+}
+
+// A profile that cannot be used stops the export before the job is looked at; the context is
+// still released.
+TEST_F(JobWalkTest, UnusableProfileIsReleasedWithoutTouchingTheJob) {
+  host.job = JobOfShape({1});
+  host.tools["TOOL"] = memhost::MakeTool();
+  host.traceCalls = true;
+  for (const char* lines : {"ZF=0.5\n",        // final depth above the start depth
+                            "Nszf=N%s\n"}) {   // a block number format that prints a text
+    const ProfileFile profile = ProfileFile::Section(lines);
+    memhost::InstallHost(host);
+    static int releases;
+    releases = 0;
+    auto context = std::make_unique<ExportContext>();
+    EXPECT_EQ(RunExport(*context, profile.c_str(), kTestSection, memhost::JobHandle(),
+                        [](ExportContext&, const char*, const char*) { return ++releases; }),
+              0)
+        << lines;
+    EXPECT_EQ(releases, 1);
+    EXPECT_THAT(host.calls, ElementsAre("Msg")) << lines;
   }
 }
 

@@ -13,12 +13,14 @@
 
 #include "driver/export_entry.h"
 #include "support/host_fixture.h"
+#include "support/profile_file.h"
 
 namespace usipost::testing {
 namespace {
 
-using ::testing::Contains;
+using ::testing::EndsWith;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 constexpr const char* kEntryName = "_Z10UsiExportePKcS0_P3Job";
 using EntryPoint = int (*)(const char*, const char*, Job*);
@@ -26,18 +28,6 @@ using EntryPoint = int (*)(const char*, const char*, Job*);
 std::string ModulePath() {
   const char* path = std::getenv("USIPOST_MODULE");
   return path == nullptr ? std::string() : std::string(path);
-}
-
-std::string WriteProfile() {
-  const std::string path = ::testing::TempDir() + "usipost_module_load.ini";
-  std::ofstream out(path);
-  out << "[Machine]\n"
-         "TyUs=0\n"
-         "HeadPcrNb=1\n"
-         "HeadPcrSz0=HP\n"
-         "EndPcrNb=1\n"
-         "EndPcrSz0=EP\n";
-  return path;
 }
 
 MemJob TwoToolpathJob() {
@@ -53,7 +43,8 @@ TEST(ModuleLoad, HostRunsAnExportThroughTheLoadedModule) {
   ASSERT_NE(handle, nullptr) << dlerror();
   auto entry = reinterpret_cast<EntryPoint>(dlsym(handle, kEntryName));
   ASSERT_NE(entry, nullptr) << dlerror();
-  const std::string profile = WriteProfile();
+  const ProfileFile profile = ProfileFile::Section(
+      "TyUs=0\nHeadPcrNb=1\nHeadPcrSz0=HP\nEndPcrNb=1\nEndPcrSz0=EP\n", "Machine");
 
   // The same job exported by the code linked into this program, for comparison.
   MemoryHost linked;
@@ -65,15 +56,20 @@ TEST(ModuleLoad, HostRunsAnExportThroughTheLoadedModule) {
   MemoryHost loaded;
   loaded.job = TwoToolpathJob();
   loaded.tools["TOOL"] = memhost::MakeTool();
-  loaded.traceCalls = true;
   memhost::InstallHost(loaded);
   const int status = entry(profile.c_str(), "Machine", memhost::JobHandle());
   memhost::CheckNothingLeftOpen();
 
-  EXPECT_EQ(status, linkedStatus);
-  EXPECT_THAT(loaded.calls, Contains("GetNbLayer"));
+  EXPECT_EQ(status, 1);
   EXPECT_THAT(loaded.violations, IsEmpty());
-  EXPECT_EQ(loaded.messages, linked.messages);
+  EXPECT_THAT(loaded.messages, IsEmpty());
+  ASSERT_EQ(loaded.files.size(), 2u);  // one per toolpath
+  for (const memhost::MemOutputFile& file : loaded.files) {
+    EXPECT_THAT(file.bytes, StartsWith(std::string("HP\r\n\0", 5))) << file.name;  // then record 0
+    EXPECT_THAT(file.bytes, EndsWith("EP\r\n")) << file.name;
+  }
+  // The loaded module writes exactly what the code linked into this program writes.
+  EXPECT_EQ(status, linkedStatus);
   ASSERT_EQ(loaded.files.size(), linked.files.size());
   for (std::size_t i = 0; i < loaded.files.size(); ++i) {
     EXPECT_EQ(Hex(loaded.files[i].bytes), Hex(linked.files[i].bytes)) << loaded.files[i].name;
@@ -139,7 +135,7 @@ TEST(ModuleSymbols, DefinesOnlyTheEntryAndLeavesTheHostUndefined) {
   // Functions the export cannot do without: the walk, output files, messages, the tool database.
   for (const char* name :
        {"TenoGetNbLayer", "TenoGetLayer", "TenoGetNbPcr", "TenoGetPcr", "TenoOpenPcr",
-        "TenoRewindPcr", "TenoClosePcr", "TenoGetNewFileOut", "TenoOpenFileOut",
+        "TenoRewindPcr", "TenoGetNextData", "TenoClosePcr", "TenoGetNewFileOut", "TenoOpenFileOut",
         "TenoWriteFileOut", "TenoCloseFileOut", "TenoGetFormatMessage", "TenoMsg", "OutilGet",
         "OutilSave"}) {
     EXPECT_TRUE(host.count(name) == 1 && symbols.undefined.count(name) == 1) << name;
