@@ -205,6 +205,7 @@ struct ExportContext {
   PathRecord pathRecord;   // buffer filled by the host
   double recordPoint[3];   // mapped end point
   double recordCentre[3];  // mapped second point (types 2, 3, 16)
+  int recordsRead;         // records read so far in the current pass (numbers a bad record)
 
   // --- Program number and block numbering ---
   int Pmin, Pincr;         // first program number and its step per file

@@ -1,7 +1,224 @@
-// Placeholder until the profile keys land.
+// Loading the machine profile into the context: walks the key tables in reading order, reads each
+// enabled key with its reader, applies what is derived right after it, and finally checks every
+// printf format the profile supplied before anything is printed with it.
 #include "profile/profile_keys.h"
+
+#include <cstring>
+
+#include "blocks/format_check.h"
+#include "driver/messages.h"
+#include "profile/ini_file.h"
+#include "profile/key_tables.h"
+
 namespace usipost {
-int LoadProcessKeys(ExportContext&, const ProfileSource&) { return 1; }
-int LoadWordKeys(ExportContext&, const ProfileSource&) { return 1; }
-int LoadProfile(ExportContext&, const char*, const char*) { return 1; }
+namespace {
+
+constexpr char kListFormatDefault[] = "%.3f";  // an empty coordinate, centre or extents format
+
+bool KeyEnabled(const ExportContext& ctx, KeyCondition condition) {
+  switch (condition) {
+    case KeyCondition::Always: return true;
+    case KeyCondition::RotaryAxis: return ctx.TypeAxe == 2;
+    case KeyCondition::CylDirect: return ctx.TypeAxe == 2 && ctx.cylDirOn;
+    case KeyCondition::AxisMatrix: return ctx.matAxeOn;
+    case KeyCondition::CylWrap: return ctx.cylWrapOn;
+    case KeyCondition::CylModuloOn: return ctx.cylWrapOn && ctx.CylModulo > 0.0;
+    case KeyCondition::VtaNotForced: return ctx.MASTERVTA == 0;
+    case KeyCondition::FilePerJob: return ctx.TyUs == 2;
+    case KeyCondition::FilePerLayer: return ctx.TyUs == 1;
+    case KeyCondition::FilePerToolpath: return ctx.TyUs == 0;
+  }
+  return false;
+}
+
+// Item `item`'s default as the table gives it, or as TyDri chooses it.
+double NumberDefault(const ExportContext& ctx, const ProfileKey& key, int item) {
+  switch (key.defaultRule) {
+    case KeyDefault::Fixed: return key.defaults[item];
+    case KeyDefault::TyDriZ:
+      return item == 2 ? TyDriDefault(key.defaultRule, ctx.TyDri) : key.defaults[item];
+    default: return TyDriDefault(key.defaultRule, ctx.TyDri);
+  }
+}
+
+int* IntAt(ExportContext& ctx, const ProfileKey& key, int item) {
+  return static_cast<int*>(KeyDestination(ctx, key, item));
+}
+double* RealAt(ExportContext& ctx, const ProfileKey& key, int item) {
+  return static_cast<double*>(KeyDestination(ctx, key, item));
+}
+char* TextAt(ExportContext& ctx, const ProfileKey& key, int item) {
+  return static_cast<char*>(KeyDestination(ctx, key, item));
+}
+
+void ReadKey(ExportContext& ctx, const ProfileSource& source, const ProfileKey& key) {
+  switch (key.kind) {
+    case KeyKind::Int:
+    case KeyKind::Flag: {
+      int value = 0;
+      ReadProfileInt(source, key.name, static_cast<int>(NumberDefault(ctx, key, 0)), &value);
+      *IntAt(ctx, key, 0) = key.kind == KeyKind::Flag ? value != 0 : value;
+      break;
+    }
+    case KeyKind::Real:
+      ReadProfileReal(source, key.name, NumberDefault(ctx, key, 0), RealAt(ctx, key, 0));
+      break;
+    case KeyKind::Text:
+      ReadProfileString(source, key.name, key.text, TextAt(ctx, key, 0), key.capacity + 1);
+      break;
+    case KeyKind::TextList: {
+      char* items[kMaxKeyItems];
+      for (int i = 0; i < key.count; ++i) items[i] = TextAt(ctx, key, i);
+      ReadProfileQuotedList(source, key.name, items, key.count, key.capacity + 1);
+      break;
+    }
+    case KeyKind::IntList:
+    case KeyKind::FlagList: {
+      int defaults[kMaxKeyItems];
+      int values[kMaxKeyItems];
+      for (int i = 0; i < key.count; ++i) defaults[i] = static_cast<int>(NumberDefault(ctx, key, i));
+      ReadProfileIntList(source, key.name, defaults, values, key.count);
+      for (int i = 0; i < key.count; ++i) {
+        *IntAt(ctx, key, i) = key.kind == KeyKind::FlagList ? values[i] != 0 : values[i];
+      }
+      break;
+    }
+    case KeyKind::RealList: {
+      double defaults[kMaxKeyItems];
+      double values[kMaxKeyItems];
+      for (int i = 0; i < key.count; ++i) defaults[i] = NumberDefault(ctx, key, i);
+      ReadProfileRealList(source, key.name, defaults, values, key.count);
+      for (int i = 0; i < key.count; ++i) *RealAt(ctx, key, i) = values[i];
+      break;
+    }
+    case KeyKind::BlockLines: {
+      BlockList* list = static_cast<BlockList*>(KeyDestination(ctx, key, 0));
+      char* lines[kMaxBlockLines];
+      for (int i = 0; i < key.count; ++i) lines[i] = list->lines[i];
+      ReadProfileNumberedList(source, key.name, &list->count, key.count, key.text, lines,
+                              kBlockLineSize);
+      break;
+    }
+  }
+}
+
+// What follows from a key at its place in the reading order; `read` tells whether the key's
+// condition let it be read.
+void ApplyKeyAction(ExportContext& ctx, const ProfileKey& key, bool read) {
+  switch (key.action) {
+    case KeyAction::None: break;
+    case KeyAction::ClampTyUs:
+      if (ctx.TyUs < 0 || ctx.TyUs > 2) ctx.TyUs = 0;
+      break;
+    case KeyAction::RotaryMode:
+      ctx.cylWrapOn = ctx.TypeAxe == 2;
+      ctx.cylDirOn = 0;
+      break;
+    case KeyAction::CylAxeIndices:
+      if (!read) break;
+      ctx.cylAngleIndex = ctx.CylAxe == 0 ? 1 : 0;
+      ctx.cylAxisIndex = ctx.CylAxe == 0 ? 0 : 1;
+      break;
+    case KeyAction::CylDirMode:
+      if (read) ctx.cylDirOn = ctx.CylDir == 1;
+      break;
+    case KeyAction::CylDirInterExact:
+      if (read) ctx.CylDirInter = ctx.CylDirInter == 1;
+      break;
+    case KeyAction::CylAxeCartOff:
+      if (read && ctx.CylAxeCart == 1) ctx.cylWrapOn = 0;
+      break;
+    case KeyAction::AxisMatrixMode:
+      ctx.matAxeOn = ctx.MatAxeNo == 0 || ctx.MatAxeNo == 1;
+      if (ctx.matAxeOn) ctx.matAxeMode = ctx.MatAxeNo;
+      break;
+    case KeyAction::ModuloAxis:
+      // The flag is read next only with a positive period; otherwise it stays off.
+      ctx.CylMinusModuloZeroIsValModulo = 0;
+      if (read && ctx.CylModulo > 0.0) {
+        ctx.moduloAxis = ctx.cylAngleIndex;
+      } else {
+        ctx.CylModulo = 0.0;
+        ctx.moduloAxis = -1;
+      }
+      break;
+    case KeyAction::ForceVta:
+      if (ctx.MASTERVTA != 0) ctx.VTA = 1;
+      break;
+    case KeyAction::SpindleFactor:
+      // With SmMin set, the machine value runs from SmMin at Smin to StoMac x Smax at Smax.
+      // Smax equal to Smin leaves no range to spread it over: StoMac then stays as read.
+      if (ctx.SmMin != 0.0 && ctx.Smax != ctx.Smin) {
+        ctx.StoMac = (ctx.StoMac * ctx.Smax - ctx.SmMin) / (ctx.Smax - ctx.Smin);
+      }
+      break;
+    case KeyAction::FillEmptyFormats:
+      for (int i = 0; i < key.count; ++i) {
+        char* item = TextAt(ctx, key, i);
+        if (item[0] == '\0') std::memcpy(item, kListFormatDefault, sizeof kListFormatDefault);
+      }
+      break;
+    case KeyAction::VarSlot8Flag: ctx.varSlots[8].av0 = ctx.VarAv08; break;
+    case KeyAction::VarSlot9Flag: ctx.varSlots[9].av0 = ctx.VarAv09; break;
+  }
+}
+
+void LoadKeys(ExportContext& ctx, const ProfileSource& source, std::span<const ProfileKey> keys) {
+  for (const ProfileKey& key : keys) {
+    const bool read = KeyEnabled(ctx, key.condition);
+    if (read) ReadKey(ctx, source, key);
+    ApplyKeyAction(ctx, key, read);
+  }
+}
+
+// Every format key of one table against the argument its word prints; 0 after a message
+// naming the first key whose format cannot be used.
+int CheckFormats(ExportContext& ctx, std::span<const ProfileKey> keys) {
+  for (const ProfileKey& key : keys) {
+    if (key.format == KeyFormat::None) continue;
+    const FormatArgument argument =
+        key.format == KeyFormat::Real ? FormatArgument::Real : FormatArgument::Integer;
+    const int items = key.kind == KeyKind::TextList ? key.count : 1;
+    for (int i = 0; i < items; ++i) {
+      const char* format = TextAt(ctx, key, i);
+      if (IsSafeFormat(format, argument)) continue;
+      if (items > 1) {
+        ReportMessage(ctx, 1, "Profile key %s, item %d: the format \"%s\" cannot be used",
+                      key.name, i + 1, format);
+      } else {
+        ReportMessage(ctx, 1, "Profile key %s: the format \"%s\" cannot be used", key.name,
+                      format);
+      }
+      return 0;
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+int LoadProcessKeys(ExportContext& ctx, const ProfileSource& source) {
+  LoadKeys(ctx, source, ProcessKeys());
+  LoadWordKeys(ctx, source);
+  return 1;
+}
+
+int LoadWordKeys(ExportContext& ctx, const ProfileSource& source) {
+  LoadKeys(ctx, source, WordKeys());
+  return 1;
+}
+
+int LoadProfile(ExportContext& ctx, const char* profilePath, const char* sectionName) {
+  ProfileIndex index;
+  const ProfileLoad load = LoadProfileIndex(index, profilePath, sectionName);
+  if (load == ProfileLoad::OutOfMemory) {
+    ReportMessage(ctx, 1, "The profile %s is too large to be read", profilePath);
+    return 0;
+  }
+  const ProfileSource source{profilePath, sectionName,
+                             load == ProfileLoad::Loaded ? &index : nullptr};
+  LoadProcessKeys(ctx, source);
+  return CheckFormats(ctx, ProcessKeys()) && CheckFormats(ctx, WordKeys());
+}
+
 }  // namespace usipost

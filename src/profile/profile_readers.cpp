@@ -1,20 +1,178 @@
-// Placeholder until the profile readers land.
+// The seven profile value readers and the escape decoding of string values. Each reader takes the
+// key's text from the section indexed when the export began, never fails and always leaves a
+// defined value in its destination.
 #include "profile/profile_readers.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "profile/ini_file.h"
+
 namespace usipost {
-void DecodeEscapes(char*) {}
-void ReadProfileString(const ProfileSource&, const char*, const char*, char* field, int) { field[0] = 0; }
-void ReadProfileInt(const ProfileSource&, const char*, int d, int* out) { *out = d; }
-void ReadProfileReal(const ProfileSource&, const char*, double d, double* out) { *out = d; }
-void ReadProfileQuotedList(const ProfileSource&, const char*, char* items[], int count, int) {
-  for (int i = 0; i < count; ++i) items[i][0] = 0;
+namespace {
+
+// Default text of the number and number-list readers: delivered back, it means "no value".
+constexpr char kAbsentSentinel[] = "COUCOU";
+
+constexpr int kNumberTextSize = 32;   // integer and real keys: 31 characters
+constexpr int kListTextSize = 128;    // integer and real lists: 127 characters
+constexpr int kQuotedTextSize = 256;  // quoted lists: 255 characters
+
+// Empty text, or the sentinel in any letter case, counts as an absent key.
+bool IsAbsentText(const char* text) {
+  if (text[0] == '\0') return true;
+  for (int i = 0; kAbsentSentinel[i] != '\0'; ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != kAbsentSentinel[i]) return false;
+  }
+  return text[sizeof kAbsentSentinel - 1] == '\0';
 }
-void ReadProfileIntList(const ProfileSource&, const char*, const int d[], int out[], int count) {
-  for (int i = 0; i < count; ++i) out[i] = d[i];
+
+int ClampToInt(long value) {
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
 }
-void ReadProfileRealList(const ProfileSource&, const char*, const double d[], double out[], int count) {
-  for (int i = 0; i < count; ++i) out[i] = d[i];
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+void DecodeEscapes(char* text) {
+  char* write = text;
+  const char* read = text;
+  while (*read != '\0') {
+    if (*read != '\\') {
+      *write++ = *read++;
+      continue;
+    }
+    ++read;
+    if (*read == '\0') break;  // a trailing backslash writes nothing
+    if (IsDigit(*read)) {
+      int value = 0;
+      for (int digits = 0; digits < 3 && IsDigit(*read); ++digits) value = value * 10 + (*read++ - '0');
+      const char byte = static_cast<char>(value & 0xFF);
+      if (byte == '\0') break;  // a decoded byte 0 ends the text
+      *write++ = byte;
+      continue;
+    }
+    switch (*read) {
+      case 'b': *write++ = '\b'; break;
+      case 'f': *write++ = '\f'; break;
+      case 'n': *write++ = '\n'; break;
+      case 'r': *write++ = '\r'; break;
+      case 't': *write++ = '\t'; break;
+      default: *write++ = *read; break;  // "\\", "\"" and any other character stand for themselves
+    }
+    ++read;
+  }
+  *write = '\0';
 }
-void ReadProfileNumberedList(const ProfileSource&, const char*, int* count, int, const char*, char*[], int) {
-  *count = 0;
+
+void ReadProfileString(const ProfileSource& source, const char* key, const char* defaultText,
+                       char* field, int size) {
+  if (size <= 0) return;
+  GetProfileText(source.index, key, defaultText, field, size);
+  DecodeEscapes(field);
 }
+
+void ReadProfileInt(const ProfileSource& source, const char* key, int defaultValue, int* out) {
+  char text[kNumberTextSize];
+  GetProfileText(source.index, key, kAbsentSentinel, text, sizeof text);
+  *out = IsAbsentText(text) ? defaultValue : ClampToInt(std::strtol(text, nullptr, 0));
+}
+
+void ReadProfileReal(const ProfileSource& source, const char* key, double defaultValue,
+                     double* out) {
+  char text[kNumberTextSize];
+  GetProfileText(source.index, key, kAbsentSentinel, text, sizeof text);
+  if (IsAbsentText(text)) {
+    *out = defaultValue;
+    return;
+  }
+  errno = 0;
+  const double value = std::strtod(text, nullptr);
+  *out = errno == ERANGE ? defaultValue : value;  // overflow and underflow keep the default
+}
+
+void ReadProfileQuotedList(const ProfileSource& source, const char* key, char* items[], int count,
+                           int size) {
+  if (size <= 0) return;
+  char text[kQuotedTextSize];
+  GetProfileText(source.index, key, kAbsentSentinel, text, sizeof text);
+  for (int j = 0; j < count; ++j) items[j][0] = '\0';
+  bool inside = false;
+  int j = 0;
+  int i = 0;
+  for (const char* p = text; *p != '\0' && j < count; ++p) {
+    if (*p == '"') {
+      if (inside) {
+        items[j++][i] = '\0';
+        i = 0;
+      }
+      inside = !inside;
+    } else if (inside && i < size - 1) {
+      items[j][i++] = *p;  // characters beyond the item's size are dropped up to its quote
+    }
+  }
+  if (j < count) items[j][i] = '\0';  // a last item without its closing quote keeps its text
+  for (int k = 0; k < count; ++k) DecodeEscapes(items[k]);
+}
+
+// The integer and real lists share one walk: each number is followed by exactly one separator
+// character; the first place where no number converts gives defaults from there on.
+void ReadProfileIntList(const ProfileSource& source, const char* key, const int defaults[],
+                        int out[], int count) {
+  char text[kListTextSize];
+  GetProfileText(source.index, key, kAbsentSentinel, text, sizeof text);
+  const bool absent = IsAbsentText(text);
+  char* p = text;
+  for (int k = 0; k < count; ++k) {
+    char* end = p;
+    const long value = absent ? 0 : std::strtol(p, &end, 0);
+    if (end == p) {
+      out[k] = defaults[k];
+      continue;
+    }
+    out[k] = ClampToInt(value);
+    p = *end != '\0' ? end + 1 : end;
+  }
+}
+
+void ReadProfileRealList(const ProfileSource& source, const char* key, const double defaults[],
+                         double out[], int count) {
+  char text[kListTextSize];
+  GetProfileText(source.index, key, kAbsentSentinel, text, sizeof text);
+  const bool absent = IsAbsentText(text);
+  char* p = text;
+  for (int k = 0; k < count; ++k) {
+    char* end = p;
+    const double value = absent ? 0.0 : std::strtod(p, &end);
+    if (end == p) {
+      out[k] = defaults[k];
+      continue;
+    }
+    out[k] = value;
+    p = *end != '\0' ? end + 1 : end;
+  }
+}
+
+void ReadProfileNumberedList(const ProfileSource& source, const char* countKey, int* count,
+                             int maxCount, const char* linePrefix, char* lines[], int lineSize) {
+  for (int i = 0; i < maxCount; ++i) lines[i][0] = '\0';
+  int lineCount = GetProfileCount(source.index, countKey, 0);
+  if (lineCount > maxCount) lineCount = maxCount;
+  if (lineCount < 0) lineCount = 0;
+  *count = lineCount;
+  for (int i = 0; i < lineCount; ++i) {
+    char lineKey[64];
+    std::snprintf(lineKey, sizeof lineKey, "%s%d", linePrefix, i);
+    ReadProfileString(source, lineKey, "", lines[i], lineSize);
+  }
+}
+
 }  // namespace usipost

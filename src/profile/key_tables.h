@@ -1,0 +1,110 @@
+// The profile keys as data: one row per key with its reader, capacity, default, destination in
+// ExportContext, the condition under which it is read, what is derived right after it, the kind
+// of printf format it holds, and its meaning. The loader, the key listing and the documentation
+// all read these two tables; adding a key is adding a row.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "context/export_context.h"
+
+namespace usipost {
+
+// How a key is read and stored.
+enum class KeyKind : unsigned char {
+  Int,         // integer, stored as read
+  Flag,        // integer, stored as 1 when non-zero, else 0
+  Real,        // real
+  Text,        // string, escapes decoded
+  TextList,    // quoted list of strings, escapes decoded per item
+  IntList,     // integer list, stored as read
+  FlagList,    // integer list, each item stored as 0 or 1
+  RealList,    // real list
+  BlockLines,  // numbered list: count key plus lines named prefix0, prefix1, ...
+};
+
+// When a key is read; a key not read leaves its destination as the context defaults set it.
+enum class KeyCondition : unsigned char {
+  Always,
+  RotaryAxis,      // TypeAxe is 2
+  CylDirect,       // rotary axis with CylDir 1 (cylDirOn)
+  AxisMatrix,      // MatAxeNo is 0 or 1 (matAxeOn)
+  CylWrap,         // the rotary axis wraps flat paths (cylWrapOn)
+  CylModuloOn,     // wrapping with a positive CylModulo
+  VtaNotForced,    // MASTERVTA is 0
+  FilePerJob,      // TyUs 2
+  FilePerLayer,    // TyUs 1
+  FilePerToolpath, // TyUs 0
+};
+
+// Where a number default comes from.
+enum class KeyDefault : unsigned char {
+  Fixed,     // the row's defaults
+  TyDriAF,   // AF by TyDri
+  TyDriAVM,  // AVM by TyDri
+  TyDriVTA,  // VTA by TyDri
+  TyDriZ,    // last item (Z) of XyzIni, XyzUp and XyzTch by TyDri
+};
+
+// What is derived right after a key's slot in the reading order.
+enum class KeyAction : unsigned char {
+  None,
+  ClampTyUs,          // TyUs outside 0..2 becomes 0
+  RotaryMode,         // cylWrapOn = (TypeAxe == 2); cylDirOn = 0
+  CylAxeIndices,      // cylAngleIndex / cylAxisIndex from CylAxe
+  CylDirMode,         // cylDirOn = (CylDir == 1)
+  CylDirInterExact,   // CylDirInter = (value == 1)
+  CylAxeCartOff,      // CylAxeCart 1 turns the wrapping off
+  AxisMatrixMode,     // matAxeOn and matAxeMode from MatAxeNo
+  ModuloAxis,         // CylModulo kept only when wrapping and positive; moduloAxis; flag cleared
+  ForceVta,           // MASTERVTA non-zero sets VTA
+  SpindleFactor,      // StoMac recomputed when SmMin is non-zero
+  FillEmptyFormats,   // each empty item of the list becomes "%.3f"
+  VarSlot8Flag,       // variable slot 8 keeps trailing zeros as VarAv08 says
+  VarSlot9Flag,       // variable slot 9 keeps trailing zeros as VarAv09 says
+};
+
+// The printf format a text key holds, checked once after loading.
+enum class KeyFormat : unsigned char {
+  None,     // not a printf format (prefix, suffix, block line)
+  Real,     // one double argument
+  Integer,  // one int argument
+};
+
+inline constexpr int kKeyNameSize = 32;    // longest key name plus its terminator
+inline constexpr int kMaxKeyItems = 6;     // largest number list (DimMachine)
+
+struct ProfileKey {
+  char name[kKeyNameSize];      // the key as written in the profile; count key of a block list
+  KeyKind kind;                 // reader and storage
+  int capacity;                 // characters kept per text: string, list item or block line
+  int count;                    // items of a list; most lines of a block list; 1 otherwise
+  std::size_t offset;           // destination: byte offset of item 0 in ExportContext
+  std::size_t stride;           // bytes from one list item to the next
+  double defaults[kMaxKeyItems];  // default of a number, or of each item of a number list
+  const char* text;             // default of a string (escape codes allowed); line prefix of a block list
+  KeyDefault defaultRule;       // fixed defaults or chosen by TyDri
+  KeyCondition condition;       // when the key is read
+  KeyAction action;             // what is derived right after the key
+  KeyFormat format;             // printf format checked after loading
+  const char* meaning;          // one line for the key listing and the documentation
+};
+
+// The process keys in reading order (rotary axis, matrix, arcs, Z levels, positions, M
+// functions, dwell, tool steps, extents, free counters), then the word and block keys.
+std::span<const ProfileKey> ProcessKeys();
+std::span<const ProfileKey> WordKeys();
+
+// The destination of item `item` of a key (a list item, a block list for BlockLines).
+void* KeyDestination(ExportContext& ctx, const ProfileKey& key, int item);
+const void* KeyDestination(const ExportContext& ctx, const ProfileKey& key, int item);
+
+// The default a TyDri-dependent key takes for the TyDri value read (AF, AVM, VTA, start Z).
+double TyDriDefault(KeyDefault rule, int tyDri);
+
+// Short texts for listings: "integer", "flag", ... and "TypeAxe = 2", ...
+const char* KeyKindName(KeyKind kind);
+const char* KeyConditionText(KeyCondition condition);
+
+}  // namespace usipost
