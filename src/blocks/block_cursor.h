@@ -15,6 +15,8 @@ struct BlockCursor {
   int numberLength;                 // characters of the block number at its start
   int afterFirst;                   // 1 once an item of the block was processed
   int overflow;                     // 1 when something did not fit in the block
+  int ended;                        // 1 once the expansion is over (end of text or failed write)
+  int writeFailed;                  // 1 when a block could not be written (already reported)
 };
 
 // A code handler: entered on its code letter, consumes its characters, appends its text.
@@ -24,9 +26,14 @@ using CodeHandler = void (*)(ExportContext& ctx, BlockCursor& cur);
 inline int CursorSpace(const BlockCursor& cur) { return kBlockBufferSize - cur.length; }
 inline char* CursorEnd(BlockCursor& cur) { return cur.block + cur.length; }
 
+// The appends below never change afterFirst: each code handler sets it as its code requires.
+
 // Takes the result of a formatter that wrote at CursorEnd: a count of characters, or -1 when the
 // word did not fit (the block is then marked overflowed).
 void CursorCommit(BlockCursor& cur, int written);
+
+// Appends one character.
+void CursorAppendChar(BlockCursor& cur, char c);
 
 // Appends text (copied as it is, never used as a format).
 void CursorAppendText(BlockCursor& cur, const char* text);

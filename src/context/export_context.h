@@ -205,6 +205,7 @@ struct ExportContext {
   PathRecord pathRecord;   // buffer filled by the host
   double recordPoint[3];   // mapped end point
   double recordCentre[3];  // mapped second point (types 2, 3, 16)
+  int recordsRead;         // records read so far in the current pass (numbers a bad record)
 
   // --- Program number and block numbering ---
   int Pmin, Pincr;         // first program number and its step per file
@@ -300,6 +301,7 @@ struct ExportContext {
   ExtentForms jobBox;
   ExtentForms layerBox;
   ExtentForms toolpathBox;
+  int toolpathBoxKnown;    // 1 once a toolpath start has stored a box the host gave
 
   // --- Block lists (count key ...Nb, lines ...Sz0, ...Sz1, ...) ---
   BlockList HeadTot, HeadTotLay, HeadTotPcr, EndTotPcr, EndTotLay, EndTot;  // organisation 2

@@ -52,7 +52,8 @@ struct MemOutputFile {
 };
 
 // Host calls that can be made to fail. Each counter names the occurrence (1 = the first call)
-// that fails; 0 never fails. Occurrences count every call of that function during the export.
+// that fails; 0 never fails. Occurrences count every call of that function since InstallHost,
+// the calls of the pre-scan and of the extents included.
 struct Faults {
   int getPcr = 0;       // TenoGetPcr returns null
   int openPcr = 0;      // TenoOpenPcr returns 0
@@ -83,11 +84,18 @@ struct MemoryHost {
   std::vector<std::string> calls;                // trace of host calls, "OpenPcr L0P1", ...
   CallCounts counts;
   bool traceCalls = false;                       // fill `calls` (off by default: large jobs)
+  bool nullMessageFormats = false;               // TenoGetFormatMessage answers nullptr
 };
 
 // Makes `host` the host that the host functions serve, and resets its captures and counters.
-// The host must outlive every call made while installed.
+// Handles given out before are forgotten. The host must outlive every call made while installed.
 void InstallHost(MemoryHost& host);
+
+// Detaches the installed host; the host functions then answer failure and record nothing.
+void UninstallHost();
+
+// Records a violation for every toolpath and output file still open (the end of an export).
+void CheckNothingLeftOpen();
 
 // The host currently installed (nullptr when none).
 MemoryHost* InstalledHost();
@@ -103,7 +111,19 @@ Pcr* ToolpathHandle(int layer, int toolpath);
 // nullptr for a number the catalogue does not know.
 const char* MessageFormat(int number);
 
-// A tool record with sensible values: copy 0 with tool number `t`, corrector `d`, unlimited life.
+// The text TenoGetFormatMessage answers for a number the catalogue does not know (no conversion).
+inline constexpr const char* kUnknownMessageText = "Unknown message";
+
+// Serialises a record into bytes 0..48 of `out` (type byte, six little-endian doubles); the rest
+// of `out` is left as it was.
+void SerialisePathRecord(const MemRecord& record, PathRecord* out);
+
+// The tool database's radius of `tool` at `depth` (OutilGetR): interpolated linearly between the
+// profile steps (clamped to the first and last step); without steps, half of dim0.
+double ToolRadiusAt(const TOutil& tool, double depth);
+
+// A tool record with sensible values: copy 0 with tool number `t`, corrector `d`, unlimited life;
+// copies 1 to 9 unused. Lengths in host units: 6 mm diameter (dim0), 2 mm cut depth.
 TOutil MakeTool(int t = 1, int d = 1);
 
 // The extent of a toolpath computed from the end points of its records.

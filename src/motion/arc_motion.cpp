@@ -1,9 +1,161 @@
-// Placeholder until the motion subsystem lands.
+// Arc moves: the quantized centre words, the arc's geometry, the choice between an arc record
+// (30 or 40), a chain of feed segments within the chord tolerance, and a single straight move
+// when the sweep is beyond the limit.
 #include "motion/arc_motion.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "blocks/machine_record.h"
+#include "driver/messages.h"
+#include "motion/linear_motion.h"
+
 namespace usipost {
-int MoveArc(ExportContext&, double*, double*, int) { return 1; }
-int QuantizeArc(ExportContext&, double*, double*) { return 0; }
-int ArcGeometry(const double*, const double*, const double*, int, ArcShape*, double*) { return 0; }
-double SegmentCount(double, double, double, double, double, int* count) { *count = 1; return 0.0; }
-int SegmentArc(ExportContext&, double*, double*, const ArcShape*) { return 1; }
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kMaxSweep = 4.7;                    // radians; larger arcs become one line
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kMaxSweepDegrees = 269.2901637114869;
+// Upper bound of the segments of one arc, so that a zero or vanishing chord tolerance cannot
+// produce an endless chain (or an out-of-range count).
+constexpr double kMaxSegments = 1000000.0;
+
+double AngleAround(const double centre[3], const double p[3]) {
+  const double angle = std::atan2(p[1] - centre[1], p[0] - centre[0]);
+  return angle < 0.0 ? angle + kTwoPi : angle;
+}
+
+void RestoreMachinePos(ExportContext& ctx, const double saved[3]) {
+  for (int i = 0; i < 3; ++i) ctx.machinePos[i] = saved[i];
+}
+
+}  // namespace
+
+int QuantizeArc(ExportContext& ctx, double centre[3], double end[3]) {
+  int mask = 0;
+  for (int i = 0; i < 3; ++i) {
+    const double n = std::floor(ctx.ijkScale[i] * centre[i] + 0.5) / ctx.IjkMTI[i];
+    if (n != ctx.centrePos[i]) {
+      ctx.centrePos[i] = n;
+      ctx.centreChanged[i] = 1;
+      mask |= 8 << i;
+    } else {
+      ctx.centreChanged[i] = 0;
+    }
+    ctx.centreRel[i] = ctx.centrePos[i] - ctx.machinePos[i];  // against the arc's start
+    centre[i] = ctx.centrePos[i] / ctx.IjkVTM[i];
+  }
+  for (int i = 0; i < 3; ++i) {
+    mask |= QuantizeAxis(ctx, i, end[i]);
+    end[i] = ctx.machinePos[i] / ctx.XyzVTM[i];
+  }
+  return mask;
+}
+
+int ArcGeometry(const double start[3], const double end[3], const double centre[3], int type,
+                ArcShape* shape, double* startRadius) {
+  shape->radius = std::hypot(end[0] - centre[0], end[1] - centre[1]);
+  *startRadius = std::hypot(start[0] - centre[0], start[1] - centre[1]);
+  shape->startAngle = AngleAround(centre, start);
+  if (end[0] == start[0] && end[1] == start[1]) {
+    shape->endAngle = shape->startAngle;
+    shape->sweep = 0.0;
+    shape->length = 0.0;
+    return 1;
+  }
+  shape->endAngle = AngleAround(centre, end);
+  double sweep = shape->endAngle - shape->startAngle;
+  if (sweep < 0.0) sweep += kTwoPi;         // counter-clockwise, [0, 2pi)
+  if ((type & 1) == 0) sweep -= kTwoPi;     // type 2 runs clockwise, [-2pi, 0)
+  shape->sweep = sweep;
+  shape->length = std::fabs(sweep) * shape->radius;
+  return 0;
+}
+
+double SegmentCount(double radius, double sweep, double AVM, double AVMA, double AF, int* count) {
+  if (2.0 * AF >= radius) {
+    *count = 1;
+    return sweep;
+  }
+  double chord = 2.0 * std::sqrt(std::fabs(AF * (2.0 * radius - AF)));
+  if (chord < AVM) chord = AVM;
+  if (chord > AVMA) chord = AVMA;
+  if (chord > 2.0 * radius) {  // no angle has that chord: one straight move
+    *count = 0;
+    return sweep;
+  }
+  double n = std::ceil(std::fabs(sweep) / (2.0 * std::asin(chord / (2.0 * radius))));
+  if (!(n >= 0.0)) n = 0.0;  // no sweep over no chord, or a nonsense negative chord
+  if (n > kMaxSegments) n = kMaxSegments;
+  *count = static_cast<int>(n);
+  return *count > 0 ? sweep / *count : sweep;
+}
+
+int SegmentArc(ExportContext& ctx, double end[3], double centre[3], const ArcShape* shape) {
+  int count = 0;
+  const double step = SegmentCount(shape->radius, shape->sweep, ctx.AVM, ctx.AVMA, ctx.AF, &count);
+  for (int k = 1; k < count; ++k) {
+    const double angle = shape->startAngle + k * step;
+    double point[3] = {centre[0] + shape->radius * std::cos(angle),
+                       centre[1] + shape->radius * std::sin(angle), end[2]};
+    if (!MoveLinear(ctx, point)) return 0;
+  }
+  return MoveLinear(ctx, end);
+}
+
+int MoveArc(ExportContext& ctx, double end[3], double centre[3], int type) {
+  // 1. Quantize centre and end; an end on the start in X and Y is no move at all.
+  const double start[3] = {ctx.machinePos[0], ctx.machinePos[1], ctx.machinePos[2]};
+  const int mask = QuantizeArc(ctx, centre, end);
+  if ((mask & 3) == 0) {
+    for (int i = 0; i < 3; ++i) ctx.lastHostPoint[i] = end[i];
+    return 1;
+  }
+
+  ArcShape shape;
+  double startRadius = 0.0;
+  ArcGeometry(ctx.lastHostPoint, end, centre, type, &shape, &startRadius);
+
+  // 2. Beyond the sweep limit (tested before every other condition): one straight feed move.
+  if (!std::isfinite(shape.sweep) || std::fabs(shape.sweep) > kMaxSweep) {
+    RestoreMachinePos(ctx, start);
+    ReportMessage(ctx, 0, " Alpha  [%f\xB0] > [%f\xB0] ", shape.sweep * kDegreesPerRadian,
+                  kMaxSweepDegrees);
+    return MoveLinear(ctx, end);
+  }
+
+  // 3. Arcs the machine cannot take as arcs go out as segments.
+  const bool asArc = !ctx.VTA && ctx.RayMin < shape.radius && shape.radius < ctx.RayMax &&
+                     shape.length > ctx.RcurvMin && std::fabs(shape.sweep) >= ctx.AsomMin;
+  if (!asArc) {
+    RestoreMachinePos(ctx, start);
+    return SegmentArc(ctx, end, centre, &shape);
+  }
+
+  // 4. The sweep word, and with AEA the end moved onto the start circle at the quantized sweep.
+  ctx.arcAngle = QuantizeValue(&shape.sweep, ctx.AngToMac, ctx.AngMacToIncr);
+  if (ctx.AEA) {
+    const double angle = shape.startAngle + shape.sweep;
+    end[0] = centre[0] + startRadius * std::cos(angle);
+    end[1] = centre[1] + startRadius * std::sin(angle);
+    for (int i = 0; i < 2; ++i) {
+      const double r = QuantizeValue(&end[i], ctx.XyzVTM[i], ctx.XyzMTI[i]);
+      if (r != ctx.machinePos[i]) {
+        ctx.machineDelta[i] += r - ctx.machinePos[i];
+        ctx.machinePos[i] = r;
+      }
+    }
+  }
+
+  // 5. The arc record.
+  const std::uint8_t code = (type & 1) ? 40 : 30;
+  const MachineRecord rec{code, {ctx.machinePos[0], ctx.machinePos[1], ctx.machinePos[2]}};
+  if (!WriteMachineRecord(ctx, rec)) return 0;
+  ctx.feedLength += shape.length;
+  for (int i = 0; i < 3; ++i) ctx.lastHostPoint[i] = end[i];
+  return 1;
+}
+
 }  // namespace usipost

@@ -1,16 +1,175 @@
-// Placeholder until the motion subsystem lands: one pass that reads every record.
+// Depth passes: the toolpath is cut in Z bands from ZD down to ZF, each pass rereading every path
+// record and clipping it to its band. Above the band nothing is written (earlier passes cut it),
+// below it the tool follows the band's bottom and asks for another pass.
 #include "motion/depth_passes.h"
+
+#include <cmath>
+
+#include "driver/messages.h"
+#include "motion/arc_motion.h"
+#include "motion/linear_motion.h"
 #include "motion/path_reading.h"
+
 namespace usipost {
-int RunDepthPasses(ExportContext& ctx) {
-  if (TenoRewindPcr(ctx.pcr) == 0) return 0;
-  return ClipPass(ctx) < 0 ? 0 : 1;
+namespace {
+
+constexpr int kMsgToolpathError = 3;
+constexpr int kPcrNameSize = 64;
+
+enum class Zone { kAbove, kInside, kBelow };
+
+Zone ZoneOf(const ExportContext& ctx, double z) {
+  if (z > ctx.passTop) return Zone::kAbove;
+  if (z < ctx.passBottom) return Zone::kBelow;
+  return Zone::kInside;
 }
-int ClipPass(ExportContext& ctx) {
-  PathRecord record;
-  while (TenoGetNextData(ctx.pcr, &record) != 0) {
+
+struct PcrName {
+  char text[kPcrNameSize];
+};
+
+PcrName ReadPcrName(Pcr* pcr) {
+  PcrName name{};
+  TenoGetPcrName(pcr, name.text, kPcrNameSize);
+  name.text[kPcrNameSize - 1] = '\0';
+  return name;
+}
+
+// Bands that cannot come down to ZF (a step that is not a positive finite depth, one too small
+// to move the band, or levels that are not numbers) would run forever: the export stops instead.
+bool UsableLevels(const ExportContext& ctx) {
+  return ctx.passStep > 0.0 && std::isfinite(ctx.passStep) && std::isfinite(ctx.ZD) &&
+         std::isfinite(ctx.ZF);
+}
+
+int ReportUnusableStep(ExportContext& ctx) {
+  const PcrName name = ReadPcrName(ctx.pcr);
+  ReportMessage(ctx, 1,
+                "Toolpath %s: depth passes of step %g cannot go down from %g to the final depth %g",
+                name.text, ctx.passStep, ctx.ZD, ctx.ZF);
+  return 0;
+}
+
+// The point at height at.z (set by the caller) on the segment a -> b.
+void CrossingAt(const double a[3], const double b[3], double z, double out[3]) {
+  out[2] = z;
+  InterpolateAtZ(a, b, out);
+}
+
+void CopyPoint(const double from[3], double to[3]) {
+  to[0] = from[0];
+  to[1] = from[1];
+  to[2] = from[2];
+}
+
+// One feed record (line or arc) from the previous state to its end point E. E is handed to the
+// moves as it is, so it holds the quantized point afterwards wherever a move reached it; crossing
+// points and the clamped end are copies. 1, or 0 when a move failed.
+int ClipFeedRecord(ExportContext& ctx, int type, Zone from, Zone to, const double prev[3],
+                   double E[3]) {
+  double Xt[3], Xb[3], Eb[3], C[3];
+  CrossingAt(prev, E, ctx.passTop, Xt);
+  CrossingAt(prev, E, ctx.passBottom, Xb);
+  CopyPoint(E, Eb);
+  Eb[2] = ctx.passBottom;
+  const bool isArc = type == 2 || type == 3;
+  CopyPoint(ctx.recordCentre, C);
+
+  switch (from) {
+    case Zone::kAbove:
+      if (to == Zone::kAbove) return 1;
+      if (MoveRapidTo(ctx, Xt) == 0) return 0;
+      if (to == Zone::kInside) return MoveLinear(ctx, E);
+      return MoveLinear(ctx, Xb) != 0 && MoveLinear(ctx, Eb) != 0;
+    case Zone::kInside:
+      if (to == Zone::kAbove) return MoveLinear(ctx, Xt);
+      if (to == Zone::kBelow) return MoveLinear(ctx, Xb) != 0 && MoveLinear(ctx, Eb) != 0;
+      if (!isArc) return MoveLinear(ctx, E);
+      C[2] = E[2];
+      return MoveArc(ctx, E, C, type);
+    case Zone::kBelow:
+      if (to == Zone::kAbove) return MoveLinear(ctx, Xb) != 0 && MoveLinear(ctx, Xt) != 0;
+      if (to == Zone::kInside) return MoveLinear(ctx, Xb) != 0 && MoveLinear(ctx, E) != 0;
+      if (!isArc) return MoveLinear(ctx, Eb);
+      C[2] = ctx.passBottom;
+      return MoveArc(ctx, Eb, C, type);
   }
   return 0;
 }
-void InterpolateAtZ(const double*, const double*, double*) {}
+
+}  // namespace
+
+int RunDepthPasses(ExportContext& ctx) {
+  ctx.passBottom = ctx.ZD;
+  ctx.cleaningPass = 0;
+  if (!UsableLevels(ctx)) return ReportUnusableStep(ctx);
+  int result = 1;
+  bool last = false;
+  while (result == 1 && !last) {
+    ctx.passTop = ctx.passBottom;
+    ctx.passBottom = ctx.passBottom - ctx.passStep;
+    if (ctx.passBottom <= ctx.ZF) {
+      last = true;
+      ctx.passBottom = ctx.ZF;
+      if (ctx.CleaningZ) {
+        ctx.passTop = ctx.ZD;  // the cleaning pass spans the whole depth
+        ctx.cleaningPass = 1;
+      }
+    } else if (!(ctx.passBottom < ctx.passTop)) {
+      return ReportUnusableStep(ctx);  // a step too small to move the band
+    }
+    if (TenoRewindPcr(ctx.pcr) == 0) {
+      const PcrName name = ReadPcrName(ctx.pcr);
+      ReportHostMessage(ctx, kMsgToolpathError, name.text, "Can't rewind");
+      return 0;
+    }
+    result = ClipPass(ctx);
+  }
+  return result == -1 ? 0 : 1;
+}
+
+int ClipPass(ExportContext& ctx) {
+  double prev[3];
+  CopyPoint(ctx.lastHostPoint, prev);
+  Zone state = ZoneOf(ctx, prev[2]);
+  bool deeper = false;
+
+  for (;;) {
+    int type = 0;
+    const int read = ReadPathRecord(ctx, &type);
+    if (read == 0) break;
+    if (read < 0) return -1;  // a record the export must stop on (already reported)
+    double E[3];
+    CopyPoint(ctx.recordPoint, E);
+    const Zone zone = ZoneOf(ctx, E[2]);
+
+    if (type == 0) {
+      CopyPoint(E, prev);  // the raw point, before the move quantizes E
+      if (zone == Zone::kBelow) {
+        E[2] = ctx.passBottom;
+        deeper = true;
+      }
+      if (zone != Zone::kAbove && MoveRapidTo(ctx, E) == 0) return -1;
+      state = zone;
+    } else if (type == 1 || type == 2 || type == 3) {
+      if (ClipFeedRecord(ctx, type, state, zone, prev, E) == 0) return -1;
+      if (zone == Zone::kBelow) deeper = true;
+      state = zone;
+      CopyPoint(E, prev);
+    } else {
+      ReportMessage(ctx, 0, "Data %d is skiped", type);
+    }
+  }
+  return deeper ? 1 : 0;
+}
+
+void InterpolateAtZ(const double a[3], const double b[3], double out[3]) {
+  const double dz = b[2] - a[2];
+  // The two points lie on different sides of the plane; should rounding have brought them onto
+  // one height, the end point is the crossing rather than a division by zero.
+  const double t = dz != 0.0 ? (out[2] - a[2]) / dz : 1.0;
+  out[0] = a[0] + t * (b[0] - a[0]);
+  out[1] = a[1] + t * (b[1] - a[1]);
+}
+
 }  // namespace usipost

@@ -1,10 +1,138 @@
-// Placeholder until the motion subsystem lands.
+// Quantization of points onto the machine grid (plain, or wrapped on the rotary cylinder, with the
+// modulo display of the rotary axis) and the straight moves built on it: the feed move (record 20)
+// and the rapid move (record 10 at the clearance height, then the plunge 20). Per-record path.
 #include "motion/linear_motion.h"
+
+#include "blocks/machine_record.h"
+
 namespace usipost {
-double QuantizeValue(double*, double, double) { return 0.0; }
-int QuantizeAxes(ExportContext&, double*) { return 0; }
-int MoveLinear(ExportContext&, double*) { return 1; }
-int MoveRapid(ExportContext&, double*) { return 1; }
-int MoveRapidTo(ExportContext&, double*) { return 1; }
-double Length3(double, double, double) { return 0.0; }
+
+namespace {
+
+// Marker shown for a rotary position of exactly 0 reached moving negatively, so that the axis
+// words can print it as the negative full turn.
+constexpr double kNegativeZeroMarker = 0.000001;
+
+// Reduces the rotary axis l into [0, CylModulo) for display and records its direction of travel.
+void ApplyModulo(ExportContext& ctx, int l) {
+  const double period = ctx.CylModulo;
+  const double turns = std::trunc(ctx.machinePos[l] / period);
+  double m = ctx.machinePos[l] - turns * period;
+  if (m < 0.0) m += period;
+  ctx.moduloPos[l] = m;
+  if (ctx.machineDelta[l] >= 0.0) {
+    ctx.rotaryDirection = 1.0;
+  } else {
+    ctx.rotaryDirection = -1.0;
+    if (m == 0.0) ctx.moduloPos[l] = kNegativeZeroMarker;
+  }
+}
+
+int QuantizePlain(ExportContext& ctx, double p[3]) {
+  int mask = 0;
+  for (int i = 0; i < 3; ++i) {
+    mask |= QuantizeAxis(ctx, i, p[i]);
+    p[i] = ctx.machinePos[i] / ctx.XyzVTM[i];
+    if (ctx.cylDirOn) {
+      if (i == ctx.cylAngleIndex && ctx.CylModulo > 0.0) {
+        ApplyModulo(ctx, i);
+      } else {
+        ctx.moduloPos[i] = ctx.machinePos[i];
+      }
+    }
+  }
+  return mask;
+}
+
+// The host point is the flat development of the cylinder: p[l] an arc length on the surface,
+// p[a] the position along the axis, p[2] a depth below the surface.
+int QuantizeWrapped(ExportContext& ctx, double p[3]) {
+  const int a = ctx.cylAxisIndex;
+  const int l = ctx.cylAngleIndex;
+
+  int mask = QuantizeAxis(ctx, a, p[a]);
+  const double axial = ctx.machinePos[a] / ctx.XyzVTM[a];
+  p[a] = axial;
+  const double c = axial - ctx.CylP1;
+
+  const double surfaceZ = c * ctx.cylZSlope + ctx.CylZ1;
+  mask |= QuantizeAxis(ctx, 2, surfaceZ + p[2]);
+  p[2] = ctx.machinePos[2] / ctx.XyzVTM[2] - surfaceZ;
+
+  const double radius = c * ctx.cylRadiusSlope + ctx.CylD1 * 0.5;
+  if (radius == 0.0) {  // on the axis the angle is undefined: keep the last one
+    ctx.machineDelta[l] = 0.0;
+    ctx.axisChanged[l] = 0;
+    return mask;
+  }
+
+  const double sign = ctx.CylInv ? -1.0 : 1.0;
+  mask |= QuantizeAxis(ctx, l, sign * (p[l] / radius));
+  p[l] = sign * (ctx.machinePos[l] / ctx.XyzVTM[l] * radius);
+
+  if (ctx.CylModulo > 0.0) {
+    ApplyModulo(ctx, l);
+  } else {
+    ctx.rotaryDirection = 1.0;
+    ctx.moduloPos[l] = ctx.machinePos[l];
+  }
+  return mask;
+}
+
+int WriteRecord(ExportContext& ctx, std::uint8_t code, double x, double y, double z) {
+  const MachineRecord rec{code, {x, y, z}};
+  return WriteMachineRecord(ctx, rec);
+}
+
+void SetLastHostPoint(ExportContext& ctx, const double p[3]) {
+  for (int i = 0; i < 3; ++i) ctx.lastHostPoint[i] = p[i];
+}
+
+}  // namespace
+
+double QuantizeValue(double* v, double vtm, double mti) {
+  const double r = std::floor((*v * vtm) * mti + 0.5) / mti;
+  *v = r / vtm;
+  return r;
+}
+
+int QuantizeAxes(ExportContext& ctx, double p[3]) {
+  return ctx.cylWrapOn ? QuantizeWrapped(ctx, p) : QuantizePlain(ctx, p);
+}
+
+double Length3(double dx, double dy, double dz) { return std::sqrt(dx * dx + dy * dy + dz * dz); }
+
+int MoveLinear(ExportContext& ctx, double p[3]) {
+  if (QuantizeAxes(ctx, p) != 0) {
+    const double length = Length3(p[0] - ctx.lastHostPoint[0], p[1] - ctx.lastHostPoint[1],
+                                  p[2] - ctx.lastHostPoint[2]);
+    if (!WriteRecord(ctx, 20, ctx.machinePos[0], ctx.machinePos[1], ctx.machinePos[2])) return 0;
+    ctx.feedLength += length;
+  }
+  SetLastHostPoint(ctx, p);
+  return 1;
+}
+
+// Retract and traverse at the clearance height, then plunge: both records are written even when
+// the point does not move.
+int MoveRapid(ExportContext& ctx, double p[3]) {
+  QuantizeAxes(ctx, p);
+  if (!WriteRecord(ctx, 10, ctx.machinePos[0], ctx.machinePos[1], ctx.clearanceZ)) return 0;
+  if (!WriteRecord(ctx, 20, ctx.machinePos[0], ctx.machinePos[1], ctx.machinePos[2])) return 0;
+  ctx.feedLength += std::fabs(ctx.lastHostPoint[2] - ctx.ZP);
+  SetLastHostPoint(ctx, p);
+  return 1;
+}
+
+// A rapid to within one increment of the current point on every axis is no rapid at all (it
+// becomes a feed move that usually writes nothing), except in the cleaning pass.
+int MoveRapidTo(ExportContext& ctx, double p[3]) {
+  if (ctx.cleaningPass == 0 && std::fabs(p[0] - ctx.lastHostPoint[0]) <= ctx.xyzIncrement[0] &&
+      std::fabs(p[1] - ctx.lastHostPoint[1]) <= ctx.xyzIncrement[1] &&
+      std::fabs(p[2] - ctx.lastHostPoint[2]) <= ctx.xyzIncrement[2]) {
+    return MoveLinear(ctx, p);
+  }
+  return MoveRapid(ctx, p);
+}
+
 }  // namespace usipost

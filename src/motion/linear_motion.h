@@ -2,6 +2,8 @@
 // wrapping and the modulo rotary display; the feed and rapid moves that write records 20 and 10.
 #pragma once
 
+#include <cmath>
+
 #include "context/export_context.h"
 
 namespace usipost {
@@ -12,5 +14,21 @@ int MoveLinear(ExportContext& ctx, double p[3]);
 int MoveRapid(ExportContext& ctx, double p[3]);
 int MoveRapidTo(ExportContext& ctx, double p[3]);
 double Length3(double dx, double dy, double dz);
+
+// Snaps the host value v of axis i onto the nearest increment (ties towards +infinity) and updates
+// machinePos, machineDelta and axisChanged; returns the axis bit (1 << i) when the axis moved.
+// Shared by the point and arc-end quantization; the caller writes the host value back.
+inline int QuantizeAxis(ExportContext& ctx, int i, double v) {
+  const double n = std::floor(ctx.xyzScale[i] * v + 0.5) / ctx.XyzMTI[i];
+  if (n != ctx.machinePos[i]) {
+    ctx.machineDelta[i] = n - ctx.machinePos[i];
+    ctx.machinePos[i] = n;
+    ctx.axisChanged[i] = 1;
+    return 1 << i;
+  }
+  ctx.machineDelta[i] = 0.0;
+  ctx.axisChanged[i] = 0;
+  return 0;
+}
 
 }  // namespace usipost

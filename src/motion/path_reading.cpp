@@ -1,9 +1,215 @@
-// Placeholder until the motion subsystem lands.
+// Reading the host's path records for the depth passes: each record is checked, classified by its
+// type byte, and its points are mapped onto the machine axes (axis matrix, direct cylindrical
+// mapping) and offset into recordPoint and recordCentre. Runs once per record and depth pass.
 #include "motion/path_reading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+
+#include "driver/messages.h"
+#include "motion/axis_matrix.h"
+
 namespace usipost {
-int ReadPathRecord(ExportContext&, int*) { return 0; }
-int MapPathRecord(ExportContext&, int*) { return 0; }
-void ApplyAxeMatrix(ExportContext&, double*) {}
-int MapCylinderDirect(ExportContext&, double*, int) { return 0; }
-void ApplyAxeMatrixBack(ExportContext&, double*) {}
+
+namespace {
+
+constexpr int kEndPointOffset = 1;      // x, y, z of the end point follow the type byte
+constexpr int kSecondPointOffset = 25;  // x, y, z of the second point (arc centre)
+constexpr int kToolpathNameSize = 64;   // buffer handed to TenoGetPcrName
+constexpr double kPi = std::numbers::pi;
+
+// How a record is treated, by its type byte.
+enum class RecordKind {
+  kMapped,      // 0 rapid, 1 line: the end point is mapped and offset
+  kWithSecond,  // 2 and 3 arcs, 16: also a second point; refused under either mapping
+  kCopied,      // 48, 254, 255: the end point is copied exactly as the host gave it
+  kUnknown,     // any other byte: reported as -1, nothing is read
+};
+
+constexpr RecordKind ClassifyRecordType(int type) {
+  switch (type) {
+    case 0: case 1: return RecordKind::kMapped;
+    case 2: case 3: case 16: return RecordKind::kWithSecond;
+    case 48: case 254: case 255: return RecordKind::kCopied;
+    default: return RecordKind::kUnknown;
+  }
+}
+
+// The record's doubles are little-endian and unaligned: assemble the bits, then copy them.
+double ReadRecordDouble(const unsigned char* bytes) {
+  std::uint64_t bits = 0;
+  for (int b = 7; b >= 0; --b) bits = (bits << 8) | bytes[b];
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+void ReadRecordPoint(const PathRecord& record, int offset, double p[3]) {
+  for (int i = 0; i < 3; ++i) p[i] = ReadRecordDouble(record.bytes + offset + 8 * i);
+}
+
+bool IsFinitePoint(const double p[3]) {
+  return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+// The coordinates a record moves the tool by: the end point of every mapped record and the
+// second point of those that carry one. Copied and unknown records are skipped by the depth
+// passes, so their bytes never reach the machine and are not judged.
+bool HasFiniteCoordinates(const PathRecord& record) {
+  const RecordKind kind = ClassifyRecordType(record.bytes[0]);
+  if (kind == RecordKind::kCopied || kind == RecordKind::kUnknown) return true;
+  double p[3];
+  ReadRecordPoint(record, kEndPointOffset, p);
+  if (!IsFinitePoint(p)) return false;
+  if (kind == RecordKind::kWithSecond) {
+    ReadRecordPoint(record, kSecondPointOffset, p);
+    if (!IsFinitePoint(p)) return false;
+  }
+  return true;
+}
+
+void FetchToolpathName(ExportContext& ctx, char name[kToolpathNameSize]) {
+  name[0] = '\0';
+  TenoGetPcrName(ctx.pcr, name, kToolpathNameSize);
+  name[kToolpathNameSize - 1] = '\0';
+}
+
+// The offset shifts machine coordinates, after every mapping. Without one the point is kept
+// bit for bit (a negative zero stays negative).
+void OffsetPoint(const ExportContext& ctx, const double p[3], double out[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = ctx.xyzOffOn ? p[i] + ctx.XyzOff[i] : p[i];
+}
+
+// Raw angle of (q, z) measured from +Z towards +q, in (-pi, pi]; r is the radius, positive
+// whenever q is not 0. A point on the axis itself (q = z = 0) gives pi.
+double RawCylinderAngle(double q, double z, double r) {
+  if (q == 0.0) return z > 0.0 ? 0.0 : kPi;
+  const double a = std::acos(std::clamp(z / r, -1.0, 1.0));
+  return q > 0.0 ? a : -a;
+}
+
+}  // namespace
+
+int ReadPathRecord(ExportContext& ctx, int* type) {
+  if (!TenoGetNextData(ctx.pcr, &ctx.pathRecord)) {
+    ctx.recordsRead = 0;
+    return 0;
+  }
+  ++ctx.recordsRead;
+  // Checked before any mapping, so that a bad point never enters the unwrapping state.
+  if (!HasFiniteCoordinates(ctx.pathRecord)) {
+    char name[kToolpathNameSize];
+    FetchToolpathName(ctx, name);
+    ReportMessage(ctx, 1,
+                  "Toolpath %s: path record %d has a coordinate that is not a finite number; "
+                  "export stopped",
+                  name, ctx.recordsRead);
+    ctx.recordsRead = 0;
+    return -1;
+  }
+  if (!MapPathRecord(ctx, type)) {
+    ctx.recordsRead = 0;
+    return 0;
+  }
+  return 1;
+}
+
+int MapPathRecord(ExportContext& ctx, int* type) {
+  const int t = ctx.pathRecord.bytes[0];
+  const RecordKind kind = ClassifyRecordType(t);
+  if (kind == RecordKind::kUnknown) {
+    *type = -1;
+    return 1;
+  }
+  *type = t;
+  double end[3];
+  ReadRecordPoint(ctx.pathRecord, kEndPointOffset, end);
+  if (kind == RecordKind::kCopied) {
+    std::memcpy(ctx.recordPoint, end, sizeof end);
+    return 1;
+  }
+
+  // The second point cannot follow either mapping, so records that carry one are refused.
+  const bool hasSecond = kind == RecordKind::kWithSecond;
+  if (ctx.matAxeOn) {
+    if (hasSecond) {
+      char name[kToolpathNameSize];
+      FetchToolpathName(ctx, name);
+      ReportHostMessage(ctx, 21, name);
+      return 0;
+    }
+    ApplyAxeMatrix(ctx, end);
+  }
+  if (ctx.cylDirOn) {
+    if (hasSecond) {
+      char name[kToolpathNameSize];
+      FetchToolpathName(ctx, name);
+      ReportHostMessage(ctx, 22, name);
+      return 0;
+    }
+    if (!MapCylinderDirect(ctx, end, t)) return 0;
+    if (ctx.matAxeOn) ApplyAxeMatrixBack(ctx, end);
+  }
+
+  OffsetPoint(ctx, end, ctx.recordPoint);
+  if (hasSecond) {
+    double second[3];
+    ReadRecordPoint(ctx.pathRecord, kSecondPointOffset, second);
+    OffsetPoint(ctx, second, ctx.recordCentre);
+  }
+  return 1;
+}
+
+void ApplyAxeMatrix(ExportContext& ctx, double p[3]) {
+  double mapped[3];
+  TransformPoint(ctx.matAxeMatrix, p, mapped);
+  std::memcpy(p, mapped, sizeof mapped);
+}
+
+int MapCylinderDirect(ExportContext& ctx, double p[3], int isFeed) {
+  const int angleIndex = ctx.cylAngleIndex;
+  const double q = p[angleIndex];
+  const double z = p[2];
+  const double r = std::sqrt(q * q + z * z);
+  if (0.5 * ctx.CylDirDmin > r) {
+    char name[kToolpathNameSize];
+    FetchToolpathName(ctx, name);
+    ReportHostMessage(ctx, 23, name, r * 2000.0, ctx.CylDirDmin * 1000.0);
+    return 0;
+  }
+
+  const double a = RawCylinderAngle(q, z, r);
+  if (isFeed) {
+    // A feed move keeps the angle continuous: a step of half a turn or more crosses the seam
+    // at +-pi and is taken the other way round. The turn is added against the step's sign; for
+    // a raw angle in (-pi, pi] that is the sign of the previous angle, except for the half turn
+    // from exactly 0 to pi, which becomes -pi instead of three half turns.
+    double d = a - ctx.cylAnglePrev;
+    if (std::fabs(d) >= kPi) d += d < 0.0 ? 2.0 * kPi : -2.0 * kPi;
+    ctx.cylAngleAccum += d;
+  } else {
+    ctx.cylAngleAccum = a;  // a rapid move re-anchors the continuous angle
+  }
+  ctx.cylAnglePrev = a;
+
+  p[angleIndex] = ctx.CylInv ? -ctx.cylAngleAccum : ctx.cylAngleAccum;
+  p[2] = ctx.CylDirInter ? -r : r;
+  return 1;
+}
+
+void ApplyAxeMatrixBack(ExportContext& ctx, double p[3]) {
+  // The axial position and the radius go back to machine coordinates as if the point stood at
+  // angle 0; the angle stays as computed in the axis frame.
+  const double angle = p[ctx.cylAngleIndex];
+  p[ctx.cylAngleIndex] = 0.0;
+  double back[3];
+  TransformPoint(ctx.matAxeInverse, p, back);
+  p[ctx.cylAngleIndex] = angle;
+  p[ctx.cylAxisIndex] = back[ctx.cylAxisIndex];
+  p[2] = back[2];
+}
+
 }  // namespace usipost

@@ -1,0 +1,80 @@
+// The arc angle code a (with a0, a1 and the curve angle ac), the radius code r and the cylinder
+// codes c, c0 to c7 that print the rotary-axis settings of the profile.
+#include <cmath>
+
+#include "blocks/code_handlers.h"
+#include "blocks/word_append.h"
+
+namespace usipost {
+namespace {
+
+// Nothing in the export computes the angles of "a0", "a1" or the curve angle of "ac": they
+// print zero through the arc-angle and curve-angle formats, so a template that names them still
+// gets a well-formed word.
+constexpr double kUncomputedAngle = 0.0;
+
+// A cylinder setting holding this value is absent and prints nothing.
+constexpr double kCylinderUnset = -19562306.0;
+
+// The cylinder values of "c0" to "c7": a setting and the factor applied before the marker test.
+struct CylinderValue {
+  double ExportContext::*setting;  // CylD1 ... CylZ2
+  double factor;                   // 0.5 turns a diameter into a radius
+};
+
+const CylinderValue kCylinderValues[] = {
+    {&ExportContext::CylD1, 0.5},  // c0: first section radius (also plain "c")
+    {&ExportContext::CylD1, 1.0},  // c1: first section diameter
+    {&ExportContext::CylP1, 1.0},  // c2: first section axial position
+    {&ExportContext::CylZ1, 1.0},  // c3: first section Z
+    {&ExportContext::CylD2, 0.5},  // c4: second section radius
+    {&ExportContext::CylD2, 1.0},  // c5: second section diameter
+    {&ExportContext::CylP2, 1.0},  // c6: second section axial position
+    {&ExportContext::CylZ2, 1.0},  // c7: second section Z
+};
+
+}  // namespace
+
+void AngleCode(ExportContext& ctx, BlockCursor& cur) {
+  const char variant = CodeChar(cur, 1);
+  if (variant == '0' || variant == '1') {
+    cur.pos += 2;
+    AppendRealWord(cur, ctx.Ang, kUncomputedAngle);
+  } else if (variant == 'c') {
+    double angle = kUncomputedAngle;
+    int consumed = 2;
+    if (CodeChar(cur, 2) == '|') {
+      angle = std::fabs(angle);
+      ++consumed;
+    }
+    cur.pos += consumed;
+    AppendRealWord(cur, ctx.AngC, angle);
+  } else {
+    cur.pos += 1;
+    AppendRealWord(cur, ctx.Ang, ctx.arcAngle);
+  }
+  cur.afterFirst = 1;
+}
+
+void RadiusCode(ExportContext& ctx, BlockCursor& cur) {
+  cur.pos += 1;
+  AppendRealWord(cur, ctx.Ray, ctx.arcRadius);
+  cur.afterFirst = 1;
+}
+
+void CylinderCode(ExportContext& ctx, BlockCursor& cur) {
+  const char selector = CodeChar(cur, 1);
+  int index = 0;
+  if (selector >= '0' && selector <= '7') {
+    index = selector - '0';
+    cur.pos += 2;
+  } else {
+    cur.pos += 1;
+  }
+  const CylinderValue& row = kCylinderValues[index];
+  const double v = ctx.*row.setting * row.factor;
+  if (v != kCylinderUnset) AppendBareReal(cur, ctx.CylVar, v * ctx.CylVarMul);
+  cur.afterFirst = 1;
+}
+
+}  // namespace usipost

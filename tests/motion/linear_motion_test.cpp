@@ -1,0 +1,209 @@
+// Quantization onto the increment grid (plain, wrapped on the cylinder, the modulo display of the
+// rotary axis) and the feed and rapid moves with the records they write.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "motion/linear_motion.h"
+#include "support/motion_context.h"
+
+namespace usipost {
+namespace {
+
+using test_support::NewZeroContext;
+using test_support::SetGrid;
+
+// --- QuantizeValue ---
+
+TEST(QuantizeValue, SnapsToTheNearestIncrementAndWritesTheHostValueBack) {
+  struct Row {
+    double v, vtm, mti;
+    double machine, writtenBack;
+  };
+  const Row rows[] = {
+      {0.0123456, 1000, 100, 12.35, 0.01235},
+      {0.0123456, -1000, 100, -12.35, 0.01235},  // a reversed axis keeps the host sign
+      {2.5, 1, 1, 3, 3},                          // ties go towards +infinity
+      {-2.5, 1, 1, -2, -2},
+      {-2.5000001, 1, 1, -3, -3},
+      {-1.5e-05, 1000, 100, -0.02, -2e-05},       // (v * vtm) * mti = -1.5000000000000002
+  };
+  for (const Row& r : rows) {
+    double v = r.v;
+    EXPECT_DOUBLE_EQ(QuantizeValue(&v, r.vtm, r.mti), r.machine) << r.v;
+    EXPECT_DOUBLE_EQ(v, r.writtenBack) << r.v;
+  }
+}
+
+// --- QuantizeAxes, plain ---
+
+TEST(QuantizeAxes, PlainSnapsEachAxisAndFlagsOnlyTheAxesThatMove) {
+  auto ctx = NewZeroContext();
+  SetGrid(*ctx, 1000, 100);
+  ctx->machinePos[1] = 5.0;  // Y already there
+  ctx->machinePos[2] = 1.0;
+  double p[3] = {0.0123456, 0.005004, 0.0};
+  EXPECT_EQ(QuantizeAxes(*ctx, p), 0b101);
+  const double machine[3] = {12.35, 5.0, 0.0}, delta[3] = {12.35, 0.0, -1.0};
+  const double back[3] = {0.01235, 0.005, 0.0};
+  const int changed[3] = {1, 0, 1};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(ctx->machinePos[i], machine[i]);
+    EXPECT_DOUBLE_EQ(ctx->machineDelta[i], delta[i]);
+    EXPECT_EQ(ctx->axisChanged[i], changed[i]);
+    EXPECT_DOUBLE_EQ(p[i], back[i]);
+  }
+}
+
+// The point rounding multiplies by the precomputed scale: at this tie it differs from
+// QuantizeValue, which multiplies by the two factors in turn.
+TEST(QuantizeAxes, PlainRoundsTiesTowardsPlusInfinityWithTheScale) {
+  auto ctx = NewZeroContext();
+  SetGrid(*ctx, {1, 1000, 1}, {1, 100, 1});
+  ctx->machinePos[0] = 9;
+  double p[3] = {-2.5, -1.5e-05, 2.5};
+  EXPECT_EQ(QuantizeAxes(*ctx, p), 0b111);
+  EXPECT_EQ(ctx->machinePos[0], -2.0);
+  EXPECT_DOUBLE_EQ(ctx->machinePos[1], -0.01);
+  EXPECT_EQ(ctx->machinePos[2], 3.0);
+}
+
+TEST(QuantizeAxes, PlainLeavesTheModuloDisplayAloneWithoutTheDirectMapping) {
+  auto ctx = NewZeroContext();
+  SetGrid(*ctx, 1, 1000);
+  ctx->cylAngleIndex = 1;
+  ctx->CylModulo = 360;
+  ctx->moduloPos[1] = 42;
+  double p[3] = {1, -30, 2};
+  QuantizeAxes(*ctx, p);
+  EXPECT_EQ(ctx->moduloPos[1], 42);
+  EXPECT_EQ(ctx->moduloPos[0], 0);
+}
+
+// The direct cylindrical mapping delivers the angle in p[cylAngleIndex]: the modulo rule acts on
+// that axis, the other axes show their position.
+TEST(QuantizeAxes, ModuloRuleShowsTheTurnAndTheDirection) {
+  struct Row {
+    const char* name;
+    double from, to;
+    double moduloPos, direction;
+  };
+  const Row rows[] = {
+      {"below zero", 0, -30, 330, -1},
+      {"beyond a turn", 0, 400, 40, 1},
+      {"whole turns reached moving negatively", 750, 720, 0.000001, -1},
+      {"whole turns reached moving positively", 700, 720, 0, 1},
+      {"zero reached moving negatively", 10, 0, 0.000001, -1},
+      {"standing still counts as positive", -360, -360, 0, 1},
+      {"negative whole turn moving positively", -400, -360, 0, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto ctx = NewZeroContext();
+    SetGrid(*ctx, 1, 1000);
+    ctx->cylDirOn = 1;
+    ctx->cylAngleIndex = 1;
+    ctx->CylModulo = 360;
+    ctx->machinePos[1] = r.from;
+    ctx->rotaryDirection = r.direction > 0 ? -1.0 : 1.0;  // the rule must set it
+    double p[3] = {0.5, r.to, -0.25};
+    QuantizeAxes(*ctx, p);
+    EXPECT_EQ(ctx->machinePos[1], r.to);
+    EXPECT_DOUBLE_EQ(ctx->moduloPos[1], r.moduloPos);
+    EXPECT_EQ(ctx->rotaryDirection, r.direction);
+    EXPECT_EQ(ctx->moduloPos[0], 0.5);
+    EXPECT_EQ(ctx->moduloPos[2], -0.25);
+  }
+}
+
+TEST(QuantizeAxes, DirectMappingWithoutModuloShowsThePosition) {
+  auto ctx = NewZeroContext();
+  SetGrid(*ctx, 1, 1000);
+  ctx->cylDirOn = 1;
+  ctx->cylAngleIndex = 0;
+  double p[3] = {-30, 1, 2};
+  QuantizeAxes(*ctx, p);
+  EXPECT_EQ(ctx->moduloPos[0], -30);
+}
+
+// --- QuantizeAxes, cylinder wrapping ---
+
+// Angle on Y (CylAxe 0): the flat Y is an arc length on a cylinder along X.
+std::unique_ptr<ExportContext> WrappedContext() {
+  auto ctx = NewZeroContext();
+  SetGrid(*ctx, {1000, 57.29577951, 1000}, {1000, 1000, 1000});
+  ctx->cylWrapOn = 1;
+  ctx->cylAxisIndex = 0;
+  ctx->cylAngleIndex = 1;
+  ctx->CylP1 = ctx->CylP2 = 0.0;
+  ctx->CylD1 = 0.1;
+  ctx->CylZ1 = 0.05;
+  return ctx;
+}
+
+TEST(QuantizeAxes, WrapsAFlatPointOntoTheCylinder) {
+  auto ctx = WrappedContext();
+  double p[3] = {0.02, 0.0785398, -0.001};
+  EXPECT_EQ(QuantizeAxes(*ctx, p), 0b111);
+  EXPECT_DOUBLE_EQ(ctx->machinePos[0], 20);
+  EXPECT_DOUBLE_EQ(ctx->machinePos[1], 90);
+  EXPECT_DOUBLE_EQ(ctx->machinePos[2], 49);
+  // Written back in flat host terms: depth below the surface and arc length on the grid.
+  EXPECT_DOUBLE_EQ(p[0], 0.02);
+  EXPECT_NEAR(p[1], 90 / 57.29577951 * 0.05, 1e-15);
+  EXPECT_NEAR(p[2], -0.001, 1e-15);
+  EXPECT_EQ(ctx->rotaryDirection, 1.0);
+  EXPECT_EQ(ctx->moduloPos[1], 90);
+}
+
+TEST(QuantizeAxes, WrappingWithCylInvNegatesTheAngleButNotTheHostValue) {
+  auto ctx = WrappedContext();
+  ctx->CylInv = 1;
+  double p[3] = {0.02, 0.0785398, -0.001};
+  QuantizeAxes(*ctx, p);
+  EXPECT_DOUBLE_EQ(ctx->machinePos[1], -90);
+  EXPECT_NEAR(p[1], 90 / 57.29577951 * 0.05, 1e-15);
+}
+
+// Between two different sections the surface height and the radius follow the axial position,
+// measured from CylP1 after that position is quantized.
+TEST(QuantizeAxes, WrappingFollowsTheSectionAlongTheAxis) {
+  auto ctx = WrappedContext();
+  ctx->CylP1 = 0.01;
+  ctx->cylZSlope = 5.0;        // surface Z 0.05 at 0.01, 0.1 at 0.02
+  ctx->cylRadiusSlope = 2.5;   // radius 0.05 at 0.01, 0.075 at 0.02
+  double p[3] = {0.0200004, 0.075 * 1.5707963267948966, -0.001};
+  QuantizeAxes(*ctx, p);
+  EXPECT_DOUBLE_EQ(ctx->machinePos[0], 20);
+  EXPECT_DOUBLE_EQ(ctx->machinePos[2], 99);
+  EXPECT_DOUBLE_EQ(ctx->machinePos[1], 90);
+  EXPECT_NEAR(p[2], -0.001, 1e-15);
+}
+
+TEST(QuantizeAxes, WrappingOnTheAxisKeepsTheLastAngle) {
+  auto ctx = WrappedContext();
+  ctx->CylD1 = 0.0;
+  ctx->machinePos[1] = 45;
+  ctx->machineDelta[1] = 3;
+  ctx->axisChanged[1] = 1;
+  double p[3] = {0.02, 0.0785398, -0.001};
+  EXPECT_EQ(QuantizeAxes(*ctx, p), 0b101);
+  EXPECT_EQ(ctx->machinePos[1], 45);
+  EXPECT_EQ(ctx->machineDelta[1], 0);
+  EXPECT_EQ(ctx->axisChanged[1], 0);
+  EXPECT_EQ(p[1], 0.0785398);  // not written back either
+}
+
+TEST(QuantizeAxes, WrappingAppliesTheModuloRuleToTheAngle) {
+  auto ctx = WrappedContext();
+  ctx->CylModulo = 360;
+  double p[3] = {0.02, -0.05 * 30 / 57.29577951, -0.001};
+  QuantizeAxes(*ctx, p);
+  EXPECT_DOUBLE_EQ(ctx->machinePos[1], -30);
+  EXPECT_DOUBLE_EQ(ctx->moduloPos[1], 330);
+  EXPECT_EQ(ctx->rotaryDirection, -1.0);
+}
+
+}  // namespace
+}  // namespace usipost
