@@ -12,6 +12,7 @@
 
 #include "profile/context_setup.h"
 #include "profile/key_tables.h"
+#include "support/host_fixture.h"
 #include "support/profile_file.h"
 
 namespace usipost {
@@ -341,6 +342,53 @@ TEST(ProfileKeys, WindowsProfileWithByteOrderMarkAndComments) {
   EXPECT_EQ(ctx->Nincr, 5);
   EXPECT_STREQ(ctx->Nszf, "N%d ");
   EXPECT_EQ(ctx->Nrep, 0);  // a second section of the same name is not read
+}
+
+// ---- The check of the formats the profile supplies ----
+
+struct FormatCase {
+  const char* line;   // profile line
+  const char* key;    // key the message names
+  const char* value;  // format the message quotes
+};
+
+// Formats that printf would misread with the word's argument: the load stops.
+const FormatCase kUnsafeFormats[] = {
+    {"Fszf=%s", "Fszf", "%s"},
+    {"Mszf7=%f", "Mszf7", "%f"},                       // real conversion in an integer word
+    {"MszNf49=%d%d", "MszNf49", "%d%d"},
+    {"Tszf=T%.3f", "Tszf", "T%.3f"},
+    {"Xyzszf=\"%.3f\",\"%.3f\",\"%n\",", "Xyzszf", "%n"},  // one list item
+    {"Boxszf=\"%d\",", "Boxszf", "%d"},
+    {"ToolEchRSzf4=%.2f%.2f", "ToolEchRSzf4", "%.2f%.2f"},
+    {"Toccurszf=%d%s", "Toccurszf", "%d%s"},
+    {"CutPressSzf=%p", "CutPressSzf", "%p"},
+    {"Nszf=N%1$d", "Nszf", "N%1$d"},
+};
+
+TEST(FormatCheck, UnsafeFormatsStopTheLoad) {
+  for (const FormatCase& c : kUnsafeFormats) {
+    auto ctx = DefaultContext();
+    const ProfileFile file = ProfileFile::Section(c.line);
+    EXPECT_EQ(LoadProfile(*ctx, file.c_str(), testing::kTestSection), 0) << c.line;
+  }
+  // Formats that fit their word's argument load.
+  Loaded("Mszf7=%03d\nXyzszf=\"%.4fmm\",\"\",\"%+.1f\",\nHszf= H%.0f%%\nPszf=%04d\n");
+}
+
+class FormatRefusal : public testing::HostTest {};
+
+TEST_F(FormatRefusal, DISABLED_MessageNamesTheKeyAndQuotesItsValue) {
+  for (const FormatCase& c : kUnsafeFormats) {
+    host.messages.clear();
+    auto ctx = DefaultContext();
+    ctx->job = memhost::JobHandle();
+    const ProfileFile file = ProfileFile::Section(c.line);
+    ASSERT_EQ(LoadProfile(*ctx, file.c_str(), testing::kTestSection), 0) << c.line;
+    ASSERT_EQ(host.messages.size(), 1u) << c.line;
+    EXPECT_THAT(host.messages[0], ::testing::HasSubstr(c.key));
+    EXPECT_THAT(host.messages[0], ::testing::HasSubstr(std::string("\"") + c.value + "\""));
+  }
 }
 
 // ---- The tables themselves ----
