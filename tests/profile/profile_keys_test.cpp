@@ -109,7 +109,10 @@ TEST(ProfileKeys, MissingFileOrSectionLoadsTheDefaults) {
 }
 
 TEST(ProfileKeys, ListFormatsFillEmptyItemsWithThreeDecimals) {
-  const auto ctx = Loaded("Xyzszf=\"%.4f\",\"\",\"%.2f\",\nBoxszf=\"%.1f\",\nIjkszf=\"%.0f\",\"%.1f\",\"%.2f\",\n");
+  const auto ctx = Loaded(
+      "Xyzszf=\"%.4f\",\"\",\"%.2f\",\n"
+      "Boxszf=\"%.1f\",\n"
+      "Ijkszf=\"%.0f\",\"%.1f\",\"%.2f\",\n");
   EXPECT_STREQ(ctx->Xyz[0].szf, "%.4f");
   EXPECT_STREQ(ctx->Xyz[1].szf, "%.3f");
   EXPECT_STREQ(ctx->Xyz[2].szf, "%.2f");
@@ -315,7 +318,9 @@ TEST(ProfileKeys, WordKeysFillTheirFormatsAndBlockLists) {
   std::string lines =
       "Gsz0=\"G0\",\"G1\",\"G2\",\"G3\",\nXyzsz0=\"X\",\"Y\",\"Z\",\nNszEnd=\\n\n"
       "Pszf=%04d\nSstopSz0=M5\nHeadPcrNb=35\nHeadTotNb=25\nEndLayPcrNb=1\nEndLayPcrSz0=M30\n";
-  for (int i = 0; i < 35; ++i) lines += "HeadPcrSz" + std::to_string(i) + "=H" + std::to_string(i) + "\n";
+  for (int i = 0; i < 35; ++i) {
+    lines += "HeadPcrSz" + std::to_string(i) + "=H" + std::to_string(i) + "\n";
+  }
   for (int i = 0; i < 25; ++i) lines += "HeadTotSz" + std::to_string(i) + "=T\n";
   const auto ctx = Loaded(lines);
   EXPECT_STREQ(ctx->Gsz0[3], "G3");
@@ -400,13 +405,6 @@ std::vector<const ProfileKey*> AllKeys() {
   return keys;
 }
 
-const ProfileKey* FindKey(const char* name) {
-  for (const ProfileKey* key : AllKeys()) {
-    if (std::strcmp(key->name, name) == 0) return key;
-  }
-  return nullptr;
-}
-
 TEST(KeyTables, EveryKeyNameIsUniqueWithoutRegardToCase) {
   std::set<std::string> seen;
   for (const ProfileKey* key : AllKeys()) {
@@ -446,17 +444,25 @@ TEST(KeyTables, FormatKeysNameTheArgumentTheyPrint) {
   int formats = 0;
   for (const ProfileKey* key : AllKeys()) formats += key->format != KeyFormat::None;
   for (const char* name : real) {
-    ASSERT_NE(FindKey(name), nullptr) << name;
-    EXPECT_EQ(FindKey(name)->format, KeyFormat::Real) << name;
+    ASSERT_NE(FindProfileKey(name), nullptr) << name;
+    EXPECT_EQ(FindProfileKey(name)->format, KeyFormat::Real) << name;
   }
   for (const char* name : integer) {
-    ASSERT_NE(FindKey(name), nullptr) << name;
-    EXPECT_EQ(FindKey(name)->format, KeyFormat::Integer) << name;
+    ASSERT_NE(FindProfileKey(name), nullptr) << name;
+    EXPECT_EQ(FindProfileKey(name)->format, KeyFormat::Integer) << name;
   }
   // The listed patterns stand for 10 + 10 tool step and 50 + 50 M function keys.
   EXPECT_EQ(formats, 13 - 2 + 20 + 13 - 2 + 100);
-  EXPECT_EQ(FindKey("Gsz0")->format, KeyFormat::None);
-  EXPECT_EQ(FindKey("NszEnd")->format, KeyFormat::None);
+  EXPECT_EQ(FindProfileKey("Gsz0")->format, KeyFormat::None);
+  EXPECT_EQ(FindProfileKey("NszEnd")->format, KeyFormat::None);
+}
+
+TEST(KeyTables, KeysAreFoundByNameWithoutRegardToCase) {
+  ASSERT_NE(FindProfileKey("msznf49"), nullptr);
+  EXPECT_STREQ(FindProfileKey("msznf49")->name, "MszNf49");
+  EXPECT_EQ(FindProfileKey("HEADPCRNB")->kind, KeyKind::BlockLines);
+  EXPECT_EQ(FindProfileKey("HeadPcrSz3"), nullptr);  // line keys belong to their list's row
+  EXPECT_EQ(FindProfileKey("Mset50"), nullptr);
 }
 
 }  // namespace

@@ -144,7 +144,8 @@ TEST(ReadProfileQuotedList, ItemsAreTheQuotedTexts) {
     for (auto& item : items) std::fill(std::begin(item), std::end(item), 'x');
     ReadProfileQuotedList(section.source, "Xyzsz0", pointers, 3, c.size);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(std::string(items[i]), c.expected[i]) << (c.value ? c.value : "absent") << " item " << i;
+      EXPECT_EQ(std::string(items[i]), c.expected[i])
+          << (c.value ? c.value : "absent") << " item " << i;
     }
   }
 }
@@ -215,7 +216,9 @@ struct Lines {
 
 std::string LineKeys(int from, int to) {
   std::string text;
-  for (int i = from; i < to; ++i) text += "HeadPcrSz" + std::to_string(i) + "=L" + std::to_string(i) + "\n";
+  for (int i = from; i < to; ++i) {
+    text += "HeadPcrSz" + std::to_string(i) + "=L" + std::to_string(i) + "\n";
+  }
   return text;
 }
 
@@ -245,7 +248,8 @@ TEST(ReadProfileNumberedList, CountIsClampedToTheMaximumAndLinesBeyondStayEmpty)
 }
 
 TEST(ReadProfileNumberedList, LinesAreDecodedAndCutAt255Characters) {
-  const Lines lines(Section("HeadPcrNb=2\nHeadPcrSz0=\"%\\65\"\nHeadPcrSz1=" + std::string(300, 'y')));
+  const Lines lines(
+      Section("HeadPcrNb=2\nHeadPcrSz0=\"%\\65\"\nHeadPcrSz1=" + std::string(300, 'y')));
   EXPECT_STREQ(lines.lines[0], "%A");
   EXPECT_EQ(std::string(lines.lines[1]), std::string(255, 'y'));
 }
