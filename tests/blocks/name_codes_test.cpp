@@ -1,0 +1,148 @@
+// The name, file and date codes: input and output file names whole and split (Windows names as
+// the host gives them), host placeholders, the input file's time, the toolpath and job names,
+// and today's date and time through a fixed clock.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "blocks/code_handlers.h"
+#include "support/template_run.h"
+
+namespace usipost {
+namespace {
+
+using test_support::SetWordFormat;
+using test_support::TemplateRun;
+
+// 5 March 2024 07:08:09 local time.
+std::time_t FixedTime() {
+  std::tm t{};
+  t.tm_year = 2024 - 1900;
+  t.tm_mon = 2;
+  t.tm_mday = 5;
+  t.tm_hour = 7;
+  t.tm_min = 8;
+  t.tm_sec = 9;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+memhost::MemToolpath Toolpath(const std::string& inputFileName) {
+  memhost::MemToolpath toolpath;
+  toolpath.name = "CONTOUR 1";
+  toolpath.inputFileName = inputFileName;
+  return toolpath;
+}
+
+struct NameRun : TemplateRun {
+  explicit NameRun(const std::string& inputFileName, const std::string& outputName = "OUT.nc")
+      : TemplateRun(Toolpath(inputFileName)) {
+    host.outputNamePattern = outputName;
+    ctx->clock = FixedTime;
+    SetWordFormat(ctx->Xyz[0], "X", " X", "%.3f");
+    OpenToolpath();
+    OpenOutputFile();
+  }
+};
+
+TEST(NameCodes, InputFileNameWholeAndWithoutDirectory) {
+  NameRun run("C:\\work\\part.dxf");
+  EXPECT_EQ(run.Expand("p1"), "C:\\work\\part.dxf");
+  EXPECT_EQ(run.Expand("ph"), "part.dxf");
+  EXPECT_EQ(run.Expand("(ph)x"), "(part.dxf) X0");  // the name is an item of the block
+}
+
+TEST(NameCodes, HostPlaceholderNamesPrintUnchangedAndHaveNoTime) {
+  NameRun run("<<NEW\\DRAWING.dxf>>", "<<OUT\\NAME.nc>>");
+  EXPECT_EQ(run.Expand("p1"), "<<NEW\\DRAWING.dxf>>");
+  EXPECT_EQ(run.Expand("ph"), "<<NEW\\DRAWING.dxf>>");
+  EXPECT_EQ(run.Expand("p4"), "NO INPUT = NO TIME");
+  EXPECT_EQ(run.Expand("pg;pi"), "<<OUT\\NAME.nc>>;<<OUT\\NAME.nc>>");
+}
+
+TEST(NameCodes, EmptyInputNameIsUnknownAndHasNoTime) {
+  NameRun run("");
+  EXPECT_EQ(run.Expand("p1"), "UNKNOWN INPUT");
+  EXPECT_EQ(run.Expand("ph"), "UNKNOWN INPUT");
+  EXPECT_EQ(run.Expand("p4"), "NO INPUT = NO TIME");
+}
+
+TEST(NameCodes, MissingInputFileHasNoFileInfoWithItsNameAsText) {
+  NameRun windows("C:\\work\\part.dxf");
+  EXPECT_EQ(windows.Expand("p4"), "NO FILE INFO FOR C:\\work\\part.dxf");
+  NameRun gone("/nonexistent-usipost/part%s%n.dxf");
+  EXPECT_EQ(gone.Expand("p4"), "NO FILE INFO FOR /nonexistent-usipost/part%s%n.dxf");
+}
+
+TEST(NameCodes, InputFileTimeIsItsModificationTimeInLocalTime) {
+  std::string path = ::testing::TempDir() + "usipost_input_XXXXXX";
+  const int fd = mkstemp(path.data());
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const utimbuf times{FixedTime(), FixedTime()};
+  ASSERT_EQ(utime(path.c_str(), &times), 0);
+  NameRun run(path);
+  EXPECT_EQ(run.Expand("p4"), "05/03/2024 AT 07:08:09");
+  unlink(path.c_str());
+}
+
+TEST(NameCodes, OutputFileNameInThreeForms) {
+  NameRun run("C:\\work\\part.dxf", "D:\\nc\\job1.nc");
+  EXPECT_EQ(run.Expand("pf"), "D:\\nc\\job1.nc");
+  EXPECT_EQ(run.Expand("pg"), "job1.nc");
+  EXPECT_EQ(run.Expand("pi"), "job1");
+}
+
+TEST(NameCodes, NoOutputWithoutAnOpenFile) {
+  NameRun run("C:\\work\\part.dxf", "D:\\nc\\job1.nc");
+  const char* codes[] = {"pf", "pg", "pi"};
+  run.CloseOutputFile();  // the handle stays, the file is closed
+  for (const char* code : codes) EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
+  run.ctx->fileOut = nullptr;  // before the first file was obtained
+  for (const char* code : codes) EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
+}
+
+TEST(NameCodes, ToolpathAndJobNames) {
+  NameRun run("C:\\work\\part.dxf");
+  run.host.job.outputName = "D:\\jobs\\plate";
+  EXPECT_EQ(run.Expand("pn;pu"), "CONTOUR 1;D:\\jobs\\plate");
+  run.ctx->job = nullptr;
+  EXPECT_EQ(run.RunCode(ProgramCode, "pu").text, "NO_DOSSIER");
+}
+
+// Before the first toolpath the toolpath is null; a host that then writes nothing leaves the
+// preset texts.
+TEST(NameCodes, PresetTextsWhenTheHostWritesNothing) {
+  NameRun run("C:\\work\\part.dxf");
+  TenoClosePcr(run.ctx->pcr);
+  run.ctx->pcrOpen = 0;
+  run.ctx->pcr = nullptr;
+  run.checkHostContract = false;  // the in-memory host flags the null toolpath
+  EXPECT_EQ(run.Expand("p1;ph;pn"), "INPUT;INPUT;PCR NO DEFINED");
+  EXPECT_EQ(run.Expand("p4"), "NO FILE INFO FOR INPUT");
+}
+
+TEST(NameCodes, DateAndTimeOfTheClock) {
+  NameRun run("C:\\work\\part.dxf");
+  EXPECT_EQ(run.Expand("p2"), "05/03/2024");
+  EXPECT_EQ(run.Expand("p3"), "07:08:09");
+  EXPECT_EQ(run.Expand("\"DATE \"p2\" AT \"p3"), "DATE 05/03/2024 AT 07:08:09");
+}
+
+TEST(NameCodes, EachCodeConsumesTwoCharactersAndCountsAsAnItem) {
+  NameRun run("C:\\work\\part.dxf");
+  const char* codes[] = {"p1", "ph", "p4", "p2", "p3", "pf", "pg", "pi", "pn", "pu"};
+  for (const char* code : codes) {
+    const test_support::CodeResult r = run.RunCode(ProgramCode, code);
+    EXPECT_EQ(r.consumed, 2) << code;
+    EXPECT_EQ(r.afterFirst, 1) << code;
+    EXPECT_FALSE(r.text.empty()) << code;
+  }
+}
+
+}  // namespace
+}  // namespace usipost
