@@ -482,8 +482,10 @@ int TenoWriteFileOut(FileOut* file, const char* data, int length) {
   }
   if (Fails(occurrence, host.faults.writeFileOut)) return 0;
   MemOutputFile& out = host.files[f->file];
-  out.bytes.append(data, static_cast<std::size_t>(length));
-  out.writes.emplace_back(data, static_cast<std::size_t>(length));
+  const std::size_t n = static_cast<std::size_t>(length);
+  out.byteCount += n;
+  if (host.capture != OutputCapture::kCountOnly) out.bytes.append(data, n);
+  if (host.capture == OutputCapture::kEveryWrite) out.writes.emplace_back(data, n);
   return 1;
 }
 
