@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/export_entry.h"
 #include "memhost/memory_host.h"
 #include "motion/path_reading.h"
 #include "profile/context_setup.h"
 #include "support/host_fixture.h"
 #include "support/host_message_text.h"
+#include "support/profile_file.h"
 
 namespace usipost {
 namespace {
@@ -463,6 +465,32 @@ TEST_F(PathReadingTest, NonFiniteRecordIsNumberedWithinItsToolpath) {
   EXPECT_EQ(host.messages,
             std::vector<std::string>{"Toolpath POCKET2: path record 4 has a coordinate that is "
                                      "not a finite number; export stopped"});
+}
+
+TEST_F(PathReadingTest, ExportStopsAtANonFiniteRecordWithoutWritingIt) {
+  MemToolpath toolpath;
+  toolpath.name = "POCKET";
+  toolpath.records = {Record(0, 0, 0, 0), Record(1, 0.005, 0.005, -0.001),
+                      Record(1, kNaN, 0.005, -0.001), Record(1, 0.01, 0.01, -0.001)};
+  toolpath.extentFromRecords = false;
+  const double extent[6] = {0, 0, -0.001, 0.01, 0.01, 0};
+  std::memcpy(toolpath.extent, extent, sizeof extent);
+  MemLayer layer;
+  layer.toolpaths = {toolpath};
+  host.job.layers = {layer};
+  host.tools["TOOL"] = memhost::MakeTool();
+  // Machine records in their text form, so that the written moves can be read here.
+  const testing::ProfileFile profile = testing::ProfileFile::Section("VarAv09=1\n", "Machine");
+
+  EXPECT_EQ(UsiExporte(profile.c_str(), "Machine", memhost::JobHandle()), 0);
+  EXPECT_EQ(host.messages, std::vector<std::string>{"Toolpath POCKET: path record 3 has a "
+                                                    "coordinate that is not a finite number; "
+                                                    "export stopped"});
+  ASSERT_EQ(host.files.size(), 1u);
+  const std::string& written = host.files[0].bytes;
+  // The move before the bad record is the last thing written.
+  EXPECT_THAT(written, ::testing::EndsWith("\n20 5.000000 5.000000 -1.000000\r\n"));
+  EXPECT_EQ(written.find("nan"), std::string::npos) << written;
 }
 
 }  // namespace
