@@ -48,19 +48,18 @@ void UniteBoxes(ExtentBox* into, const ExtentBox& box) {
   }
 }
 
-// Adds the extents of every toolpath of the layer that can be opened and measured.
+// Adds the extents of every toolpath of the layer that can be opened and measured. A toolpath
+// that did not open is not closed either: the host never sees a close without its open.
 int UniteLayerToolpaths(ExportContext& ctx, Lay* lay, ExtentBox* out) {
   const int n = TenoGetNbPcr(lay);
   int count = 0;
   for (int i = 0; i < n; ++i) {
     Pcr* pcr = TenoGetPcr(lay, i);
-    if (pcr == nullptr) continue;
+    if (pcr == nullptr || TenoOpenPcr(pcr) == 0) continue;
     ExtentBox box;
-    if (TenoOpenPcr(pcr) != 0) {
-      if (ToolpathExtents(ctx, pcr, &box) != 0) {
-        UniteBoxes(out, box);
-        ++count;
-      }
+    if (ToolpathExtents(ctx, pcr, &box) != 0) {
+      UniteBoxes(out, box);
+      ++count;
     }
     TenoClosePcr(pcr);
   }
