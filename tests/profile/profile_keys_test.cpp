@@ -383,7 +383,7 @@ TEST(FormatCheck, UnsafeFormatsStopTheLoad) {
 
 class FormatRefusal : public testing::HostTest {};
 
-TEST_F(FormatRefusal, DISABLED_MessageNamesTheKeyAndQuotesItsValue) {
+TEST_F(FormatRefusal, MessageNamesTheKeyAndQuotesItsValue) {
   for (const FormatCase& c : kUnsafeFormats) {
     host.messages.clear();
     auto ctx = DefaultContext();
