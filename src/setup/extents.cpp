@@ -48,16 +48,16 @@ void UniteBoxes(ExtentBox* into, const ExtentBox& box) {
   }
 }
 
-// Adds the extents of every toolpath of the layer that can be opened and measured. A toolpath
-// that did not open is not closed either: the host never sees a close without its open.
+// Adds the extents of every toolpath of the layer that can be opened and measured. Every handle
+// obtained is closed again, also after a failed open, so that the host can release it.
 int UniteLayerToolpaths(ExportContext& ctx, Lay* lay, ExtentBox* out) {
   const int n = TenoGetNbPcr(lay);
   int count = 0;
   for (int i = 0; i < n; ++i) {
     Pcr* pcr = TenoGetPcr(lay, i);
-    if (pcr == nullptr || TenoOpenPcr(pcr) == 0) continue;
+    if (pcr == nullptr) continue;
     ExtentBox box;
-    if (ToolpathExtents(ctx, pcr, &box) != 0) {
+    if (TenoOpenPcr(pcr) != 0 && ToolpathExtents(ctx, pcr, &box) != 0) {
       UniteBoxes(out, box);
       ++count;
     }

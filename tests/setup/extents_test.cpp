@@ -91,7 +91,7 @@ TEST_F(ExtentsTest, ToolpathWithoutExtentLeavesTheBoxAlone) {
   EXPECT_THAT(Values(box), ElementsAre(7, 7, 7, 7, 7, 7));
 }
 
-TEST_F(ExtentsTest, LayerUnitesTheToolpathsThatOpenAndCloseOnlyThose) {
+TEST_F(ExtentsTest, LayerUnitesTheToolpathsThatOpenAndMeasure) {
   memhost::MemToolpath noExtent = BoxToolpath(-5, -5, -5, 5, 5, 5);
   noExtent.hasExtent = false;
   host.job.layers = {Layer({BoxToolpath(0, 0, -0.02, 0.1, 0.1, 0),
@@ -102,7 +102,7 @@ TEST_F(ExtentsTest, LayerUnitesTheToolpathsThatOpenAndCloseOnlyThose) {
   EXPECT_EQ(LayerExtents(*ctx, memhost::LayerHandle(0), &box), 2);
   EXPECT_THAT(Values(box), ElementsAre(-0.05, 0, -0.02, 0.1, 0.3, 0.001));
   EXPECT_EQ(host.counts.openPcr, 4);
-  EXPECT_EQ(host.counts.closePcr, 3);  // the toolpath that did not open is not closed
+  EXPECT_EQ(host.counts.closePcr, 4);  // also the toolpath that did not open
 }
 
 TEST_F(ExtentsTest, JobUnitesEveryLayerAndAnEmptyJobKeepsTheEmptyUnion) {
