@@ -1,73 +1,24 @@
-// Benchmark support: the generated zig-zag surfacing job (lines along X with a half-circle arc
-// at each row end, three depth passes), profile files written to a temporary folder, and the
-// in-memory host holding the job between runs.
+// Benchmark support: the in-memory host holding the generated surfacing job between runs, and
+// profile files written to a temporary folder.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "memhost/memory_host.h"
+#include "support/surfacing_job.h"
 
 namespace usipost::bench {
 
-// Surfacing geometry in host units (metres): rows of kRowRecords records 0.1 m long and 0.4 mm
-// apart; after kSheetRows rows a rapid starts the next sheet over the same area, so that jobs of
-// any size stay inside the machine's travel.
-inline constexpr int kRowRecords = 200;          // 199 lines, then the arc to the next row
-inline constexpr int kSheetRows = 2500;
-inline constexpr double kRowLength = 0.1;
-inline constexpr double kRowSpacing = 0.0004;
-inline constexpr int kDepthPasses = 3;           // ZI 0.01 from ZD 0 down to ZF -0.03
-
-// The surface: two waves along each row between -1 mm and -29 mm, deepest at the row ends, so
-// that every pass clips lines entering, leaving and staying below its band.
-inline double SurfaceZ(double x) {
-  return -0.015 - 0.014 * std::cos(4.0 * 3.141592653589793 * x / kRowLength);
-}
-
-// A job of one layer and one toolpath of `records` path records, with tool "TOOL" in the
-// database.
-inline void BuildSurfacingJob(memhost::MemoryHost& host, long records) {
-  memhost::MemJob job;
-  job.layers.resize(1);
-  memhost::MemToolpath& path = job.layers[0].toolpaths.emplace_back();
-  path.name = "SURFACE";
-  path.records.reserve(static_cast<std::size_t>(records));
-  const double step = kRowLength / (kRowRecords - 1);
-  long row = 0;
-  while (static_cast<long>(path.records.size()) < records) {
-    const double y = static_cast<double>(row % kSheetRows) * kRowSpacing;
-    const bool forward = row % 2 == 0;
-    if (row % kSheetRows == 0) {
-      const double x0 = forward ? 0.0 : kRowLength;
-      path.records.push_back({0, {x0, y, SurfaceZ(x0)}, {0, 0, 0}});
-    }
-    for (int k = 1; k < kRowRecords && static_cast<long>(path.records.size()) < records; ++k) {
-      const double x = forward ? k * step : kRowLength - k * step;
-      path.records.push_back({1, {x, y, SurfaceZ(x)}, {0, 0, 0}});
-    }
-    if (static_cast<long>(path.records.size()) >= records) break;
-    // The turn: a half circle to the next row, clockwise at the far end, counter-clockwise back.
-    const double x = forward ? kRowLength : 0.0;
-    const unsigned char type = forward ? 3 : 2;
-    path.records.push_back(
-        {type, {x, y + kRowSpacing, SurfaceZ(x)}, {x, y + kRowSpacing / 2, SurfaceZ(x)}});
-    ++row;
-  }
-  memhost::ComputeExtent(path, path.extent);
-  path.extentFromRecords = false;
-  job.material[3] = kRowLength;
-  job.material[4] = kSheetRows * kRowSpacing;
-  job.material[2] = -0.03;
-  host.job = std::move(job);
-  host.tools["TOOL"] = memhost::MakeTool();
-}
+using testing::kDepthPasses;
+using testing::kSurfacingProfile;
+using testing::kSurfacingSection;
+using testing::SurfacingJob;
 
 // The host holding the surfacing job of `records` records, rebuilt only when the size changes
 // (a ten-million-record job takes a while to build).
@@ -75,8 +26,9 @@ inline memhost::MemoryHost& SurfacingHost(long records) {
   static memhost::MemoryHost host;
   static long built = -1;
   if (built != records) {
-    host.job = memhost::MemJob{};
-    BuildSurfacingJob(host, records);
+    host.job = memhost::MemJob{};  // the old job's memory goes first
+    host.job = SurfacingJob(records);
+    host.tools["TOOL"] = memhost::MakeTool();
     built = records;
   }
   return host;
@@ -109,24 +61,6 @@ struct TempFile {
     return pattern;
   }
 };
-
-// The machine of the conversion benchmarks: binary records, one file per toolpath, depth passes
-// of 10 mm from 0 down to -30 mm, a short header and trailer.
-inline constexpr const char* kSurfacingSection = "Machine";
-inline constexpr const char* kSurfacingProfile =
-    "[Machine]\n"
-    "TyUs=0\n"
-    "TyZp=2\n"
-    "ZD=0\n"
-    "ZI=0.01\n"
-    "ZF=-0.03\n"
-    "NwithBl=1\n"
-    "Nszf=N%d\n"
-    "HeadPcrNb=2\n"
-    "HeadPcrSz0=%p\n"
-    "HeadPcrSz1=gtdsm3\n"
-    "EndPcrNb=1\n"
-    "EndPcrSz0=p0\n";
 
 inline const TempFile& SurfacingProfile() {
   static const TempFile file("surfacing.ini", kSurfacingProfile);

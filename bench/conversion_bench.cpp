@@ -61,78 +61,82 @@ void RunLimit() {
   TenoClosePcr(pcr);
 }
 
-// Seconds of the fastest of three limit runs on the throughput job.
-double LimitSeconds() {
-  static double best = 0.0;
-  if (best > 0.0) return best;
-  memhost::MemoryHost& host = SurfacingHost(kThroughputRecords);
-  for (int run = 0; run < 3; ++run) {
-    Reinstall(host, memhost::OutputCapture::kBytesOnly);
-    const auto start = std::chrono::steady_clock::now();
-    RunLimit();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (best == 0.0 || took.count() < best) best = took.count();
-  }
-  return best;
+double SecondsOf(void (*run)()) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return took.count();
+}
+
+// Argument 0: the host keeps the output bytes in memory; 1: it counts them and keeps nothing.
+memhost::OutputCapture CaptureOf(const benchmark::State& state) {
+  return state.range(0) == 0 ? memhost::OutputCapture::kBytesOnly
+                             : memhost::OutputCapture::kCountOnly;
 }
 
 void BM_ConversionLimit(benchmark::State& state) {
   memhost::MemoryHost& host = SurfacingHost(kThroughputRecords);
   for (auto _ : state) {
     state.PauseTiming();
-    Reinstall(host, memhost::OutputCapture::kBytesOnly);
+    Reinstall(host, CaptureOf(state));
     state.ResumeTiming();
     RunLimit();
   }
-  state.SetItemsProcessed(state.iterations() * kThroughputRecords * kDepthPasses);
+  state.SetItemsProcessed(state.iterations() * host.counts.getNextData);
   state.counters["output_bytes"] = static_cast<double>(host.files.at(0).byteCount);
 }
-BENCHMARK(BM_ConversionLimit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversionLimit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The module's export of the same job; vs_limit is the module's rate over the limit's.
+// The module's export of the same job. vs_limit is the module's rate over the limit's, with a
+// limit run beside every export so that both see the same machine.
 void BM_ConversionModule(benchmark::State& state) {
-  const double limit = LimitSeconds();
   memhost::MemoryHost& host = SurfacingHost(kThroughputRecords);
-  double best = 0.0;
+  static bool exported;
+  double moduleSeconds = 0.0, limitSeconds = 0.0;
+  long limitRecords = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Reinstall(host, memhost::OutputCapture::kBytesOnly);
+    Reinstall(host, CaptureOf(state));
+    limitSeconds += SecondsOf(RunLimit);
+    limitRecords += host.counts.getNextData;
+    Reinstall(host, CaptureOf(state));
     state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    if (!ExportSurfacing(host)) {
+    moduleSeconds += SecondsOf([] { exported = ExportSurfacing(*memhost::InstalledHost()); });
+    if (!exported) {
       state.SkipWithError("the export failed");
       return;
     }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (best == 0.0 || took.count() < best) best = took.count();
   }
-  state.SetItemsProcessed(state.iterations() * host.counts.getNextData);
+  const long moduleRecords = state.iterations() * host.counts.getNextData;
+  state.SetItemsProcessed(moduleRecords);
   state.counters["output_bytes"] = static_cast<double>(host.files.at(0).byteCount);
-  state.counters["vs_limit"] = limit / best;
+  state.counters["vs_limit"] = (moduleRecords / moduleSeconds) / (limitRecords / limitSeconds);
 }
-BENCHMARK(BM_ConversionModule)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversionModule)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The export at 100 thousand, 1 and 10 million records with the output thrown away by the host:
 // the time per record read and the heap the export allocates (module and host calls alike).
 void BM_ExportScaling(benchmark::State& state) {
   memhost::MemoryHost& host = SurfacingHost(state.range(0));
   HeapCounts heap{};
+  double seconds = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     Reinstall(host, memhost::OutputCapture::kCountOnly);
     state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     OpenHeapWindow();
     const bool ok = ExportSurfacing(host);
     heap = CloseHeapWindow();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!ok) {
       state.SkipWithError("the export failed");
       return;
     }
   }
-  const double recordsRead = static_cast<double>(host.counts.getNextData);
-  state.SetItemsProcessed(state.iterations() * host.counts.getNextData);
-  state.counters["ns_per_record"] = benchmark::Counter(
-      recordsRead * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  const long recordsRead = state.iterations() * host.counts.getNextData;
+  state.SetItemsProcessed(recordsRead);
+  state.counters["ns_per_record"] = seconds * 1e9 / static_cast<double>(recordsRead);
   state.counters["allocations"] = static_cast<double>(heap.allocations);
   state.counters["peak_heap_bytes"] = static_cast<double>(heap.peakBytes);
 }
