@@ -1,3 +1,37 @@
-// Placeholder until the driver lands.
+// The module's only export. It gives the export a context of its own on the heap (the record is
+// far too large for the host's stack), runs it and keeps every C++ exception inside the module.
 #include "driver/export_entry.h"
-int UsiExporte(const char*, const char*, Job*) { return 0; }
+
+#include <new>
+
+#include "driver/job_export.h"
+#include "driver/output_files.h"
+#include "profile/context_setup.h"
+#include "setup/toolpath_start.h"
+
+namespace {
+
+// After an exception: closes what the export left open, swallowing anything further.
+void CloseAfterException(usipost::ExportContext& ctx) {
+  try {
+    usipost::CloseOutputFile(ctx);
+    usipost::CloseToolpath(ctx);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+int UsiExporte(const char* profilePath, const char* sectionName, Job* job) {
+  usipost::ExportContext* ctx = new (std::nothrow) usipost::ExportContext();
+  if (ctx == nullptr) return 0;
+  int status = 0;
+  try {
+    status = usipost::RunExport(*ctx, profilePath, sectionName, job, usipost::ReleaseContext);
+  } catch (...) {
+    CloseAfterException(*ctx);
+    status = 0;
+  }
+  delete ctx;
+  return status;
+}

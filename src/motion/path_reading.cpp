@@ -77,6 +77,14 @@ void FetchToolpathName(ExportContext& ctx, char name[kToolpathNameSize]) {
   name[kToolpathNameSize - 1] = '\0';
 }
 
+// A record the mappings cannot take: the host message names the toolpath; the pass ends.
+int ReportRefusedRecord(ExportContext& ctx, int message) {
+  char name[kToolpathNameSize];
+  FetchToolpathName(ctx, name);
+  ReportHostMessage(ctx, message, name);
+  return 0;
+}
+
 // The offset shifts machine coordinates, after every mapping. Without one the point is kept
 // bit for bit (a negative zero stays negative).
 void OffsetPoint(const ExportContext& ctx, const double p[3], double out[3]) {
@@ -135,21 +143,11 @@ int MapPathRecord(ExportContext& ctx, int* type) {
   // The second point cannot follow either mapping, so records that carry one are refused.
   const bool hasSecond = kind == RecordKind::kWithSecond;
   if (ctx.matAxeOn) {
-    if (hasSecond) {
-      char name[kToolpathNameSize];
-      FetchToolpathName(ctx, name);
-      ReportHostMessage(ctx, 21, name);
-      return 0;
-    }
+    if (hasSecond) return ReportRefusedRecord(ctx, 21);
     ApplyAxeMatrix(ctx, end);
   }
   if (ctx.cylDirOn) {
-    if (hasSecond) {
-      char name[kToolpathNameSize];
-      FetchToolpathName(ctx, name);
-      ReportHostMessage(ctx, 22, name);
-      return 0;
-    }
+    if (hasSecond) return ReportRefusedRecord(ctx, 22);
     if (!MapCylinderDirect(ctx, end, t)) return 0;
     if (ctx.matAxeOn) ApplyAxeMatrixBack(ctx, end);
   }

@@ -1,0 +1,153 @@
+// The walk over the job: layers and toolpaths in host order, output files per toolpath (TyUs 0),
+// per layer (1) or for the whole job (2) with the Head... and End... lists of each level, and the
+// toolpath's start, header, depth passes, end and trailer. The first failing step stops the walk;
+// what it opened is closed on the way out.
+#include "driver/job_export.h"
+
+#include "driver/output_files.h"
+#include "motion/depth_passes.h"
+#include "profile/context_setup.h"
+#include "profile/profile_keys.h"
+#include "setup/extents.h"
+#include "setup/prescan.h"
+#include "setup/toolpath_end.h"
+#include "setup/toolpath_start.h"
+
+namespace usipost {
+namespace {
+
+enum FileOrganisation { kFilePerToolpath = 0, kFilePerLayer = 1, kFilePerJob = 2 };
+
+int Organisation(const ExportContext& ctx) {
+  return ctx.TyUs == kFilePerLayer || ctx.TyUs == kFilePerJob ? ctx.TyUs : kFilePerToolpath;
+}
+
+void ComputeJobExtents(ExportContext& ctx) {
+  ExtentBox box;
+  JobExtents(ctx, &box);
+  SetExtentForms(ctx, box, &ctx.jobBox);
+  MaterialExtents(ctx, &box);
+  SetExtentForms(ctx, box, &ctx.materialBox);
+}
+
+// The header of the toolpath in the current organisation; `layersSeen` counts the non-empty
+// layers walked before this one.
+int WriteToolpathHeader(ExportContext& ctx, int layersSeen) {
+  switch (Organisation(ctx)) {
+    case kFilePerLayer:
+      ctx.firstPcrInFile = ctx.pcrIndex == 0 ? 1 : 0;
+      return WriteHeadLayPcr(ctx);
+    case kFilePerJob:
+      ctx.firstPcrInFile = ctx.pcrIndex == 0 && layersSeen == 0 ? 1 : 0;
+      return WriteHeadTotPcr(ctx);
+    default: {
+      const int opened = OpenOutputFile(ctx);
+      ctx.firstPcrInFile = 1;
+      return opened != 0 ? WriteHeadPcr(ctx) : 0;
+    }
+  }
+}
+
+int WriteToolpathTrailer(ExportContext& ctx) {
+  switch (Organisation(ctx)) {
+    case kFilePerLayer:
+      return RunBlockList(ctx, ctx.EndLayPcr);
+    case kFilePerJob:
+      return RunBlockList(ctx, ctx.EndTotPcr);
+    default: {
+      const int status = RunBlockList(ctx, ctx.EndPcr);
+      CloseOutputFile(ctx);
+      return status;
+    }
+  }
+}
+
+// Toolpath pcrIndex of `lay`: start, header, depth passes, end, trailer, close.
+int ExportToolpath(ExportContext& ctx, Lay* lay, int layersSeen) {
+  if (StartToolpath(ctx, lay) == 0) return 0;  // it closed what it opened
+  int status = WriteToolpathHeader(ctx, layersSeen);
+  if (status != 0) status = RunDepthPasses(ctx);
+  if (status != 0) status = EndToolpath(ctx);
+  if (status != 0) status = WriteToolpathTrailer(ctx);
+  CloseToolpath(ctx);
+  return status;
+}
+
+// A non-empty layer of `toolpaths` toolpaths: its extents, its file or lists, its toolpaths.
+int ExportLayer(ExportContext& ctx, Lay* lay, int toolpaths, int layersSeen) {
+  ctx.pcrCount = toolpaths;
+  ExtentBox box;
+  LayerExtents(ctx, lay, &box);
+  SetExtentForms(ctx, box, &ctx.layerBox);
+
+  int status = 1;
+  const int organisation = Organisation(ctx);
+  if (organisation == kFilePerLayer) {
+    status = OpenOutputFile(ctx);
+    if (status != 0) status = RunBlockList(ctx, ctx.HeadLay);
+  } else if (organisation == kFilePerJob) {
+    status = RunBlockList(ctx, ctx.HeadTotLay);
+  }
+
+  for (ctx.pcrIndex = 0; ctx.pcrIndex < toolpaths && status != 0; ++ctx.pcrIndex) {
+    status = ExportToolpath(ctx, lay, layersSeen);
+  }
+
+  if (status != 0) {
+    if (organisation == kFilePerLayer) {
+      status = RunBlockList(ctx, ctx.EndLay);
+      CloseOutputFile(ctx);
+    } else if (organisation == kFilePerJob) {
+      status = RunBlockList(ctx, ctx.EndTotLay);
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int ExportJob(ExportContext& ctx) {
+  PrescanJob(ctx);
+  ComputeJobExtents(ctx);
+
+  int status = 1;
+  if (Organisation(ctx) == kFilePerJob) {
+    status = OpenOutputFile(ctx);
+    if (status != 0) status = RunBlockList(ctx, ctx.HeadTot);
+  }
+
+  // The layer count is asked for even when the job's file could not be opened.
+  ctx.layerCount = TenoGetNbLayer(ctx.job);
+  int layersSeen = 0;
+  for (ctx.layerIndex = 0; ctx.layerIndex < ctx.layerCount && status != 0; ++ctx.layerIndex) {
+    ctx.lay = TenoGetLayer(ctx.job, ctx.layerIndex);
+    const int toolpaths = TenoGetNbPcr(ctx.lay);
+    if (toolpaths <= 0) continue;  // an empty layer leaves no trace, not even in layersSeen
+    status = ExportLayer(ctx, ctx.lay, toolpaths, layersSeen);
+    ++layersSeen;
+  }
+
+  if (status != 0 && Organisation(ctx) == kFilePerJob) status = RunBlockList(ctx, ctx.EndTot);
+
+  // Whatever happened: the open file, then the open toolpath.
+  CloseOutputFile(ctx);
+  CloseToolpath(ctx);
+  return status;
+}
+
+int RunExport(ExportContext& ctx, const char* profilePath, const char* sectionName, Job* job,
+              ReleaseStep release) {
+  if (profilePath == nullptr) profilePath = "";
+  if (sectionName == nullptr) sectionName = "";
+  SetContextDefaults(ctx);
+  ctx.job = job;
+  ctx.profilePath = profilePath;
+  ctx.sectionName = sectionName;
+
+  int status = LoadProfile(ctx, profilePath, sectionName);
+  if (status != 0) status = DeriveSettings(ctx);
+  if (status != 0) status = ExportJob(ctx);
+  return release(ctx, profilePath, sectionName) == 1 ? status : 0;
+}
+
+}  // namespace usipost
