@@ -424,12 +424,16 @@ int TenoClosePcr(Pcr* pcr) {
   return 1;
 }
 
+// Before the first toolpath (the job's and the layers' lists) the module hands the name codes'
+// null toolpath on unchanged; the host then answers with nothing, which is no breach.
 int TenoGetPcrName(Pcr* pcr, char* buffer, int size) {
+  if (pcr == nullptr) return 0;
   MemToolpath* t = FindToolpath(pcr, "TenoGetPcrName");
   return t == nullptr ? 0 : CopyText(buffer, size, t->name, "TenoGetPcrName");
 }
 
 int TenoGetPcrFileName(Pcr* pcr, char* buffer, int size) {
+  if (pcr == nullptr) return 0;
   MemToolpath* t = FindToolpath(pcr, "TenoGetPcrFileName");
   return t == nullptr ? 0 : CopyText(buffer, size, t->inputFileName, "TenoGetPcrFileName");
 }
