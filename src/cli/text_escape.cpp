@@ -118,7 +118,14 @@ std::string JsonNumber(float value) {
 }
 
 std::string DoubleText(double value) {
-  char text[40];
+  char text[64];
+  const double a = std::fabs(value);
+  if (std::isfinite(value) && (a == 0.0 || (a >= 1e-5 && a < 1e15))) {
+    for (int decimals = 0; decimals <= 17; ++decimals) {
+      std::snprintf(text, sizeof text, "%.*f", decimals, value);
+      if (std::strtod(text, nullptr) == value) return text;
+    }
+  }
   for (int digits = 1; digits <= 17; ++digits) {
     std::snprintf(text, sizeof text, "%.*g", digits, value);
     if (std::strtod(text, nullptr) == value) break;
