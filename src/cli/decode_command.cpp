@@ -1,18 +1,15 @@
 // usipost decode: a machine program as a table of its text blocks and records, as CSV or as
 // JSON, split exactly by its write listing when there is one, else by its structure.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/listing.h"
 #include "cli/program_reader.h"
+#include "cli/program_source.h"
 #include "cli/record_codes.h"
 #include "cli/text_escape.h"
-#include "profile/profile_readers.h"
 
 namespace usipost::cli {
 namespace {
@@ -29,28 +26,14 @@ constexpr char kDecodeHelp[] =
     "writes beside each output (used when present). Without one, records and text blocks are\n"
     "told apart by their structure, and every place where that had to guess is marked '?'.\n"
     "\n"
-    "  --csv, --json          write CSV or JSON instead of the table\n"
-    "  --listing FILE.idx     the write listing to split by\n"
-    "  --no-listing           split by structure even when FILE.idx exists\n"
-    "  --block-end TEXT       end-of-block text, in profile escapes (default \\r\\n)\n"
-    "  --profile, --section   take the end-of-block text (NszEnd) from a machine profile\n"
+    "  --csv, --json          write CSV or JSON instead of the table\n";
+
+constexpr char kDecodeExample[] =
     "\n"
     "example:\n"
     "  usipost decode out/JOB1.nc --csv > JOB1.csv\n";
 
 enum class Output { Table, Csv, Json };
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string DecodedBlockEnd(const std::string& escaped) {
-  std::vector<char> text(escaped.begin(), escaped.end());
-  text.push_back('\0');
-  DecodeEscapes(text.data());
-  return text.data();
-}
 
 bool HasRecord(const ProgramItem& item) {
   return item.kind == ItemKind::Record || item.kind == ItemKind::TextRecord;
@@ -149,47 +132,29 @@ void PrintJson(const std::string& path, const Program& program) {
 int RunDecodeCommand(int argc, char** argv) {
   Arguments args{argc, argv};
   Output output = Output::Table;
-  std::string listingPath, blockEndText, profile, section;
-  bool noListing = false, blockEndGiven = false;
+  ProgramSource source;
   while (args.More()) {
     if (args.Flag("--help") || args.Flag("-h")) {
-      std::fputs(kDecodeHelp, stdout);
+      std::printf("%s%s%s", kDecodeHelp, kProgramSourceHelp, kDecodeExample);
       return 0;
     }
     if (args.Flag("--csv")) {
       output = Output::Csv;
     } else if (args.Flag("--json")) {
       output = Output::Json;
-    } else if (args.Flag("--no-listing")) {
-      noListing = true;
-    } else if (args.Value("--listing", listingPath) || args.Value("--profile", profile) ||
-               args.Value("--section", section)) {
-    } else if (args.Value("--block-end", blockEndText)) {
-      blockEndGiven = true;
-    } else {
+    } else if (!source.Option(args)) {
       args.Other();
     }
   }
   if (!args.error.empty()) return UsageError("decode", args.error);
   if (args.positional.size() != 1) return UsageError("decode", "give one program FILE");
-  if (profile.empty() != section.empty()) {
-    return UsageError("decode", "--profile and --section go together");
+  if (const std::string problem = source.Problem(); !problem.empty()) {
+    return UsageError("decode", problem);
   }
   const std::string path = args.positional[0];
-  std::string blockEnd = "\r\n";
-  if (blockEndGiven) {
-    blockEnd = DecodedBlockEnd(blockEndText);
-  } else if (!profile.empty()) {
-    if (!FileExists(profile)) return UsageError("decode", "cannot read the profile " + profile);
-    blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
-  }
-  if (listingPath.empty() && !noListing && FileExists(ListingPathFor(path))) {
-    listingPath = ListingPathFor(path);
-  }
-  if (noListing) listingPath.clear();
   Program program;
   std::string error;
-  if (!ReadProgram(path, listingPath, blockEnd, program, error)) {
+  if (!source.Load(path, program, error)) {
     std::fprintf(stderr, "usipost decode: %s\n", error.c_str());
     return 2;
   }
