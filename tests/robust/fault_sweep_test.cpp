@@ -27,7 +27,7 @@ using memhost::MemoryHost;
 struct FailingCall {
   const char* name;
   int Faults::*fault;
-  int CallCounts::*count;
+  long long CallCounts::*count;
   const char* message;        // substring of the one message expected; nullptr: no message
   bool toleratedOutsideWalk;  // the pre-scan and the extents skip a failure of this call
 };
