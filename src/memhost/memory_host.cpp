@@ -53,9 +53,27 @@ struct Runtime {
   std::map<std::pair<int, int>, std::unique_ptr<ToolpathState>> toolpaths;
   std::map<const Pcr*, ToolpathState*> pcrHandles;  // toolpath handles given out
   std::map<const FileOut*, std::unique_ptr<FileState>> files;
+  // The last handle found in each map: an export reads and writes millions of records on the
+  // same toolpath and file. Handles are never taken back while installed, so the pair stays
+  // true until the maps are cleared.
+  const Pcr* lastPcr = nullptr;
+  ToolpathState* lastPcrState = nullptr;
+  const FileOut* lastFile = nullptr;
+  FileState* lastFileState = nullptr;
 };
 
 Runtime runtime;
+
+void ClearHandles() {
+  runtime.layers.clear();
+  runtime.toolpaths.clear();
+  runtime.pcrHandles.clear();
+  runtime.files.clear();
+  runtime.lastPcr = nullptr;
+  runtime.lastPcrState = nullptr;
+  runtime.lastFile = nullptr;
+  runtime.lastFileState = nullptr;
+}
 
 void Violation(const std::string& text) {
   if (runtime.host != nullptr) runtime.host->violations.push_back(text);
@@ -116,24 +134,36 @@ MemLayer* FindLayer(Lay* lay, const char* call) {
   return &layers[index];
 }
 
-ToolpathState* FindPcr(Pcr* pcr, const char* call) {
-  if (runtime.host == nullptr) return nullptr;
+[[gnu::noinline]] ToolpathState* LookUpPcr(Pcr* pcr, const char* call) {
   auto it = runtime.pcrHandles.find(pcr);
   if (it == runtime.pcrHandles.end()) {
     Violation(std::string(call) + ": toolpath handle never given out");
     return nullptr;
   }
+  runtime.lastPcr = pcr;
+  runtime.lastPcrState = it->second;
   return it->second;
 }
 
-MemToolpath* ToolpathData(const ToolpathState& t, const char* call) {
+inline ToolpathState* FindPcr(Pcr* pcr, const char* call) {
+  if (runtime.host == nullptr) return nullptr;
+  if (pcr != nullptr && pcr == runtime.lastPcr) return runtime.lastPcrState;
+  return LookUpPcr(pcr, call);
+}
+
+[[gnu::noinline]] MemToolpath* ReportVanishedToolpath(const ToolpathState& t, const char* call) {
+  Violation(std::string(call) + ": toolpath " + ToolpathLabel(t) + " no longer exists");
+  return nullptr;
+}
+
+// Looked up on every record read: the check inline, the report out of the way.
+inline MemToolpath* ToolpathData(const ToolpathState& t, const char* call) {
   auto& layers = runtime.host->job.layers;
   if (t.layer < static_cast<int>(layers.size()) &&
       t.index < static_cast<int>(layers[t.layer].toolpaths.size())) {
     return &layers[t.layer].toolpaths[t.index];
   }
-  Violation(std::string(call) + ": toolpath " + ToolpathLabel(t) + " no longer exists");
-  return nullptr;
+  return ReportVanishedToolpath(t, call);
 }
 
 // The toolpath data behind a handle, or nullptr after recording why there is none.
@@ -142,14 +172,21 @@ MemToolpath* FindToolpath(Pcr* pcr, const char* call) {
   return t == nullptr ? nullptr : ToolpathData(*t, call);
 }
 
-FileState* FindFile(FileOut* file, const char* call) {
-  if (runtime.host == nullptr) return nullptr;
+[[gnu::noinline]] FileState* LookUpFile(FileOut* file, const char* call) {
   auto it = runtime.files.find(file);
   if (it == runtime.files.end()) {
     Violation(std::string(call) + ": file handle never given out");
     return nullptr;
   }
+  runtime.lastFile = file;
+  runtime.lastFileState = it->second.get();
   return it->second.get();
+}
+
+inline FileState* FindFile(FileOut* file, const char* call) {
+  if (runtime.host == nullptr) return nullptr;
+  if (file != nullptr && file == runtime.lastFile) return runtime.lastFileState;
+  return LookUpFile(file, call);
 }
 
 int OpenToolpathCount() {
@@ -197,10 +234,7 @@ std::string OutputFileName(const std::string& pattern, int n) {
 }  // namespace
 
 void InstallHost(MemoryHost& host) {
-  runtime.layers.clear();
-  runtime.toolpaths.clear();
-  runtime.pcrHandles.clear();
-  runtime.files.clear();
+  ClearHandles();
   runtime.host = &host;
   host.files.clear();
   host.messages.clear();
@@ -211,10 +245,7 @@ void InstallHost(MemoryHost& host) {
 }
 
 void UninstallHost() {
-  runtime.layers.clear();
-  runtime.toolpaths.clear();
-  runtime.pcrHandles.clear();
-  runtime.files.clear();
+  ClearHandles();
   runtime.host = nullptr;
 }
 
@@ -393,12 +424,16 @@ int TenoClosePcr(Pcr* pcr) {
   return 1;
 }
 
+// Before the first toolpath (the job's and the layers' lists) the module hands the name codes'
+// null toolpath on unchanged; the host then answers with nothing, which is no breach.
 int TenoGetPcrName(Pcr* pcr, char* buffer, int size) {
+  if (pcr == nullptr) return 0;
   MemToolpath* t = FindToolpath(pcr, "TenoGetPcrName");
   return t == nullptr ? 0 : CopyText(buffer, size, t->name, "TenoGetPcrName");
 }
 
 int TenoGetPcrFileName(Pcr* pcr, char* buffer, int size) {
+  if (pcr == nullptr) return 0;
   MemToolpath* t = FindToolpath(pcr, "TenoGetPcrFileName");
   return t == nullptr ? 0 : CopyText(buffer, size, t->inputFileName, "TenoGetPcrFileName");
 }
@@ -544,8 +579,10 @@ int TenoWriteFileOut(FileOut* file, const char* data, int length) {
     return host.outputSink->write(host.outputSink->context, f->file, data, length) ? 1 : 0;
   }
   MemOutputFile& out = host.files[f->file];
-  out.bytes.append(data, static_cast<std::size_t>(length));
-  out.writes.emplace_back(data, static_cast<std::size_t>(length));
+  const std::size_t n = static_cast<std::size_t>(length);
+  out.byteCount += n;
+  if (host.capture != OutputCapture::kCountOnly) out.bytes.append(data, n);
+  if (host.capture == OutputCapture::kEveryWrite) out.writes.emplace_back(data, n);
   return 1;
 }
 
