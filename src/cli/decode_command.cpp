@@ -101,9 +101,9 @@ void PrintCsv(const Program& program) {
 
 void PrintJson(const std::string& path, const Program& program) {
   std::printf("{\n  \"file\": %s,\n  \"split\": \"%s\",\n  \"blockEnd\": %s,\n",
-              JsonString(path).c_str(), program.fromListing ? "listing" : "structure",
-              JsonString(program.blockEnd).c_str());
-  if (!program.note.empty()) std::printf("  \"note\": %s,\n", JsonString(program.note).c_str());
+              JsonStringFromLatin1(path).c_str(), program.fromListing ? "listing" : "structure",
+              JsonStringFromLatin1(program.blockEnd).c_str());
+  if (!program.note.empty()) std::printf("  \"note\": %s,\n", JsonStringFromLatin1(program.note).c_str());
   std::printf("  \"guesses\": %d,\n  \"items\": [", program.Guesses());
   const char* separator = "\n";
   for (const ProgramItem& item : program.items) {
@@ -112,15 +112,15 @@ void PrintJson(const std::string& path, const Program& program) {
     if (HasRecord(item)) {
       const RecordCode* code = FindRecordCode(item.code);
       std::printf(", \"code\": %u, \"name\": \"%s\", \"meaning\": %s, \"values\": [%s, %s, %s]",
-                  item.code, code->name, JsonString(code->meaning).c_str(),
+                  item.code, code->name, JsonStringFromLatin1(code->meaning).c_str(),
                   JsonNumber(item.values[0]).c_str(), JsonNumber(item.values[1]).c_str(),
                   JsonNumber(item.values[2]).c_str());
       if (item.kind == ItemKind::TextRecord) {
-        std::printf(", \"prefix\": %s", JsonString(item.prefix).c_str());
+        std::printf(", \"prefix\": %s", JsonStringFromLatin1(item.prefix).c_str());
       }
     }
-    if (item.kind != ItemKind::Record) std::printf(", \"text\": %s", JsonString(item.text).c_str());
-    if (!item.guess.empty()) std::printf(", \"guess\": %s", JsonString(item.guess).c_str());
+    if (item.kind != ItemKind::Record) std::printf(", \"text\": %s", JsonStringFromLatin1(item.text).c_str());
+    if (!item.guess.empty()) std::printf(", \"guess\": %s", JsonStringFromLatin1(item.guess).c_str());
     std::printf("}");
     separator = ",\n";
   }

@@ -56,7 +56,7 @@ std::string EscapeText(std::string_view bytes, bool latin1AsUtf8) {
   return out;
 }
 
-std::string JsonString(std::string_view bytes) {
+std::string JsonStringFromLatin1(std::string_view bytes) {
   std::string out = "\"";
   for (char ch : bytes) {
     const unsigned char c = static_cast<unsigned char>(ch);

@@ -15,7 +15,7 @@ namespace usipost::cli {
 std::string EscapeText(std::string_view bytes, bool latin1AsUtf8 = true);
 
 // The bytes as a JSON string literal, quotes included (Latin-1 bytes as UTF-8).
-std::string JsonString(std::string_view bytes);
+std::string JsonStringFromLatin1(std::string_view bytes);
 
 // A CSV field: quoted when it holds a comma, a quote or a line break; quotes doubled.
 std::string CsvField(std::string_view text);

@@ -50,7 +50,7 @@ int ReportUnusableStep(ExportContext& ctx) {
   return 0;
 }
 
-// The point at height at.z (set by the caller) on the segment a -> b.
+// The point at height z on the segment a -> b.
 void CrossingAt(const double a[3], const double b[3], double z, double out[3]) {
   out[2] = z;
   InterpolateAtZ(a, b, out);

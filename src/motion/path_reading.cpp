@@ -4,6 +4,7 @@
 #include "motion/path_reading.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,11 +39,16 @@ constexpr RecordKind ClassifyRecordType(int type) {
   }
 }
 
-// The record's doubles are little-endian and unaligned: assemble the bits, then copy them.
+// The record's doubles are little-endian and unaligned: on a little-endian machine one copy
+// reads them; elsewhere the bits are assembled byte by byte. Runs six times per record.
 double ReadRecordDouble(const unsigned char* bytes) {
+  double value;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  }
   std::uint64_t bits = 0;
   for (int b = 7; b >= 0; --b) bits = (bits << 8) | bytes[b];
-  double value;
   std::memcpy(&value, &bits, sizeof value);
   return value;
 }
@@ -75,6 +81,14 @@ void FetchToolpathName(ExportContext& ctx, char name[kToolpathNameSize]) {
   name[0] = '\0';
   TenoGetPcrName(ctx.pcr, name, kToolpathNameSize);
   name[kToolpathNameSize - 1] = '\0';
+}
+
+// A record the mappings cannot take: the host message names the toolpath; the pass ends.
+int ReportRefusedRecord(ExportContext& ctx, int message) {
+  char name[kToolpathNameSize];
+  FetchToolpathName(ctx, name);
+  ReportHostMessage(ctx, message, name);
+  return 0;
 }
 
 // The offset shifts machine coordinates, after every mapping. Without one the point is kept
@@ -135,21 +149,11 @@ int MapPathRecord(ExportContext& ctx, int* type) {
   // The second point cannot follow either mapping, so records that carry one are refused.
   const bool hasSecond = kind == RecordKind::kWithSecond;
   if (ctx.matAxeOn) {
-    if (hasSecond) {
-      char name[kToolpathNameSize];
-      FetchToolpathName(ctx, name);
-      ReportHostMessage(ctx, 21, name);
-      return 0;
-    }
+    if (hasSecond) return ReportRefusedRecord(ctx, 21);
     ApplyAxeMatrix(ctx, end);
   }
   if (ctx.cylDirOn) {
-    if (hasSecond) {
-      char name[kToolpathNameSize];
-      FetchToolpathName(ctx, name);
-      ReportHostMessage(ctx, 22, name);
-      return 0;
-    }
+    if (hasSecond) return ReportRefusedRecord(ctx, 22);
     if (!MapCylinderDirect(ctx, end, t)) return 0;
     if (ctx.matAxeOn) ApplyAxeMatrixBack(ctx, end);
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <initializer_list>
 #include <type_traits>
 
@@ -152,7 +153,8 @@ constexpr ProfileKey NumberList(KeyKind kind, const KeyName& name, Dest dest,
   return key;
 }
 
-constexpr ProfileKey RealList(const KeyName& name, Dest dest, std::initializer_list<double> defaults,
+constexpr ProfileKey RealList(const KeyName& name, Dest dest,
+                              std::initializer_list<double> defaults,
                               const char* meaning, KeyCondition when = KeyCondition::Always,
                               KeyDefault rule = KeyDefault::Fixed) {
   Require(dest.itemSize == sizeof(double));
@@ -203,11 +205,17 @@ constexpr KeyFormat kInteger = KeyFormat::Integer;
 constexpr auto kProcessHead = std::to_array<ProfileKey>({
     // Messages and file organisation.
     Flag("WithMessage", AT(WithMessage), 0, "messages of level 0 reach the host as well"),
-    Int("TyDri", AT(TyDri), 0, "chooses the defaults of AF, AVM, VTA and of the start, retract and tool-change Z"),
-    Int("TyUs", AT(TyUs), 0, "file organisation: 0 one output file per toolpath, 1 per layer, 2 one for the job; others give 0", Always, ClampTyUs),
+    Int("TyDri", AT(TyDri), 0,
+        "chooses the defaults of AF, AVM, VTA and of the start, retract and tool-change Z"),
+    Int("TyUs", AT(TyUs), 0,
+        "file organisation: 0 a file per toolpath, 1 per layer, 2 one for the job; others: 0",
+        Always, ClampTyUs),
     // Rotary axis mode.
-    Int("TypeAxe", AT(TypeAxe), 0, "2 turns the rotary (cylinder) axis mode on", Always, RotaryMode),
-    Int("CylAxe", AT(CylAxe), 0, "0: the angle goes on Y and the cylinder axis along X; else the angle on X, the axis along Y", RotaryAxis, CylAxeIndices),
+    Int("TypeAxe", AT(TypeAxe), 0, "2 turns the rotary (cylinder) axis mode on", Always,
+        RotaryMode),
+    Int("CylAxe", AT(CylAxe), 0,
+        "0: the angle goes on Y, the cylinder axis along X; else the angle on X, the axis on Y",
+        RotaryAxis, CylAxeIndices),
     Flag("CylInv", AT(CylInv), 0, "the rotary angle is negated", RotaryAxis),
     Real("CylP1", AT(CylP1), 0.0, "first position along the cylinder axis", RotaryAxis),
     Real("CylD1", AT(CylD1), 0.114592, "cylinder diameter at CylP1", RotaryAxis),
@@ -215,25 +223,41 @@ constexpr auto kProcessHead = std::to_array<ProfileKey>({
     Real("CylP2", AT(CylP2), 0.1, "second position along the cylinder axis", RotaryAxis),
     Real("CylD2", AT(CylD2), 0.114592, "cylinder diameter at CylP2", RotaryAxis),
     Real("CylZ2", AT(CylZ2), 0.0, "Z at CylP2", RotaryAxis),
-    Int("CylDir", AT(CylDir), 0, "1: the path is mapped directly in cylinder coordinates instead of wrapped", RotaryAxis, CylDirMode),
+    Int("CylDir", AT(CylDir), 0,
+        "1: the path is mapped directly in cylinder coordinates instead of wrapped", RotaryAxis,
+        CylDirMode),
     Real("CylDirDmin", AT(CylDirDmin), 0.002, "smallest diameter of the direct mapping", CylDirect),
-    Int("CylDirInter", AT(CylDirInter), 0, "exactly 1: the radius of the direct mapping is negated", RotaryAxis, CylDirInterExact),
-    Int("CylAxeCart", AT(CylAxeCart), 0, "1 turns the wrapping of flat paths off", RotaryAxis, CylAxeCartOff),
+    Int("CylDirInter", AT(CylDirInter), 0, "exactly 1: the radius of the direct mapping is negated",
+        RotaryAxis, CylDirInterExact),
+    Int("CylAxeCart", AT(CylAxeCart), 0, "1 turns the wrapping of flat paths off", RotaryAxis,
+        CylAxeCartOff),
     // Axis matrix.
-    Int("MatAxeNo", AT(MatAxeNo), -1, "0 or 1 turns the axis matrix on in that mode; other values leave it off", Always, AxisMatrixMode),
-    RealList("MatAxeA", ARRAY(MatAxeA), {1, 0, 0}, "first point of the axis frame; for a rotary axis a point on the axis", AxisMatrix),
-    RealList("MatAxeB", ARRAY(MatAxeB), {0, 1, 0}, "second point of the axis frame; for a rotary axis a second point on it", AxisMatrix),
-    RealList("MatAxeC", ARRAY(MatAxeC), {0, 0, 1}, "third point of the axis frame: the side that becomes +Z", AxisMatrix),
+    Int("MatAxeNo", AT(MatAxeNo), -1,
+        "0 or 1 turns the axis matrix on in that mode; other values leave it off", Always,
+        AxisMatrixMode),
+    RealList("MatAxeA", ARRAY(MatAxeA), {1, 0, 0},
+             "first point of the axis frame; for a rotary axis a point on the axis", AxisMatrix),
+    RealList("MatAxeB", ARRAY(MatAxeB), {0, 1, 0},
+             "second point of the axis frame; for a rotary axis a second point on it", AxisMatrix),
+    RealList("MatAxeC", ARRAY(MatAxeC), {0, 0, 1},
+             "third point of the axis frame: the side that becomes +Z", AxisMatrix),
     // Modulo display of the rotary axis.
-    Real("CylModulo", AT(CylModulo), 0.0, "period of the rotary axis in machine units; 0 or less: no modulo display", CylWrap, ModuloAxis),
-    Flag("CylMinusModuloZeroIsValModulo", AT(CylMinusModuloZeroIsValModulo), -1, "zero reached moving negatively prints minus the period", CylModuloOn),
+    Real("CylModulo", AT(CylModulo), 0.0,
+         "period of the rotary axis in machine units; 0 or less: no modulo display", CylWrap,
+         ModuloAxis),
+    Flag("CylMinusModuloZeroIsValModulo", AT(CylMinusModuloZeroIsValModulo), -1,
+         "zero reached moving negatively prints minus the period", CylModuloOn),
     // Arc tolerances and segmentation.
-    ByTyDri(Real("AF", AT(AF), 0.0, "largest distance between an arc and its segments"), KeyDefault::TyDriAF),
+    ByTyDri(Real("AF", AT(AF), 0.0, "largest distance between an arc and its segments"),
+            KeyDefault::TyDriAF),
     ByTyDri(Real("AVM", AT(AVM), 0.0, "shortest segment of an arc"), KeyDefault::TyDriAVM),
     Real("AVMA", AT(AVMA), 100.0, "longest segment of an arc"),
-    Int("MASTERVTA", AT(MASTERVTA), 0, "non-zero: arcs are always written as segments and VTA is not read", Always, ForceVta),
-    ByTyDri(Flag("VTA", AT(VTA), 0, "arcs are always written as segments", VtaNotForced), KeyDefault::TyDriVTA),
-    Flag("AutomaticVecto", AT(AutomaticVecto), 1, "the derived settings may turn VTA on by themselves"),
+    Int("MASTERVTA", AT(MASTERVTA), 0,
+        "non-zero: arcs are always written as segments and VTA is not read", Always, ForceVta),
+    ByTyDri(Flag("VTA", AT(VTA), 0, "arcs are always written as segments", VtaNotForced),
+            KeyDefault::TyDriVTA),
+    Flag("AutomaticVecto", AT(AutomaticVecto), 1,
+         "the derived settings may turn VTA on by themselves"),
     // Z levels and depth passes.
     Int("TyZp", AT(TyZp), 0, "how the depth of one pass is chosen"),
     Real("ZP", AT(ZP), 0.002, "clearance level of rapid moves"),
@@ -242,13 +266,18 @@ constexpr auto kProcessHead = std::to_array<ProfileKey>({
     Real("ZI", AT(ZI), 0.1, "depth of one pass when TyZp is neither 0 nor 1"),
     Real("ZG", AT(ZG), 0.001, "further Z level the templates can print; must not be negative"),
     Flag("CleaningZ", AT(CleaningZ), 0, "a cleaning pass runs after the last depth pass"),
-    Int("WithCtrlZlevel", AT(WithCtrlZlevel), 0, "bit 1 skips the Z level checks, bit 2 the machine travel check"),
+    Int("WithCtrlZlevel", AT(WithCtrlZlevel), 0,
+        "bit 1 skips the Z level checks, bit 2 the machine travel check"),
     // Start, retract, tool-change positions and the path offset.
     RealList("XyzIni", ARRAY(XyzIni), {0, 0, 0}, "start position", Always, KeyDefault::TyDriZ),
-    IntList("XyzIniW", ARRAY(XyzIniW), {0, 0, 0}, "per axis, non-zero takes the start position from XyzUp"),
-    RealList("XyzUp", ARRAY(XyzUp), {0, 0, 0}, "upper (retract) position", Always, KeyDefault::TyDriZ),
-    IntList("XyzUpW", ARRAY(XyzUpW), {0, 0, 0}, "per axis, non-zero takes the retract position from XyzIni"),
-    RealList("XyzTch", ARRAY(XyzTch), {0, 0, 0}, "tool-change position", Always, KeyDefault::TyDriZ),
+    IntList("XyzIniW", ARRAY(XyzIniW), {0, 0, 0},
+            "per axis, non-zero takes the start position from XyzUp"),
+    RealList("XyzUp", ARRAY(XyzUp), {0, 0, 0}, "upper (retract) position", Always,
+             KeyDefault::TyDriZ),
+    IntList("XyzUpW", ARRAY(XyzUpW), {0, 0, 0},
+            "per axis, non-zero takes the retract position from XyzIni"),
+    RealList("XyzTch", ARRAY(XyzTch), {0, 0, 0}, "tool-change position", Always,
+             KeyDefault::TyDriZ),
     RealList("XyzOff", ARRAY(XyzOff), {0, 0, 0}, "offset added to every path point"),
     // Cut pressure word.
     Real("CutPress", AT(CutPress), 10.0, "value printed by the cut-pressure code"),
@@ -261,11 +290,15 @@ constexpr auto MFunctionRows() {
   for (int n = 0; n < kMFunctionCount; ++n) {
     const ProfileKey keys[] = {
         Int({"Mset", n}, Item(ARRAY(Mset), n), 0, "state of this M function, stored as read"),
-        Text({"Msz0", n}, Item(WORDS(M, sz0), n), 63, "M", "prefix of the set form opening a block"),
-        Text({"Msz1", n}, Item(WORDS(M, sz1), n), 63, " M", "prefix of the set form after another item"),
+        Text({"Msz0", n}, Item(WORDS(M, sz0), n), 63, "M",
+             "prefix of the set form opening a block"),
+        Text({"Msz1", n}, Item(WORDS(M, sz1), n), 63, " M",
+             "prefix of the set form after another item"),
         Text({"Mszf", n}, Item(WORDS(M, szf), n), 63, "%d", "format of the set form", kInteger),
-        Text({"MszN0", n}, Item(WORDS(MN, sz0), n), 63, "M", "prefix of the unset form opening a block"),
-        Text({"MszN1", n}, Item(WORDS(MN, sz1), n), 63, " M", "prefix of the unset form after another item"),
+        Text({"MszN0", n}, Item(WORDS(MN, sz0), n), 63, "M",
+             "prefix of the unset form opening a block"),
+        Text({"MszN1", n}, Item(WORDS(MN, sz1), n), 63, " M",
+             "prefix of the unset form after another item"),
         Text({"MszNf", n}, Item(WORDS(MN, szf), n), 63, "%d", "format of the unset form", kInteger),
     };
     std::copy(std::begin(keys), std::end(keys), rows.begin() + 7 * n);
@@ -285,8 +318,10 @@ constexpr auto kDwellRows = std::to_array<ProfileKey>({
     Text("Hszf", AT(H.szf), 19, " H%.0f", "format of the dwell word", kReal),
     Flag("Havp", AT(H.avp), 0, "the dwell always shows a decimal point"),
     Flag("Hav0", AT(H.av0), 0, "the dwell keeps its trailing zeros"),
-    Flag("UseFfromColor", AT(UseFfromColor), 0, "feeds come from the tool colour when the toolpath has one"),
-    Flag("UseTempoFromColor", AT(UseTempoFromColor), 0, "the dwell comes from the tool colour when the toolpath has one"),
+    Flag("UseFfromColor", AT(UseFfromColor), 0,
+         "feeds come from the tool colour when the toolpath has one"),
+    Flag("UseTempoFromColor", AT(UseTempoFromColor), 0,
+         "the dwell comes from the tool colour when the toolpath has one"),
 });
 
 // The eight keys of tool step word d, read in this order before those of d + 1.
@@ -294,14 +329,22 @@ constexpr auto ToolStepRows() {
   std::array<ProfileKey, 8 * kToolStepWordCount> rows{};
   for (int d = 0; d < kToolStepWordCount; ++d) {
     const ProfileKey keys[] = {
-        Real({"ToolEchZMul", d}, Item(ARRAY(ToolEchZMul), d), 1.0, "multiplier of the depth of this tool step"),
-        Flag({"ToolEchZAvp", d}, Item(WORDS(ToolEchZ, avp), d), 0, "the step depth always shows a decimal point"),
-        Flag({"ToolEchZAv0", d}, Item(WORDS(ToolEchZ, av0), d), 0, "the step depth keeps its trailing zeros"),
-        Text({"ToolEchZSzf", d}, Item(WORDS(ToolEchZ, szf), d), 37, "%.0f", "format of the step depth", kReal),
-        Real({"ToolEchRMul", d}, Item(ARRAY(ToolEchRMul), d), 1.0, "multiplier of the radius of this tool step"),
-        Flag({"ToolEchRAvp", d}, Item(WORDS(ToolEchR, avp), d), 0, "the step radius always shows a decimal point"),
-        Flag({"ToolEchRAv0", d}, Item(WORDS(ToolEchR, av0), d), 0, "the step radius keeps its trailing zeros"),
-        Text({"ToolEchRSzf", d}, Item(WORDS(ToolEchR, szf), d), 37, "%.0f", "format of the step radius", kReal),
+        Real({"ToolEchZMul", d}, Item(ARRAY(ToolEchZMul), d), 1.0,
+             "multiplier of the depth of this tool step"),
+        Flag({"ToolEchZAvp", d}, Item(WORDS(ToolEchZ, avp), d), 0,
+             "the step depth always shows a decimal point"),
+        Flag({"ToolEchZAv0", d}, Item(WORDS(ToolEchZ, av0), d), 0,
+             "the step depth keeps its trailing zeros"),
+        Text({"ToolEchZSzf", d}, Item(WORDS(ToolEchZ, szf), d), 37, "%.0f",
+             "format of the step depth", kReal),
+        Real({"ToolEchRMul", d}, Item(ARRAY(ToolEchRMul), d), 1.0,
+             "multiplier of the radius of this tool step"),
+        Flag({"ToolEchRAvp", d}, Item(WORDS(ToolEchR, avp), d), 0,
+             "the step radius always shows a decimal point"),
+        Flag({"ToolEchRAv0", d}, Item(WORDS(ToolEchR, av0), d), 0,
+             "the step radius keeps its trailing zeros"),
+        Text({"ToolEchRSzf", d}, Item(WORDS(ToolEchR, szf), d), 37, "%.0f",
+             "format of the step radius", kReal),
     };
     std::copy(std::begin(keys), std::end(keys), rows.begin() + 8 * d);
   }
@@ -310,10 +353,12 @@ constexpr auto ToolStepRows() {
 
 constexpr auto kProcessTail = std::to_array<ProfileKey>({
     // Extents words, one per axis.
-    TextList("Boxszf", WORDS(Box, szf), 3, 19, "formats of the extents words; an empty item gives %.3f", kReal, FillEmptyFormats),
+    TextList("Boxszf", WORDS(Box, szf), 3, 19,
+             "formats of the extents words; an empty item gives %.3f", kReal, FillEmptyFormats),
     FlagList("Boxavp", WORDS(Box, avp), {1, 1, 1}, "the extents always show a decimal point"),
     FlagList("Boxav0", WORDS(Box, av0), {1, 1, 1}, "the extents keep their trailing zeros"),
-    RealList("BoxSign", ARRAY(BoxSign), {1, 1, 1}, "factor applied to each extents value before printing"),
+    RealList("BoxSign", ARRAY(BoxSign), {1, 1, 1},
+             "factor applied to each extents value before printing"),
     // Curve angle word and cylinder value word.
     Text("AngCszf", AT(AngC.szf), 19, "%.3f", "format of the curve angle word", kReal),
     Text("AngCsz0", AT(AngC.sz0), 14, "", "prefix of the curve angle word opening a block"),
@@ -321,21 +366,28 @@ constexpr auto kProcessTail = std::to_array<ProfileKey>({
     Text("AngCsze", AT(AngC.sze), 14, "", "suffix of the curve angle word"),
     Flag("AngCavp", AT(AngC.avp), 1, "the curve angle always shows a decimal point"),
     Flag("AngCav0", AT(AngC.av0), 1, "the curve angle keeps its trailing zeros"),
-    Real("CylVarMul", AT(CylVarMul), 1000.0, "multiplier of the cylinder values the templates print"),
+    Real("CylVarMul", AT(CylVarMul), 1000.0,
+         "multiplier of the cylinder values the templates print"),
     Text("CylVarSzf", AT(CylVar.szf), 19, "%.3f", "format of the cylinder values", kReal),
     Flag("CylVarAvp", AT(CylVar.avp), 1, "the cylinder values always show a decimal point"),
     Flag("CylVarAv0", AT(CylVar.av0), 1, "the cylinder values keep their trailing zeros"),
     // Free counters and end-of-file numbering of the templates.
     Text("Nfreeszf", AT(Nfreeszf), 19, "%d", "format that prints the first free counter", kInteger),
-    Text("NfreeIncrszf", AT(NfreeIncrszf), 19, "%d", "format that prints the first free counter, then increments it", kInteger),
-    Text("N1freeszf", AT(N1freeszf), 19, "%d", "format that prints the second free counter", kInteger),
-    Text("N1freeIncrszf", AT(N1freeIncrszf), 19, "%d", "format that prints the second free counter, then increments it", kInteger),
+    Text("NfreeIncrszf", AT(NfreeIncrszf), 19, "%d",
+         "format that prints the first free counter, then increments it", kInteger),
+    Text("N1freeszf", AT(N1freeszf), 19, "%d", "format that prints the second free counter",
+         kInteger),
+    Text("N1freeIncrszf", AT(N1freeIncrszf), 19, "%d",
+         "format that prints the second free counter, then increments it", kInteger),
     Int("FreeNo", AT(FreeNo), 1, "start value of the first free counter"),
     Int("FreeN1o", AT(FreeN1o), 1, "start value of the second free counter"),
-    Text("Neszf", AT(Neszf), 19, "%d", "format of the expected end number: block number plus the end-of-file blocks", kInteger),
-    Int("TotNbBlocEnd", AT(endBlockCount), 0, "blocks the end of the single job file adds", FilePerJob),
+    Text("Neszf", AT(Neszf), 19, "%d",
+         "format of the expected end number: block number plus the end-of-file blocks", kInteger),
+    Int("TotNbBlocEnd", AT(endBlockCount), 0, "blocks the end of the single job file adds",
+        FilePerJob),
     Int("LayNbBlocEnd", AT(endBlockCount), 0, "blocks the end of a layer file adds", FilePerLayer),
-    Int("PcrNbBlocEnd", AT(endBlockCount), 0, "blocks the end of a toolpath file adds", FilePerToolpath),
+    Int("PcrNbBlocEnd", AT(endBlockCount), 0, "blocks the end of a toolpath file adds",
+        FilePerToolpath),
     Text("Toccurszf", AT(Toccurszf), 59, "%d", "format of the tool occurrence number", kInteger),
 });
 
@@ -355,19 +407,22 @@ constexpr auto kWordKeys = std::to_array<ProfileKey>({
     Text("PendSz1", AT(Pend.sz1), 14, "", "prefix of the program-end word after another item"),
     Text("PendSzf", AT(Pend.szf), 19, "", "format of the program-end word", kInteger),
     // Block numbering and block end.
-    Int("Nmin", AT(Nmin), 1, "first block number; it returns to it whenever an output file is closed"),
+    Int("Nmin", AT(Nmin), 1,
+        "first block number; it returns to it whenever an output file is closed"),
     Int("Nincr", AT(Nincr), 1, "step of the block number"),
     Int("Nrep", AT(Nrep), 0, "blocks per block number (0 and 1 advance after every block)"),
     Flag("NwithBl", AT(NwithBl), 0, "every block starts with its number printed with Nszf"),
     Text("Nszf", AT(Nszf), 19, "", "format of the block number", kInteger),
     Text("NszEnd", AT(NszEnd), 14, "\\r\\n", "text that ends every block"),
     // Tool life control.
-    Flag("Lusictrl", AT(Lusictrl), 0, "each toolpath uses the first copy of its tool with life left"),
+    Flag("Lusictrl", AT(Lusictrl), 0,
+         "each toolpath uses the first copy of its tool with life left"),
     // Spindle speed (S).
     Real("Sini", AT(Sini), 5000.0, "spindle speed in force at the start"),
     Real("Smin", AT(Smin), 5000.0, "lowest spindle speed"),
     Real("Smax", AT(Smax), 18000.0, "highest spindle speed"),
-    Real("StoMac", AT(StoMac), 1.0, "factor from speed to machine value; recomputed when SmMin is non-zero"),
+    Real("StoMac", AT(StoMac), 1.0,
+         "factor from speed to machine value; recomputed when SmMin is non-zero"),
     Real("SmMin", AT(SmMin), 0.0, "machine value written for Smin", Always, SpindleFactor),
     Text("Ssz0", AT(S.sz0), 14, "", "prefix of the S word opening a block"),
     Text("Ssz1", AT(S.sz1), 14, "", "prefix of the S word after another item"),
@@ -377,7 +432,8 @@ constexpr auto kWordKeys = std::to_array<ProfileKey>({
     Flag("Sav0", AT(S.av0), 0, "the S word keeps its trailing zeros"),
     Text("SstopSz0", AT(SstopSz0), 14, "", "spindle-stop word opening a block"),
     Text("SstopSz1", AT(SstopSz1), 14, "", "spindle-stop word after another item"),
-    Flag("ScalcAuto", AT(ScalcAuto), 0, "spindle speed computed from the tool record at each toolpath start"),
+    Flag("ScalcAuto", AT(ScalcAuto), 0,
+         "spindle speed computed from the tool record at each toolpath start"),
     // Tool number (T) and corrector (D).
     Int("Tmin", AT(Tmin), 0, "lowest accepted tool number and tool number at the start"),
     Int("Tmax", AT(Tmax), 255, "highest accepted tool number"),
@@ -399,41 +455,56 @@ constexpr auto kWordKeys = std::to_array<ProfileKey>({
     Real("Fzmax", AT(Fzmax), -1.0, "highest plunge feed; exactly -1 takes Fmax"),
     Real("Fzrmin", AT(Fzrmin), -1.0, "lowest fifth feed; exactly -1 takes Frmin"),
     Real("Fzrmax", AT(Fzrmax), -1.0, "highest fifth feed; exactly -1 takes Frmax"),
-    Real("FtoMac", AT(FtoMac), 16.66667, "factor from feed to machine value (first, second, fourth feed, Fini)"),
-    Real("FZtoMac", AT(FZtoMac), -1.0, "factor from feed to machine value for the third and fifth feeds; 0 or less takes FtoMac"),
+    Real("FtoMac", AT(FtoMac), 16.66667,
+         "factor from feed to machine value (first, second, fourth feed, Fini)"),
+    Real("FZtoMac", AT(FZtoMac), -1.0,
+         "factor from feed to machine value for the third and fifth feeds; 0 or less takes FtoMac"),
     Text("Fsz0", AT(F.sz0), 14, "", "prefix of the F word opening a block"),
     Text("Fsz1", AT(F.sz1), 14, "", "prefix of the F word after another item"),
     Text("Fsze", AT(F.sze), 14, "", "suffix of the F word"),
     Text("Fszf", AT(F.szf), 19, "%.0f", "format of the F word", kReal),
     Flag("Favp", AT(F.avp), 0, "the F word always shows a decimal point"),
     Flag("Fav0", AT(F.av0), 0, "the F word keeps its trailing zeros"),
-    Flag("FcalcAuto", AT(FcalcAuto), 0, "cutting feed computed from the tool record at each toolpath start"),
+    Flag("FcalcAuto", AT(FcalcAuto), 0,
+         "cutting feed computed from the tool record at each toolpath start"),
     // G codes.
     Int("Gini", AT(Gini), 1, "entry (0 to 3) of the G texts in force at the start"),
     TextList("Gsz0", ARRAY(Gsz0), 4, 19, "the four G texts opening a block"),
     TextList("Gsz1", ARRAY(Gsz1), 4, 19, "the four G texts after another item"),
     // Coordinates X, Y, Z.
-    RealList("XyzVTM", ARRAY(XyzVTM), {1000, 1000, 1000}, "factor from host value to machine value per axis"),
-    RealList("XyzMTI", ARRAY(XyzMTI), {1000, 1000, 1000}, "factor from machine value to increments per axis"),
-    RealList("DimMachine", ARRAY(DimMachine), {-10, -10, -10, 10, 10, 10}, "machine travel: X, Y, Z minimum then maximum"),
+    RealList("XyzVTM", ARRAY(XyzVTM), {1000, 1000, 1000},
+             "factor from host value to machine value per axis"),
+    RealList("XyzMTI", ARRAY(XyzMTI), {1000, 1000, 1000},
+             "factor from machine value to increments per axis"),
+    RealList("DimMachine", ARRAY(DimMachine), {-10, -10, -10, 10, 10, 10},
+             "machine travel: X, Y, Z minimum then maximum"),
     TextList("Xyzsz0", WORDS(Xyz, sz0), 3, 14, "prefixes of the X, Y, Z words opening a block"),
     TextList("Xyzsz1", WORDS(Xyz, sz1), 3, 14, "prefixes of the X, Y, Z words after another item"),
     TextList("Xyzsze", WORDS(Xyz, sze), 3, 14, "suffixes of the X, Y, Z words"),
-    TextList("Xyzszf", WORDS(Xyz, szf), 3, 19, "formats of the X, Y, Z words; an empty item gives %.3f", kReal, FillEmptyFormats),
-    FlagList("Xyzavp", WORDS(Xyz, avp), {0, 0, 0}, "per axis, the coordinate always shows a decimal point"),
-    FlagList("Xyzav0", WORDS(Xyz, av0), {0, 0, 0}, "per axis, the coordinate keeps its trailing zeros"),
+    TextList("Xyzszf", WORDS(Xyz, szf), 3, 19,
+             "formats of the X, Y, Z words; an empty item gives %.3f", kReal, FillEmptyFormats),
+    FlagList("Xyzavp", WORDS(Xyz, avp), {0, 0, 0},
+             "per axis, the coordinate always shows a decimal point"),
+    FlagList("Xyzav0", WORDS(Xyz, av0), {0, 0, 0},
+             "per axis, the coordinate keeps its trailing zeros"),
     // Arc centres I, J, K.
-    RealList("IjkVTM", ARRAY(IjkVTM), {1000, 1000, 1000}, "factor from host value to machine value for arc centres"),
-    RealList("IjkMTI", ARRAY(IjkMTI), {1000, 1000, 1000}, "factor from machine value to increments for arc centres"),
+    RealList("IjkVTM", ARRAY(IjkVTM), {1000, 1000, 1000},
+             "factor from host value to machine value for arc centres"),
+    RealList("IjkMTI", ARRAY(IjkMTI), {1000, 1000, 1000},
+             "factor from machine value to increments for arc centres"),
     TextList("Ijksz0", WORDS(Ijk, sz0), 3, 14, "prefixes of the I, J, K words opening a block"),
     TextList("Ijksz1", WORDS(Ijk, sz1), 3, 14, "prefixes of the I, J, K words after another item"),
     TextList("Ijksze", WORDS(Ijk, sze), 3, 14, "suffixes of the I, J, K words"),
-    TextList("Ijkszf", WORDS(Ijk, szf), 3, 19, "formats of the I, J, K words; an empty item gives %.3f", kReal, FillEmptyFormats),
-    FlagList("Ijkavp", WORDS(Ijk, avp), {0, 0, 0}, "per axis, the centre always shows a decimal point"),
+    TextList("Ijkszf", WORDS(Ijk, szf), 3, 19,
+             "formats of the I, J, K words; an empty item gives %.3f", kReal, FillEmptyFormats),
+    FlagList("Ijkavp", WORDS(Ijk, avp), {0, 0, 0},
+             "per axis, the centre always shows a decimal point"),
     FlagList("Ijkav0", WORDS(Ijk, av0), {0, 0, 0}, "per axis, the centre keeps its trailing zeros"),
     // Arc radius and arc angle.
-    Real("RayMin", AT(RayMin), 0.0001, "arcs are written as arcs only when their radius lies above this"),
-    Real("RayMax", AT(RayMax), 10.0, "arcs are written as arcs only when their radius lies below this"),
+    Real("RayMin", AT(RayMin), 0.0001,
+         "arcs are written as arcs only when their radius lies above this"),
+    Real("RayMax", AT(RayMax), 10.0,
+         "arcs are written as arcs only when their radius lies below this"),
     Real("RcurvMin", AT(RcurvMin), 0.0005, "shortest arc length written as an arc"),
     Text("Raysz0", AT(Ray.sz0), 14, "", "prefix of the radius word opening a block"),
     Text("Raysz1", AT(Ray.sz1), 14, "", "prefix of the radius word after another item"),
@@ -452,21 +523,34 @@ constexpr auto kWordKeys = std::to_array<ProfileKey>({
     Flag("Angav0", AT(Ang.av0), 0, "the angle keeps its trailing zeros"),
     Flag("AEA", AT(AEA), 0, "the arc end point is moved onto the quantized sweep"),
     // Block lists framing files, layers and toolpaths.
-    Lines("HeadTotNb", "HeadTotSz", AT(HeadTot), 20, "start of the single output file (one file per job)"),
-    Lines("HeadTotLayNb", "HeadTotLaySz", AT(HeadTotLay), 20, "start of each layer (one file per job)"),
-    Lines("HeadTotPcrNb", "HeadTotPcrSz", AT(HeadTotPcr), 20, "start of each toolpath (one file per job)"),
-    Lines("EndTotPcrNb", "EndTotPcrSz", AT(EndTotPcr), 20, "end of each toolpath (one file per job)"),
+    Lines("HeadTotNb", "HeadTotSz", AT(HeadTot), 20,
+          "start of the single output file (one file per job)"),
+    Lines("HeadTotLayNb", "HeadTotLaySz", AT(HeadTotLay), 20,
+          "start of each layer (one file per job)"),
+    Lines("HeadTotPcrNb", "HeadTotPcrSz", AT(HeadTotPcr), 20,
+          "start of each toolpath (one file per job)"),
+    Lines("EndTotPcrNb", "EndTotPcrSz", AT(EndTotPcr), 20,
+          "end of each toolpath (one file per job)"),
     Lines("EndTotLayNb", "EndTotLaySz", AT(EndTotLay), 20, "end of each layer (one file per job)"),
-    Lines("EndTotNb", "EndTotSz", AT(EndTot), 20, "end of the single output file (one file per job)"),
-    Lines("HeadLayNb", "HeadLaySz", AT(HeadLay), 20, "start of each layer file (one file per layer)"),
-    Lines("HeadLayPcrNb", "HeadLayPcrSz", AT(HeadLayPcr), 20, "start of each toolpath (one file per layer)"),
-    Lines("EndLayPcrNb", "EndLayPcrSz", AT(EndLayPcr), 20, "end of each toolpath (one file per layer)"),
+    Lines("EndTotNb", "EndTotSz", AT(EndTot), 20,
+          "end of the single output file (one file per job)"),
+    Lines("HeadLayNb", "HeadLaySz", AT(HeadLay), 20,
+          "start of each layer file (one file per layer)"),
+    Lines("HeadLayPcrNb", "HeadLayPcrSz", AT(HeadLayPcr), 20,
+          "start of each toolpath (one file per layer)"),
+    Lines("EndLayPcrNb", "EndLayPcrSz", AT(EndLayPcr), 20,
+          "end of each toolpath (one file per layer)"),
     Lines("EndLayNb", "EndLaySz", AT(EndLay), 20, "end of each layer file (one file per layer)"),
-    Lines("HeadPcrNb", "HeadPcrSz", AT(HeadPcr), 30, "start of each toolpath file (one file per toolpath)"),
-    Lines("EndPcrNb", "EndPcrSz", AT(EndPcr), 30, "end of each toolpath file (one file per toolpath)"),
+    Lines("HeadPcrNb", "HeadPcrSz", AT(HeadPcr), 30,
+          "start of each toolpath file (one file per toolpath)"),
+    Lines("EndPcrNb", "EndPcrSz", AT(EndPcr), 30,
+          "end of each toolpath file (one file per toolpath)"),
     // Record output switches.
-    Flag("VarAv09", AT(VarAv09), 0, "machine records are written in their text form", Always, VarSlot9Flag),
-    Flag("VarAv08", AT(VarAv08), 0, "tool table records are written when a toolpath header asks for them", Always, VarSlot8Flag),
+    Flag("VarAv09", AT(VarAv09), 0, "machine records are written in their text form", Always,
+         VarSlot9Flag),
+    Flag("VarAv08", AT(VarAv08), 0,
+         "tool table records are written when a toolpath header asks for them", Always,
+         VarSlot8Flag),
 });
 
 #undef WORDS
@@ -492,6 +576,23 @@ constexpr TyDriDefaults kTyDriDefaults[] = {
 
 std::span<const ProfileKey> ProcessKeys() { return kProcessKeys; }
 std::span<const ProfileKey> WordKeys() { return kWordKeys; }
+
+const ProfileKey* FindProfileKey(const char* name) {
+  auto same = [name](const char* keyName) {
+    for (int i = 0;; ++i) {
+      const char a = static_cast<char>(std::tolower(static_cast<unsigned char>(keyName[i])));
+      const char b = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+      if (a != b) return false;
+      if (a == '\0') return true;
+    }
+  };
+  for (std::span<const ProfileKey> table : {ProcessKeys(), WordKeys()}) {
+    for (const ProfileKey& key : table) {
+      if (same(key.name)) return &key;
+    }
+  }
+  return nullptr;
+}
 
 void* KeyDestination(ExportContext& ctx, const ProfileKey& key, int item) {
   return reinterpret_cast<char*>(&ctx) + key.offset + static_cast<std::size_t>(item) * key.stride;

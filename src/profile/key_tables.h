@@ -83,7 +83,7 @@ struct ProfileKey {
   std::size_t offset;           // destination: byte offset of item 0 in ExportContext
   std::size_t stride;           // bytes from one list item to the next
   double defaults[kMaxKeyItems];  // default of a number, or of each item of a number list
-  const char* text;             // default of a string (escape codes allowed); line prefix of a block list
+  const char* text;             // string default (escape codes allowed); block list line prefix
   KeyDefault defaultRule;       // fixed defaults or chosen by TyDri
   KeyCondition condition;       // when the key is read
   KeyAction action;             // what is derived right after the key
@@ -91,10 +91,15 @@ struct ProfileKey {
   const char* meaning;          // one line for the key listing and the documentation
 };
 
-// The process keys in reading order (rotary axis, matrix, arcs, Z levels, positions, M
-// functions, dwell, tool steps, extents, free counters), then the word and block keys.
+// The two tables, each in reading order: the process keys (file organisation, rotary axis,
+// matrix, arcs, Z levels, positions, M functions, dwell, tool steps, extents, free counters)
+// are read first, then the word and block keys.
 std::span<const ProfileKey> ProcessKeys();
 std::span<const ProfileKey> WordKeys();
+
+// The row of the key `name` in either table, matched without regard to case; nullptr if none.
+// (A line key of a block list, such as HeadPcrSz3, has no row of its own.)
+const ProfileKey* FindProfileKey(const char* name);
 
 // The destination of item `item` of a key (a list item, a block list for BlockLines).
 void* KeyDestination(ExportContext& ctx, const ProfileKey& key, int item);

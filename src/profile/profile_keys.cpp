@@ -76,7 +76,9 @@ void ReadKey(ExportContext& ctx, const ProfileSource& source, const ProfileKey& 
     case KeyKind::FlagList: {
       int defaults[kMaxKeyItems];
       int values[kMaxKeyItems];
-      for (int i = 0; i < key.count; ++i) defaults[i] = static_cast<int>(NumberDefault(ctx, key, i));
+      for (int i = 0; i < key.count; ++i) {
+        defaults[i] = static_cast<int>(NumberDefault(ctx, key, i));
+      }
       ReadProfileIntList(source, key.name, defaults, values, key.count);
       for (int i = 0; i < key.count; ++i) {
         *IntAt(ctx, key, i) = key.kind == KeyKind::FlagList ? values[i] != 0 : values[i];

@@ -54,7 +54,9 @@ void DecodeEscapes(char* text) {
     if (*read == '\0') break;  // a trailing backslash writes nothing
     if (IsDigit(*read)) {
       int value = 0;
-      for (int digits = 0; digits < 3 && IsDigit(*read); ++digits) value = value * 10 + (*read++ - '0');
+      for (int digits = 0; digits < 3 && IsDigit(*read); ++digits) {
+        value = value * 10 + (*read++ - '0');
+      }
       const char byte = static_cast<char>(value & 0xFF);
       if (byte == '\0') break;  // a decoded byte 0 ends the text
       *write++ = byte;

@@ -48,7 +48,8 @@ void UniteBoxes(ExtentBox* into, const ExtentBox& box) {
   }
 }
 
-// Adds the extents of every toolpath of the layer that can be opened and measured.
+// Adds the extents of every toolpath of the layer that can be opened and measured. Every handle
+// obtained is closed again, also after a failed open, so that the host can release it.
 int UniteLayerToolpaths(ExportContext& ctx, Lay* lay, ExtentBox* out) {
   const int n = TenoGetNbPcr(lay);
   int count = 0;
@@ -56,11 +57,9 @@ int UniteLayerToolpaths(ExportContext& ctx, Lay* lay, ExtentBox* out) {
     Pcr* pcr = TenoGetPcr(lay, i);
     if (pcr == nullptr) continue;
     ExtentBox box;
-    if (TenoOpenPcr(pcr) != 0) {
-      if (ToolpathExtents(ctx, pcr, &box) != 0) {
-        UniteBoxes(out, box);
-        ++count;
-      }
+    if (TenoOpenPcr(pcr) != 0 && ToolpathExtents(ctx, pcr, &box) != 0) {
+      UniteBoxes(out, box);
+      ++count;
     }
     TenoClosePcr(pcr);
   }

@@ -1,6 +1,10 @@
 // Profile formats handed to printf: what a word format may hold and everything that is refused.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
+#include <string>
+
 #include "blocks/format_check.h"
 
 namespace usipost {
@@ -60,6 +64,29 @@ TEST(FormatCheck, RefusesEveryUnsafeFormat) {
     EXPECT_FALSE(IsSafeFormat(row.format, row.argument));
   }
   EXPECT_FALSE(IsSafeFormat(nullptr, kReal));
+}
+
+// Random formats over the characters that matter: whatever the check accepts must print safely
+// (under the sanitizers) with its one argument and stay well inside a block.
+TEST(FormatCheck, WhatItAcceptsPrintsSafely) {
+  const char alphabet[] = "%%%%%-+ #0.123456789fFeEgGaAdiuxXocspnlhLqjzt*$X ";
+  std::mt19937 random(7);
+  int accepted = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string format;
+    const int length = static_cast<int>(random() % 10);
+    for (int k = 0; k < length; ++k) format += alphabet[random() % (sizeof alphabet - 1)];
+    char out[1024];
+    if (IsSafeFormat(format.c_str(), kReal)) {
+      ++accepted;
+      EXPECT_LT(std::snprintf(out, sizeof out, format.c_str(), -1.5e300), 600) << format;
+    }
+    if (IsSafeFormat(format.c_str(), kInt)) {
+      ++accepted;
+      EXPECT_LT(std::snprintf(out, sizeof out, format.c_str(), -2147483647), 600) << format;
+    }
+  }
+  EXPECT_GT(accepted, 1000);
 }
 
 }  // namespace

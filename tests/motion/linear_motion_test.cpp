@@ -10,8 +10,14 @@
 namespace usipost {
 namespace {
 
-using test_support::NewZeroContext;
-using test_support::SetGrid;
+using usipost::testing::MachineRec;
+using usipost::testing::MoveTest;
+using usipost::testing::NewZeroContext;
+using usipost::testing::PlaceAt;
+using usipost::testing::Record;
+using usipost::testing::SetGrid;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 // --- QuantizeValue ---
 
@@ -203,6 +209,97 @@ TEST(QuantizeAxes, WrappingAppliesTheModuloRuleToTheAngle) {
   EXPECT_DOUBLE_EQ(ctx->machinePos[1], -30);
   EXPECT_DOUBLE_EQ(ctx->moduloPos[1], 330);
   EXPECT_EQ(ctx->rotaryDirection, -1.0);
+}
+
+// --- Moves ---
+
+TEST_F(MoveTest, FeedMoveWritesRecord20AndCountsTheWrittenBackLength) {
+  SetGrid(*ctx, 1000, 100);
+  double p[3] = {0.0123456, 0.0, -0.0040004};
+  ASSERT_EQ(MoveLinear(*ctx, p), 1);
+  EXPECT_THAT(Records(), ElementsAre(MachineRec(20, 12.35, 0, -4.0)));
+  EXPECT_EQ(host.files[0].writes.size(), 1u);
+  EXPECT_DOUBLE_EQ(p[0], 0.01235);
+  EXPECT_DOUBLE_EQ(p[2], -0.004);
+  EXPECT_DOUBLE_EQ(ctx->feedLength, std::sqrt(0.01235 * 0.01235 + 0.004 * 0.004));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ctx->lastHostPoint[i], p[i]);
+}
+
+TEST_F(MoveTest, FeedMoveWithinOneIncrementWritesNothingButTakesThePoint) {
+  SetGrid(*ctx, 1000, 100);
+  PlaceAt(*ctx, {0.01, 0.02, 0.03});
+  ctx->lastHostPoint[0] = 0.0100042;  // what a move handed over last, before its write-back
+  ctx->feedLength = 5.0;
+  double p[3] = {0.010004, 0.019996, 0.03};
+  ASSERT_EQ(MoveLinear(*ctx, p), 1);
+  EXPECT_THAT(Records(), IsEmpty());
+  EXPECT_EQ(ctx->feedLength, 5.0);
+  EXPECT_DOUBLE_EQ(ctx->lastHostPoint[0], 0.01);
+  EXPECT_DOUBLE_EQ(ctx->lastHostPoint[1], 0.02);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ctx->axisChanged[i], 0);
+}
+
+TEST_F(MoveTest, FailedFeedMoveKeepsTheLastPointAndLength) {
+  SetGrid(*ctx, 1000, 100);
+  host.faults.writeFileOut = 1;
+  ctx->feedLength = 1.0;
+  double p[3] = {0.5, 0.5, 0.5};
+  EXPECT_EQ(MoveLinear(*ctx, p), 0);
+  EXPECT_EQ(ctx->feedLength, 1.0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ctx->lastHostPoint[i], 0.0);
+}
+
+TEST_F(MoveTest, RapidRetractsTraversesAndPlungesEvenStandingStill) {
+  SetGrid(*ctx, 1000, 1000);
+  ctx->ZP = 0.01;
+  ctx->clearanceZ = 10;
+  PlaceAt(*ctx, {0.001, 0.002, -0.001});
+  double p[3] = {0.001, 0.002, -0.001};
+  ASSERT_EQ(MoveRapid(*ctx, p), 1);
+  EXPECT_THAT(Records(), ElementsAre(MachineRec(10, 1, 2, 10), MachineRec(20, 1, 2, -1)));
+  EXPECT_DOUBLE_EQ(ctx->feedLength, 0.011);  // from the last Z up to the clearance height
+}
+
+TEST_F(MoveTest, RapidStopsAtTheFirstFailedRecord) {
+  SetGrid(*ctx, 1000, 1000);
+  host.faults.writeFileOut = 2;
+  double p[3] = {0.001, 0.002, -0.001};
+  EXPECT_EQ(MoveRapid(*ctx, p), 0);
+  EXPECT_THAT(Records(), ElementsAre(MachineRec(10, 1, 2, 0)));
+  EXPECT_EQ(ctx->lastHostPoint[0], 0.0);
+}
+
+// On a grid of 1/1024 the distances below are exact, so "within one increment" is tested at
+// its bound.
+TEST_F(MoveTest, RapidToWithinOneIncrementIsAFeedMoveOutsideTheCleaningPass) {
+  struct Row {
+    const char* name;
+    double offset[3];  // in increments, from the current point
+    int cleaningPass;
+    std::vector<int> codes;
+  };
+  const Row rows[] = {
+      {"same point", {0, 0, 0}, 0, {}},
+      {"less than half an increment", {0.4, -0.25, 0}, 0, {}},
+      {"half an increment rounds up", {0.5, 0, 0}, 0, {20}},
+      {"exactly one increment", {1, 0, -1}, 0, {20}},
+      {"more than one increment on X", {1.5, 0, 0}, 0, {10, 20}},
+      {"more than one increment on Z", {0, 0, -2}, 0, {10, 20}},
+      {"same point in the cleaning pass", {0, 0, 0}, 1, {10, 20}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    host.files[0].bytes.clear();
+    SetGrid(*ctx, 1, 1024);
+    PlaceAt(*ctx, {0.5, 0.25, -0.125});
+    ctx->cleaningPass = r.cleaningPass;
+    double p[3];
+    for (int i = 0; i < 3; ++i) p[i] = ctx->lastHostPoint[i] + r.offset[i] / 1024;
+    ASSERT_EQ(MoveRapidTo(*ctx, p), 1);
+    std::vector<int> codes;
+    for (const Record& rec : Records()) codes.push_back(rec.code);
+    EXPECT_EQ(codes, r.codes);
+  }
 }
 
 }  // namespace

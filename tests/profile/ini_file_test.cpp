@@ -81,7 +81,9 @@ TEST(IniFile, TextIsCutAtTheBufferSizeMinusOne) {
 
 TEST(IniFile, ManyKeysAreAllFound) {
   std::string file = "[M]\n";
-  for (int i = 0; i < 1500; ++i) file += "Key" + std::to_string(i) + "=" + std::to_string(i * 3) + "\n";
+  for (int i = 0; i < 1500; ++i) {
+    file += "Key" + std::to_string(i) + "=" + std::to_string(i * 3) + "\n";
+  }
   ProfileIndex index;
   ASSERT_EQ(IndexProfileText(index, file.data(), static_cast<int>(file.size()), "M"),
             ProfileLoad::Loaded);

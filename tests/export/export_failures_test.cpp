@@ -1,0 +1,111 @@
+// Whole exports that fail at the toolpath start, in the depth passes or at the toolpath end:
+// each gives its message, the status 0, and leaves no toolpath or output file open (the fixture
+// checks the host afterwards).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "driver/export_entry.h"
+#include "support/host_fixture.h"
+#include "support/profile_file.h"
+
+namespace usipost {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::HostTest;
+using testing::Layer;
+using testing::Line;
+using testing::ProfileFile;
+using testing::Rapid;
+using testing::Toolpath;
+
+struct FailureRow {
+  const char* what;
+  const char* profile;                                 // profile lines beyond TyUs 0
+  std::function<void(memhost::MemoryHost&)> arrange;   // faults and job changes
+  const char* message;
+  friend void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.what; }
+};
+
+void NoChange(memhost::MemoryHost&) {}
+
+// One toolpath in one layer: the pre-scan, the job's and the layer's extents each get and open it
+// once before the toolpath start does, so the start's calls are the fourth.
+class ExportFailure : public HostTest, public ::testing::WithParamInterface<FailureRow> {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    host.job.layers = {Layer({Toolpath({Rapid(0.01, 0, 0), Line(0.01, 0, -0.01)}, "P1")})};
+    host.tools["TOOL"] = memhost::MakeTool(1, 1);
+  }
+};
+
+TEST_P(ExportFailure, ReportsItsMessageAndClosesEverything) {
+  const FailureRow& row = GetParam();
+  row.arrange(host);
+  const ProfileFile profile = ProfileFile::Section(std::string("TyUs=0\n") + row.profile);
+  EXPECT_EQ(UsiExporte(profile.c_str(), testing::kTestSection, memhost::JobHandle()), 0);
+  EXPECT_THAT(host.messages, ElementsAre(row.message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExportFailure,
+    ::testing::Values(
+        FailureRow{"toolpath_missing", "",
+                   [](memhost::MemoryHost& h) { h.faults.getPcr = 4; },
+                   "Toolpath 0 of layer 0 is missing"},
+        FailureRow{"toolpath_not_opened", "",
+                   [](memhost::MemoryHost& h) { h.faults.openPcr = 4; },
+                   "Toolpath P1 cannot be opened"},
+        FailureRow{"tool_unknown", "",
+                   [](memhost::MemoryHost& h) { h.tools.clear(); },
+                   "Toolpath P1: tool TOOL is unknown to the tool database"},
+        FailureRow{"no_usable_copy", "Lusictrl=1\n",
+                   [](memhost::MemoryHost& h) {
+                     h.tools["TOOL"].copyLife[0] = 0.5;
+                     h.tools["TOOL"].copyUsed[0] = 0.5;
+                   },
+                   "Toolpath P1: tool TOOL has no usable copy left"},
+        FailureRow{"tool_number", "Tmin=2\nTmax=9\n", NoChange,
+                   "Toolpath P1, tool TOOL: tool number 1 outside [2, 9] (T2 to T9)"},
+        FailureRow{"corrector", "Dmin=3\nDmax=4\n", NoChange,
+                   "Toolpath P1, tool TOOL: corrector 1 outside [3, 4]"},
+        FailureRow{"outside_machine", "DimMachine=-10,-10,-0.005,10,10,10\n", NoChange,
+                   "Toolpath P1 is outside the machine travel:             Z-    "},
+        // The cone's radius falls from 0.005 at X 0 to 0 at X 0.01; the toolpath reaches 0.01.
+        FailureRow{"conical_inversion",
+                   "TypeAxe=2\nCylAxe=0\nCylP1=0\nCylD1=0.01\nCylP2=0.01\nCylD2=0\n", NoChange,
+                   "Toolpath P1: Conical inversion"},
+        FailureRow{"rewind_refused", "",
+                   [](memhost::MemoryHost& h) { h.faults.rewindPcr = 1; },
+                   "Toolpath P1: Can't rewind"},
+        // Header records 0, 1, 1, 2, 3, 4 are written; the rapid's record 10 (0A, then a zero
+        // byte that ends the text) is not.
+        FailureRow{"move_not_written", "",
+                   [](memhost::MemoryHost& h) { h.faults.writeFileOut = 7; },
+                   "Write failure on \"\n\" (program 1, 6 blocks in the file)"},
+        FailureRow{"record_not_finite", "",
+                   [](memhost::MemoryHost& h) {
+                     memhost::MemToolpath& t = h.job.layers[0].toolpaths[0];
+                     t.records.push_back(Line(std::numeric_limits<double>::infinity(), 0, 0));
+                     t.extentFromRecords = false;  // the box stays that of the finite records
+                     const double box[6] = {0.01, 0, -0.01, 0.01, 0, 0};
+                     std::copy(box, box + 6, t.extent);
+                   },
+                   "Toolpath P1: path record 3 has a coordinate that is not a finite number; "
+                   "export stopped"},
+        FailureRow{"pass_step_zero", "TyZp=2\nZI=0\n", NoChange,
+                   "Toolpath P1: depth passes of step 0 cannot go down from 0 to the final "
+                   "depth -0.1"},
+        FailureRow{"tool_not_saved", "",
+                   [](memhost::MemoryHost& h) { h.faults.toolSave = 1; },
+                   "Toolpath P1: tool TOOL could not be stored in the tool database"}),
+    [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace usipost

@@ -1,0 +1,469 @@
+// Loading a whole profile into the context: the defaults of an empty profile, the keys read only
+// under conditions, what is derived while reading, and the shape of the key tables.
+#include "profile/profile_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "profile/context_setup.h"
+#include "profile/key_tables.h"
+#include "support/host_fixture.h"
+#include "support/profile_file.h"
+
+namespace usipost {
+namespace {
+
+using testing::ProfileFile;
+
+std::unique_ptr<ExportContext> DefaultContext() {
+  auto ctx = std::make_unique<ExportContext>();
+  SetContextDefaults(*ctx);
+  return ctx;
+}
+
+// A context that went through the defaults and then loaded section `lines`.
+std::unique_ptr<ExportContext> Loaded(const std::string& lines) {
+  auto ctx = DefaultContext();
+  const ProfileFile file = ProfileFile::Section(lines);
+  EXPECT_EQ(LoadProfile(*ctx, file.c_str(), testing::kTestSection), 1) << lines;
+  return ctx;
+}
+
+TEST(ProfileKeys, EmptyProfileGivesTheTableDefaults) {
+  const auto ctx = Loaded("");
+  EXPECT_EQ(ctx->Pmin, 1);
+  EXPECT_EQ(ctx->Nmin, 1);
+  EXPECT_EQ(ctx->Nincr, 1);
+  EXPECT_STREQ(ctx->NszEnd, "\r\n");
+  EXPECT_STREQ(ctx->Nszf, "");
+  EXPECT_EQ(ctx->Sini, 5000.0);
+  EXPECT_EQ(ctx->Smax, 18000.0);
+  EXPECT_EQ(ctx->StoMac, 1.0);
+  EXPECT_EQ(ctx->Tmax, 255);
+  EXPECT_STREQ(ctx->T.szf, "%d");
+  EXPECT_STREQ(ctx->D.szf, "");
+  EXPECT_EQ(ctx->FtoMac, 16.66667);
+  EXPECT_EQ(ctx->Fzmin, -1.0);
+  EXPECT_STREQ(ctx->F.szf, "%.0f");
+  EXPECT_EQ(ctx->Gini, 1);
+  EXPECT_EQ(ctx->AngToMac, 57.29577951);
+  EXPECT_STREQ(ctx->Ray.szf, "%.3f");
+  EXPECT_STREQ(ctx->Ang.szf, "%.3f");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(ctx->Xyz[i].szf, "%.3f");
+    EXPECT_STREQ(ctx->Ijk[i].szf, "%.3f");
+    EXPECT_STREQ(ctx->Box[i].szf, "%.3f");
+    EXPECT_STREQ(ctx->Xyz[i].sz0, "");
+    EXPECT_EQ(ctx->Box[i].avp, 1);
+    EXPECT_EQ(ctx->Box[i].av0, 1);
+    EXPECT_EQ(ctx->BoxSign[i], 1.0);
+    EXPECT_EQ(ctx->XyzVTM[i], 1000.0);
+    EXPECT_EQ(ctx->IjkMTI[i], 1000.0);
+    EXPECT_EQ(ctx->DimMachine[i], -10.0);
+    EXPECT_EQ(ctx->DimMachine[i + 3], 10.0);
+  }
+  EXPECT_STREQ(ctx->H.sz0, "G4");
+  EXPECT_STREQ(ctx->H.sz1, " G4");
+  EXPECT_STREQ(ctx->H.szf, " H%.0f");
+  EXPECT_EQ(ctx->Hmult, 1000.0);
+  EXPECT_STREQ(ctx->M[0].sz0, "M");
+  EXPECT_STREQ(ctx->M[49].sz1, " M");
+  EXPECT_STREQ(ctx->MN[25].szf, "%d");
+  EXPECT_STREQ(ctx->ToolEchZ[9].szf, "%.0f");
+  EXPECT_EQ(ctx->ToolEchRMul[0], 1.0);
+  EXPECT_STREQ(ctx->AngC.szf, "%.3f");
+  EXPECT_EQ(ctx->AngC.avp, 1);
+  EXPECT_EQ(ctx->CylVar.av0, 1);
+  EXPECT_EQ(ctx->CylVarMul, 1000.0);
+  EXPECT_STREQ(ctx->CutPressSzf, "%.0f");
+  EXPECT_EQ(ctx->CutPress, 10.0);
+  EXPECT_STREQ(ctx->Toccurszf, "%d");
+  EXPECT_EQ(ctx->FreeNo, 1);
+  EXPECT_EQ(ctx->MatAxeNo, -1);
+  EXPECT_EQ(ctx->matAxeOn, 0);
+  EXPECT_EQ(ctx->AF, 1e-05);
+  EXPECT_EQ(ctx->AVM, 5e-05);
+  EXPECT_EQ(ctx->VTA, 0);
+  EXPECT_EQ(ctx->AutomaticVecto, 1);
+  EXPECT_EQ(ctx->XyzIni[2], 0.02);
+  EXPECT_EQ(ctx->XyzTch[2], 0.02);
+  EXPECT_EQ(ctx->ZF, -0.1);
+  EXPECT_EQ(ctx->cylWrapOn, 0);
+  EXPECT_EQ(ctx->moduloAxis, -1);
+  EXPECT_EQ(ctx->HeadPcr.count, 0);
+  EXPECT_EQ(ctx->EndTot.count, 0);
+}
+
+TEST(ProfileKeys, MissingFileOrSectionLoadsTheDefaults) {
+  auto ctx = DefaultContext();
+  EXPECT_EQ(LoadProfile(*ctx, "/nonexistent/usipost.ini", "MACHINE"), 1);
+  EXPECT_EQ(ctx->Tmax, 255);
+  const ProfileFile other = ProfileFile::Section("Tmax=9\n", "OTHER");
+  EXPECT_EQ(LoadProfile(*ctx, other.c_str(), "MACHINE"), 1);
+  EXPECT_EQ(ctx->Tmax, 255);
+}
+
+TEST(ProfileKeys, ListFormatsFillEmptyItemsWithThreeDecimals) {
+  const auto ctx = Loaded(
+      "Xyzszf=\"%.4f\",\"\",\"%.2f\",\n"
+      "Boxszf=\"%.1f\",\n"
+      "Ijkszf=\"%.0f\",\"%.1f\",\"%.2f\",\n");
+  EXPECT_STREQ(ctx->Xyz[0].szf, "%.4f");
+  EXPECT_STREQ(ctx->Xyz[1].szf, "%.3f");
+  EXPECT_STREQ(ctx->Xyz[2].szf, "%.2f");
+  EXPECT_STREQ(ctx->Box[0].szf, "%.1f");
+  EXPECT_STREQ(ctx->Box[2].szf, "%.3f");
+  EXPECT_STREQ(ctx->Ijk[2].szf, "%.2f");
+}
+
+TEST(ProfileKeys, SpindleFactorIsRecomputedWhenSmMinIsSet) {
+  const auto ctx = Loaded("Smax=18000\nStoMac=1.0\nSmMin=2000\n");
+  EXPECT_DOUBLE_EQ(ctx->StoMac, 16000.0 / 13000.0);
+  EXPECT_DOUBLE_EQ((ctx->Smin - ctx->Smin) * ctx->StoMac + ctx->SmMin, 2000.0);
+  EXPECT_DOUBLE_EQ((ctx->Smax - ctx->Smin) * ctx->StoMac + ctx->SmMin, 18000.0);
+
+  EXPECT_EQ(Loaded("StoMac=2.5\n")->StoMac, 2.5);  // SmMin 0: as read
+  // Smax equal to Smin leaves no speed range: StoMac stays as read instead of dividing by zero.
+  EXPECT_EQ(Loaded("Smin=6000\nSmax=6000\nStoMac=1.5\nSmMin=2000\n")->StoMac, 1.5);
+}
+
+TEST(ProfileKeys, FlagsAreStoredAsZeroOrOne) {
+  const auto ctx = Loaded(
+      "Favp=5\nXyzavp=0,2,0\nXyzav0=-1\nIjkavp=3,0,7\nBoxavp=0,5\nWithMessage=-3\n"
+      "XyzIniW=0,2,0\nMset3=8\nVarAv09=4\nVarAv08=0\n");
+  EXPECT_EQ(ctx->F.avp, 1);
+  EXPECT_EQ(ctx->Xyz[0].avp, 0);
+  EXPECT_EQ(ctx->Xyz[1].avp, 1);
+  EXPECT_EQ(ctx->Xyz[0].av0, 1);
+  EXPECT_EQ(ctx->Xyz[1].av0, 0);  // items after the last number take their default
+  EXPECT_EQ(ctx->Ijk[2].avp, 1);
+  EXPECT_EQ(ctx->Box[0].avp, 0);
+  EXPECT_EQ(ctx->Box[1].avp, 1);
+  EXPECT_EQ(ctx->Box[2].avp, 1);
+  EXPECT_EQ(ctx->WithMessage, 1);
+  EXPECT_EQ(ctx->XyzIniW[1], 2);  // integer lists that are not flags keep the number
+  EXPECT_EQ(ctx->Mset[3], 8);
+  EXPECT_EQ(ctx->VarAv09, 1);
+  EXPECT_EQ(ctx->varSlots[9].av0, 1);
+  EXPECT_EQ(ctx->varSlots[8].av0, 0);
+}
+
+TEST(ProfileKeys, FileOrganisationChoosesTheEndBlockCountKey) {
+  struct Case {
+    const char* tyUs;
+    int organisation;
+    int endBlockCount;
+  } const cases[] = {{"0", 0, 5}, {"1", 1, 4}, {"2", 2, 3}, {"5", 0, 5}, {"-1", 0, 5}};
+  for (const Case& c : cases) {
+    const auto ctx = Loaded(std::string("TyUs=") + c.tyUs +
+                            "\nTotNbBlocEnd=3\nLayNbBlocEnd=4\nPcrNbBlocEnd=5\n");
+    EXPECT_EQ(ctx->TyUs, c.organisation) << c.tyUs;
+    EXPECT_EQ(ctx->endBlockCount, c.endBlockCount) << c.tyUs;
+  }
+}
+
+constexpr char kCylinderKeys[] =
+    "CylAxe=3\nCylInv=1\nCylP1=0.5\nCylD1=0.2\nCylZ1=0.01\nCylP2=0.7\nCylD2=0.3\nCylZ2=0.02\n"
+    "CylDir=1\nCylDirDmin=0.005\nCylDirInter=1\nCylModulo=360\nCylMinusModuloZeroIsValModulo=1\n";
+
+TEST(ProfileKeys, CylinderKeysAreReadOnlyWithTypeAxe2) {
+  const auto defaults = DefaultContext();
+  const auto ctx = Loaded(std::string("TypeAxe=1\n") + kCylinderKeys);
+  EXPECT_EQ(ctx->CylAxe, defaults->CylAxe);
+  EXPECT_EQ(ctx->CylInv, defaults->CylInv);
+  EXPECT_EQ(ctx->CylP1, defaults->CylP1);
+  EXPECT_EQ(ctx->CylD1, defaults->CylD1);
+  EXPECT_EQ(ctx->CylD2, defaults->CylD2);
+  EXPECT_EQ(ctx->CylDir, defaults->CylDir);
+  EXPECT_EQ(ctx->CylDirDmin, defaults->CylDirDmin);
+  EXPECT_EQ(ctx->CylDirInter, defaults->CylDirInter);
+  EXPECT_EQ(ctx->cylAngleIndex, defaults->cylAngleIndex);
+  EXPECT_EQ(ctx->cylAxisIndex, defaults->cylAxisIndex);
+  EXPECT_EQ(ctx->cylWrapOn, 0);
+  EXPECT_EQ(ctx->cylDirOn, 0);
+  EXPECT_EQ(ctx->CylModulo, 0.0);
+  EXPECT_EQ(ctx->moduloAxis, -1);
+  EXPECT_EQ(ctx->CylMinusModuloZeroIsValModulo, 0);
+
+  const auto rotary = Loaded(std::string("TypeAxe=2\n") + kCylinderKeys);
+  EXPECT_EQ(rotary->cylWrapOn, 1);
+  EXPECT_EQ(rotary->cylAngleIndex, 0);  // CylAxe 3: the angle goes on X
+  EXPECT_EQ(rotary->cylAxisIndex, 1);
+  EXPECT_EQ(rotary->CylInv, 1);
+  EXPECT_EQ(rotary->CylP1, 0.5);
+  EXPECT_EQ(rotary->CylD1, 0.2);
+  EXPECT_EQ(rotary->CylZ2, 0.02);
+  EXPECT_EQ(rotary->cylDirOn, 1);
+  EXPECT_EQ(rotary->CylDirDmin, 0.005);
+  EXPECT_EQ(rotary->CylDirInter, 1);
+  EXPECT_EQ(rotary->CylModulo, 360.0);
+  EXPECT_EQ(rotary->moduloAxis, 0);
+  EXPECT_EQ(rotary->CylMinusModuloZeroIsValModulo, 1);
+}
+
+TEST(ProfileKeys, RotaryAxisDefaultsAndExactValueRules) {
+  const auto ctx = Loaded("TypeAxe=2\nCylDir=2\nCylDirDmin=0.5\nCylDirInter=2\nCylInv=7\n");
+  EXPECT_EQ(ctx->cylAngleIndex, 1);  // CylAxe 0: angle on Y, axis along X
+  EXPECT_EQ(ctx->cylAxisIndex, 0);
+  EXPECT_EQ(ctx->CylD1, 0.114592);
+  EXPECT_EQ(ctx->CylP2, 0.1);
+  EXPECT_EQ(ctx->CylDir, 2);
+  EXPECT_EQ(ctx->cylDirOn, 0);
+  EXPECT_EQ(ctx->CylDirDmin, DefaultContext()->CylDirDmin);  // read only with CylDir 1
+  EXPECT_EQ(ctx->CylDirInter, 0);                            // only exactly 1 sets it
+  EXPECT_EQ(ctx->CylInv, 1);
+  EXPECT_EQ(Loaded("TypeAxe=2\nCylDir=1\n")->CylDirDmin, 0.002);
+}
+
+TEST(ProfileKeys, ModuloDisplayNeedsWrappingAndAPositivePeriod) {
+  struct Case {
+    const char* lines;
+    double modulo;
+    int moduloAxis;
+    int minusZeroFlag;
+    int wrap;
+  } const cases[] = {
+      {"TypeAxe=2\nCylModulo=360\n", 360.0, 1, 1, 1},  // flag absent: on by default
+      {"TypeAxe=2\nCylModulo=360\nCylMinusModuloZeroIsValModulo=0\n", 360.0, 1, 0, 1},
+      {"TypeAxe=2\nCylModulo=-5\nCylMinusModuloZeroIsValModulo=1\n", 0.0, -1, 0, 1},
+      {"TypeAxe=2\nCylAxeCart=1\nCylModulo=360\n", 0.0, -1, 0, 0},
+      {"TypeAxe=2\nCylAxeCart=2\nCylModulo=90\n", 90.0, 1, 1, 1},
+      {"CylModulo=360\n", 0.0, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const auto ctx = Loaded(c.lines);
+    EXPECT_EQ(ctx->CylModulo, c.modulo) << c.lines;
+    EXPECT_EQ(ctx->moduloAxis, c.moduloAxis) << c.lines;
+    EXPECT_EQ(ctx->CylMinusModuloZeroIsValModulo, c.minusZeroFlag) << c.lines;
+    EXPECT_EQ(ctx->cylWrapOn, c.wrap) << c.lines;
+  }
+}
+
+TEST(ProfileKeys, AxisMatrixKeysAreReadOnlyForMode0Or1) {
+  constexpr char kFrame[] = "MatAxeA=2,0,0\nMatAxeB=0,3,0\n";
+  const auto off = Loaded(std::string("MatAxeNo=2\n") + kFrame);
+  EXPECT_EQ(off->matAxeOn, 0);
+  EXPECT_EQ(off->MatAxeA[0], DefaultContext()->MatAxeA[0]);
+  const auto on = Loaded(std::string("MatAxeNo=1\n") + kFrame);
+  EXPECT_EQ(on->matAxeOn, 1);
+  EXPECT_EQ(on->matAxeMode, 1);
+  EXPECT_EQ(on->MatAxeA[0], 2.0);
+  EXPECT_EQ(on->MatAxeB[1], 3.0);
+  EXPECT_EQ(on->MatAxeC[2], 1.0);  // absent: its own default row 0, 0, 1
+  EXPECT_EQ(on->MatAxeC[0], 0.0);
+  const auto mode0 = Loaded("MatAxeNo=0\n");
+  EXPECT_EQ(mode0->matAxeOn, 1);
+  EXPECT_EQ(mode0->matAxeMode, 0);
+  EXPECT_EQ(mode0->MatAxeA[0], 1.0);
+  EXPECT_EQ(mode0->MatAxeB[1], 1.0);
+}
+
+TEST(ProfileKeys, TyDriChoosesArcAndZDefaults) {
+  struct Case {
+    const char* lines;
+    double af, avm;
+    int vta;
+    double z;
+  } const cases[] = {
+      {"TyDri=1\n", 2e-05, 0.0001, 1, 0.01},
+      {"TyDri=2\n", 2.5e-05, 5e-05, 1, 0.01},
+      {"TyDri=7\n", 1e-05, 5e-05, 0, 0.02},
+      {"TyDri=1\nAF=3e-5\nVTA=0\n", 3e-05, 0.0001, 0, 0.01},
+      {"TyDri=0\nMASTERVTA=1\nVTA=0\n", 1e-05, 5e-05, 1, 0.02},  // MASTERVTA forces VTA
+      {"TyDri=1\nMASTERVTA=-4\n", 2e-05, 0.0001, 1, 0.01},
+  };
+  for (const Case& c : cases) {
+    const auto ctx = Loaded(c.lines);
+    EXPECT_EQ(ctx->AF, c.af) << c.lines;
+    EXPECT_EQ(ctx->AVM, c.avm) << c.lines;
+    EXPECT_EQ(ctx->VTA, c.vta) << c.lines;
+    EXPECT_EQ(ctx->XyzIni[2], c.z) << c.lines;
+    EXPECT_EQ(ctx->XyzUp[2], c.z) << c.lines;
+    EXPECT_EQ(ctx->XyzTch[2], c.z) << c.lines;
+    EXPECT_EQ(ctx->XyzOff[2], 0.0) << c.lines;
+  }
+  const auto partial = Loaded("TyDri=1\nXyzIni=1,2\n");
+  EXPECT_EQ(partial->XyzIni[0], 1.0);
+  EXPECT_EQ(partial->XyzIni[1], 2.0);
+  EXPECT_EQ(partial->XyzIni[2], 0.01);
+}
+
+TEST(ProfileKeys, MFunctionAndToolStepKeysFillTheirWords) {
+  const auto ctx = Loaded(
+      "Mset7=8\nMset49=1\n  msz149 = \"X\" \nMSZNF0=%03d\nMszN11=N\nMszf12=%d!\n"
+      "ToolEchZSzf3=%.2f\nToolEchRMul9=2.5\nToolEchZAvp0=3\nToolEchRAv09=1\nToolEchZMul10=4\n");
+  EXPECT_EQ(ctx->Mset[7], 8);
+  EXPECT_STREQ(ctx->M[7].sz0, "M");  // no Msz07 key: the default prefix stays
+  EXPECT_EQ(ctx->Mset[49], 1);
+  EXPECT_STREQ(ctx->M[49].sz1, "X");
+  EXPECT_STREQ(ctx->MN[0].szf, "%03d");
+  EXPECT_STREQ(ctx->MN[0].sz1, " M");
+  EXPECT_STREQ(ctx->MN[1].sz1, "N");  // MszN11: prefix MszN1 of function 1
+  EXPECT_STREQ(ctx->MN[11].sz0, "M");
+  EXPECT_STREQ(ctx->M[12].szf, "%d!");
+  EXPECT_STREQ(ctx->ToolEchZ[3].szf, "%.2f");
+  EXPECT_STREQ(ctx->ToolEchZ[2].szf, "%.0f");
+  EXPECT_EQ(ctx->ToolEchRMul[9], 2.5);
+  EXPECT_EQ(ctx->ToolEchZ[0].avp, 1);
+  EXPECT_EQ(ctx->ToolEchR[9].av0, 1);
+  EXPECT_EQ(ctx->ToolEchZMul[1], 1.0);  // ToolEchZMul10 names no tool step
+}
+
+TEST(ProfileKeys, WordKeysFillTheirFormatsAndBlockLists) {
+  std::string lines =
+      "Gsz0=\"G0\",\"G1\",\"G2\",\"G3\",\nXyzsz0=\"X\",\"Y\",\"Z\",\nNszEnd=\\n\n"
+      "Pszf=%04d\nSstopSz0=M5\nHeadPcrNb=35\nHeadTotNb=25\nEndLayPcrNb=1\nEndLayPcrSz0=M30\n";
+  for (int i = 0; i < 35; ++i) {
+    lines += "HeadPcrSz" + std::to_string(i) + "=H" + std::to_string(i) + "\n";
+  }
+  for (int i = 0; i < 25; ++i) lines += "HeadTotSz" + std::to_string(i) + "=T\n";
+  const auto ctx = Loaded(lines);
+  EXPECT_STREQ(ctx->Gsz0[3], "G3");
+  EXPECT_STREQ(ctx->Gsz1[0], "");
+  EXPECT_STREQ(ctx->Xyz[2].sz0, "Z");
+  EXPECT_STREQ(ctx->NszEnd, "\n");
+  EXPECT_STREQ(ctx->P.szf, "%04d");
+  EXPECT_STREQ(ctx->SstopSz0, "M5");
+  EXPECT_EQ(ctx->HeadPcr.count, 30);
+  EXPECT_STREQ(ctx->HeadPcr.lines[29], "H29");
+  EXPECT_EQ(ctx->HeadTot.count, 20);
+  EXPECT_EQ(ctx->EndLayPcr.count, 1);
+  EXPECT_STREQ(ctx->EndLayPcr.lines[0], "M30");
+  EXPECT_EQ(ctx->EndPcr.count, 0);
+}
+
+TEST(ProfileKeys, WindowsProfileWithByteOrderMarkAndComments) {
+  auto ctx = DefaultContext();
+  const ProfileFile file(
+      "\xEF\xBB\xBF; machine profile\r\n[Other]\r\nNmin=7\r\n[machine]\r\n"
+      "Nmin = 10 \r\n;Nincr=4\r\nNincr=5\r\nNincr=6\r\nNszf=\"N%d \"\r\n[MACHINE]\r\nNrep=3\r\n");
+  ASSERT_EQ(LoadProfile(*ctx, file.c_str(), "MACHINE"), 1);
+  EXPECT_EQ(ctx->Nmin, 10);
+  EXPECT_EQ(ctx->Nincr, 5);
+  EXPECT_STREQ(ctx->Nszf, "N%d ");
+  EXPECT_EQ(ctx->Nrep, 0);  // a second section of the same name is not read
+}
+
+// ---- The check of the formats the profile supplies ----
+
+struct FormatCase {
+  const char* line;   // profile line
+  const char* key;    // key the message names
+  const char* value;  // format the message quotes
+};
+
+// Formats that printf would misread with the word's argument: the load stops.
+const FormatCase kUnsafeFormats[] = {
+    {"Fszf=%s", "Fszf", "%s"},
+    {"Mszf7=%f", "Mszf7", "%f"},                       // real conversion in an integer word
+    {"MszNf49=%d%d", "MszNf49", "%d%d"},
+    {"Tszf=T%.3f", "Tszf", "T%.3f"},
+    {"Xyzszf=\"%.3f\",\"%.3f\",\"%n\",", "Xyzszf", "%n"},  // one list item
+    {"Boxszf=\"%d\",", "Boxszf", "%d"},
+    {"ToolEchRSzf4=%.2f%.2f", "ToolEchRSzf4", "%.2f%.2f"},
+    {"Toccurszf=%d%s", "Toccurszf", "%d%s"},
+    {"CutPressSzf=%p", "CutPressSzf", "%p"},
+    {"Nszf=N%1$d", "Nszf", "N%1$d"},
+};
+
+TEST(FormatCheck, UnsafeFormatsStopTheLoad) {
+  for (const FormatCase& c : kUnsafeFormats) {
+    auto ctx = DefaultContext();
+    const ProfileFile file = ProfileFile::Section(c.line);
+    EXPECT_EQ(LoadProfile(*ctx, file.c_str(), testing::kTestSection), 0) << c.line;
+  }
+  // Formats that fit their word's argument load.
+  Loaded("Mszf7=%03d\nXyzszf=\"%.4fmm\",\"\",\"%+.1f\",\nHszf= H%.0f%%\nPszf=%04d\n");
+}
+
+class FormatRefusal : public testing::HostTest {};
+
+TEST_F(FormatRefusal, MessageNamesTheKeyAndQuotesItsValue) {
+  for (const FormatCase& c : kUnsafeFormats) {
+    host.messages.clear();
+    auto ctx = DefaultContext();
+    ctx->job = memhost::JobHandle();
+    const ProfileFile file = ProfileFile::Section(c.line);
+    ASSERT_EQ(LoadProfile(*ctx, file.c_str(), testing::kTestSection), 0) << c.line;
+    ASSERT_EQ(host.messages.size(), 1u) << c.line;
+    EXPECT_THAT(host.messages[0], ::testing::HasSubstr(c.key));
+    EXPECT_THAT(host.messages[0], ::testing::HasSubstr(std::string("\"") + c.value + "\""));
+  }
+}
+
+// ---- The tables themselves ----
+
+std::vector<const ProfileKey*> AllKeys() {
+  std::vector<const ProfileKey*> keys;
+  for (const ProfileKey& key : ProcessKeys()) keys.push_back(&key);
+  for (const ProfileKey& key : WordKeys()) keys.push_back(&key);
+  return keys;
+}
+
+TEST(KeyTables, EveryKeyNameIsUniqueWithoutRegardToCase) {
+  std::set<std::string> seen;
+  for (const ProfileKey* key : AllKeys()) {
+    std::string folded = key->name;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(seen.insert(folded).second) << key->name;
+    EXPECT_NE(key->meaning, nullptr);
+  }
+}
+
+TEST(KeyTables, GeneratedRowsFollowTheirKeyPatternsInReadingOrder) {
+  const auto keys = ProcessKeys();
+  auto at = [&](const char* name) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (std::strcmp(keys[i].name, name) == 0) return static_cast<long>(i);
+    }
+    return -1L;
+  };
+  EXPECT_EQ(at("Msz00"), at("Mset0") + 1);
+  EXPECT_EQ(at("MszNf0"), at("Mset0") + 6);
+  EXPECT_EQ(at("Mset1"), at("Mset0") + 7);
+  EXPECT_EQ(at("MszNf49"), at("Mset0") + 349);
+  EXPECT_EQ(at("Mset0"), at("CutPressSzf") + 1);
+  EXPECT_EQ(at("Sset"), at("MszNf49") + 1);
+  EXPECT_EQ(at("ToolEchZMul0"), at("UseTempoFromColor") + 1);
+  EXPECT_EQ(at("ToolEchRSzf9"), at("ToolEchZMul0") + 79);
+  EXPECT_EQ(at("Boxszf"), at("ToolEchRSzf9") + 1);
+}
+
+TEST(KeyTables, FormatKeysNameTheArgumentTheyPrint) {
+  const char* real[] = {"Xyzszf", "Ijkszf", "Fszf", "Sszf", "Rayszf", "Angszf", "AngCszf",
+                        "Hszf", "CylVarSzf", "Boxszf", "ToolEchZSzf0", "ToolEchRSzf9",
+                        "CutPressSzf"};
+  const char* integer[] = {"Tszf", "Dszf", "Pszf", "PendSzf", "Mszf0", "MszNf49", "Nszf",
+                           "Nfreeszf", "NfreeIncrszf", "N1freeszf", "N1freeIncrszf", "Neszf",
+                           "Toccurszf"};
+  int formats = 0;
+  for (const ProfileKey* key : AllKeys()) formats += key->format != KeyFormat::None;
+  for (const char* name : real) {
+    ASSERT_NE(FindProfileKey(name), nullptr) << name;
+    EXPECT_EQ(FindProfileKey(name)->format, KeyFormat::Real) << name;
+  }
+  for (const char* name : integer) {
+    ASSERT_NE(FindProfileKey(name), nullptr) << name;
+    EXPECT_EQ(FindProfileKey(name)->format, KeyFormat::Integer) << name;
+  }
+  // The listed patterns stand for 10 + 10 tool step and 50 + 50 M function keys.
+  EXPECT_EQ(formats, 13 - 2 + 20 + 13 - 2 + 100);
+  EXPECT_EQ(FindProfileKey("Gsz0")->format, KeyFormat::None);
+  EXPECT_EQ(FindProfileKey("NszEnd")->format, KeyFormat::None);
+}
+
+TEST(KeyTables, KeysAreFoundByNameWithoutRegardToCase) {
+  ASSERT_NE(FindProfileKey("msznf49"), nullptr);
+  EXPECT_STREQ(FindProfileKey("msznf49")->name, "MszNf49");
+  EXPECT_EQ(FindProfileKey("HEADPCRNB")->kind, KeyKind::BlockLines);
+  EXPECT_EQ(FindProfileKey("HeadPcrSz3"), nullptr);  // line keys belong to their list's row
+  EXPECT_EQ(FindProfileKey("Mset50"), nullptr);
+}
+
+}  // namespace
+}  // namespace usipost

@@ -1,0 +1,87 @@
+// Test support: an ExportContext holding the profile's default settings that the toolpath setup,
+// the extents and the depth passes read, set by hand so that those tests do not depend on the
+// profile loader; and the decoding of machine records into readable lines.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "context/export_context.h"
+#include "memhost/memory_host.h"
+
+namespace usipost::test_support {
+
+// A context with the default grid (1000 machine units per host unit, 1000 increments per machine
+// unit), machine travel +-10, Z levels ZP 0.002, ZD 0, ZF -0.1, the default spindle and feed
+// limits, an empty occurrence table and the installed host's job.
+inline std::unique_ptr<ExportContext> NewSetupContext() {
+  auto ctx = std::make_unique<ExportContext>();
+  ExportContext& c = *ctx;
+  c.job = memhost::JobHandle();
+  for (int i = 0; i < 3; ++i) {
+    c.XyzVTM[i] = c.IjkVTM[i] = 1000.0;
+    c.XyzMTI[i] = c.IjkMTI[i] = 1000.0;
+    c.xyzScale[i] = c.ijkScale[i] = 1e6;
+    c.xyzIncrement[i] = 1e-6;
+    c.DimMachine[i] = -10.0;
+    c.DimMachine[i + 3] = 10.0;
+  }
+  for (int i = 0; i < 16; ++i) c.matAxeMatrix[i] = c.matAxeInverse[i] = (i % 5 == 0) ? 1.0 : 0.0;
+  c.Tmin = 0;
+  c.Tmax = 255;
+  c.Dmin = 0;
+  c.Dmax = 255;
+  c.ZP = 0.002;
+  c.clearanceZ = 2.0;
+  c.ZD = 0.0;
+  c.ZF = -0.1;
+  c.ZI = 0.1;
+  c.Smin = 5000.0;
+  c.Smax = 18000.0;
+  c.StoMac = 1.0;
+  c.Fmin = c.Fzmin = 0.001;
+  c.Fmax = c.Fzmax = 24.0;
+  c.Frmin = c.Fzrmin = 12.0;
+  c.Frmax = c.Fzrmax = 24.0;
+  c.FtoMac = c.FZtoMac = 16.66667;
+  c.Hval = 1.0;
+  c.AF = 1e-05;
+  c.AVM = 5e-05;
+  c.AVMA = 100.0;
+  c.RayMin = 0.0001;
+  c.RayMax = 10.0;
+  c.RcurvMin = 0.0005;
+  c.AsomMin = 0.007;
+  c.AngToMac = 57.29577951;
+  c.AngMacToIncr = 1.0;
+  c.cylAngleIndex = 1;
+  c.moduloAxis = -1;
+  c.rotaryDirection = 1.0;
+  c.Nincr = 1;
+  c.Nmin = c.blockNumber = 1;
+  std::strcpy(c.NszEnd, "\r\n");
+  for (OccurrenceEntry& e : c.occurrences) e = OccurrenceEntry{-1, -1};
+  return ctx;
+}
+
+// Machine records decoded as "code x y z" with the floats printed to three decimals, one line
+// per 13-byte record; a trailing partial record is shown as "partial <n> bytes".
+inline std::vector<std::string> RecordLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (; at + 13 <= bytes.size(); at += 13) {
+    float v[3];
+    std::memcpy(v, bytes.data() + at + 1, sizeof v);
+    char line[96];
+    std::snprintf(line, sizeof line, "%u %.3f %.3f %.3f",
+                  static_cast<unsigned>(static_cast<unsigned char>(bytes[at])), v[0], v[1], v[2]);
+    lines.push_back(line);
+  }
+  if (at < bytes.size()) lines.push_back("partial " + std::to_string(bytes.size() - at) + " bytes");
+  return lines;
+}
+
+}  // namespace usipost::test_support
