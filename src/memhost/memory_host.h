@@ -78,12 +78,13 @@ struct Faults {
 
 // How many times each host function was called (for tests of the calling order).
 struct CallCounts {
-  int getPcr = 0, openPcr = 0, closePcr = 0, rewindPcr = 0;
-  long long getNextData = 0;         // large jobs read billions of records
+  // All counters are wide: large jobs read and write billions of records.
+  long long getPcr = 0, openPcr = 0, closePcr = 0, rewindPcr = 0;
+  long long getNextData = 0;
   long long recordsRead = 0;         // TenoGetNextData calls that handed out a record
-  int getFileOut = 0, openFileOut = 0, closeFileOut = 0;
+  long long getFileOut = 0, openFileOut = 0, closeFileOut = 0;
   long long writeFileOut = 0;
-  int toolGet = 0, toolSave = 0, messages = 0;
+  long long toolGet = 0, toolSave = 0, messages = 0;
 };
 
 struct MemoryHost {

@@ -23,29 +23,23 @@ using memhost::CallCounts;
 using memhost::Faults;
 using memhost::MemoryHost;
 
-// A call counter of the host, whatever its width.
-template <auto member>
-long long Count(const CallCounts& counts) {
-  return counts.*member;
-}
-
 // One host call that can fail: its fault slot, its call counter and what the failure reports.
 struct FailingCall {
   const char* name;
   int Faults::*fault;
-  long long (*count)(const CallCounts& counts);
+  long long CallCounts::*count;
   const char* message;        // substring of the one message expected; nullptr: no message
   bool toleratedOutsideWalk;  // the pre-scan and the extents skip a failure of this call
 };
 
 const FailingCall kFailingCalls[] = {
-    {"toolpath handle", &Faults::getPcr, Count<&CallCounts::getPcr>, "is missing", true},
-    {"toolpath open", &Faults::openPcr, Count<&CallCounts::openPcr>, "cannot be opened", true},
-    {"rewind", &Faults::rewindPcr, Count<&CallCounts::rewindPcr>, "Can't rewind", false},
-    {"file get", &Faults::getFileOut, Count<&CallCounts::getFileOut>, nullptr, false},
-    {"file open", &Faults::openFileOut, Count<&CallCounts::openFileOut>, nullptr, false},
-    {"write", &Faults::writeFileOut, Count<&CallCounts::writeFileOut>, "Write failure on", false},
-    {"tool save", &Faults::toolSave, Count<&CallCounts::toolSave>, "could not be stored", false},
+    {"toolpath handle", &Faults::getPcr, &CallCounts::getPcr, "is missing", true},
+    {"toolpath open", &Faults::openPcr, &CallCounts::openPcr, "cannot be opened", true},
+    {"rewind", &Faults::rewindPcr, &CallCounts::rewindPcr, "Can't rewind", false},
+    {"file get", &Faults::getFileOut, &CallCounts::getFileOut, nullptr, false},
+    {"file open", &Faults::openFileOut, &CallCounts::openFileOut, nullptr, false},
+    {"write", &Faults::writeFileOut, &CallCounts::writeFileOut, "Write failure on", false},
+    {"tool save", &Faults::toolSave, &CallCounts::toolSave, "could not be stored", false},
 };
 
 constexpr int kToolpaths = 3;  // of the rich job
@@ -114,7 +108,7 @@ TEST_P(FaultSweep, EveryFailingCallStopsCleanlyWithItsMessage) {
 
   int runs = 0, findings = 0;
   for (const FailingCall& call : kFailingCalls) {
-    const int occurrences = static_cast<int>(call.count(clean.counts));
+    const int occurrences = clean.counts.*call.count;
     ASSERT_GT(occurrences, 0) << call.name;
     int tolerated = 0;
     for (int n = 1; n <= occurrences; ++n) {
