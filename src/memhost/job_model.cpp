@@ -1,5 +1,6 @@
 // The reference host's job and tool model: path records as the host serialises them, toolpath
 // extents computed from the records, the radius model of the tool database and a ready tool.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +21,13 @@ void PutLittleEndianDouble(unsigned char* at, double v) {
 
 void SerialisePathRecord(const MemRecord& record, PathRecord* out) {
   out->bytes[0] = record.type;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The doubles are already in the record's byte order: two block copies, as a host would.
+    static_assert(sizeof record.end == 24 && sizeof record.centre == 24);
+    std::memcpy(out->bytes + 1, record.end, sizeof record.end);
+    std::memcpy(out->bytes + 25, record.centre, sizeof record.centre);
+    return;
+  }
   for (int i = 0; i < 3; ++i) {
     PutLittleEndianDouble(out->bytes + 1 + 8 * i, record.end[i]);
     PutLittleEndianDouble(out->bytes + 25 + 8 * i, record.centre[i]);

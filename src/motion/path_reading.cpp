@@ -4,6 +4,7 @@
 #include "motion/path_reading.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,11 +39,16 @@ constexpr RecordKind ClassifyRecordType(int type) {
   }
 }
 
-// The record's doubles are little-endian and unaligned: assemble the bits, then copy them.
+// The record's doubles are little-endian and unaligned: on a little-endian machine one copy
+// reads them; elsewhere the bits are assembled byte by byte. Runs six times per record.
 double ReadRecordDouble(const unsigned char* bytes) {
+  double value;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  }
   std::uint64_t bits = 0;
   for (int b = 7; b >= 0; --b) bits = (bits << 8) | bytes[b];
-  double value;
   std::memcpy(&value, &bits, sizeof value);
   return value;
 }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
+
 namespace usipost {
 namespace {
 
@@ -149,6 +151,12 @@ bool ReadWholeFile(const char* path, std::vector<char>& text) {
   char chunk[16384];
   std::size_t got;
   try {
+    // Held at its final size from the start: growing by chunks would copy a large file over and
+    // over. A file whose size is unknown (a pipe) still grows as it is read.
+    struct stat status;
+    if (fstat(fileno(file), &status) == 0 && status.st_size > 0) {
+      text.reserve(static_cast<std::size_t>(status.st_size));
+    }
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
       text.insert(text.end(), chunk, chunk + got);
     }

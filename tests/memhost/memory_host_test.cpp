@@ -132,6 +132,32 @@ TEST_F(MemoryHostTest, FilesCapturedInOrderWithTheirNamesAndWrites) {
   EXPECT_TRUE(host.files[1].opened && host.files[1].closed);
 }
 
+TEST_F(MemoryHostTest, CaptureKeepsWhatItIsAskedToAndAlwaysCountsTheBytes) {
+  using memhost::OutputCapture;
+  const struct {
+    OutputCapture capture;
+    std::string bytes;
+    std::size_t writes;
+  } rows[] = {
+      {OutputCapture::kEveryWrite, "ABCDE", 2},
+      {OutputCapture::kBytesOnly, "ABCDE", 0},
+      {OutputCapture::kCountOnly, "", 0},
+  };
+  for (const auto& row : rows) {
+    memhost::InstallHost(host);
+    host.capture = row.capture;
+    FileOut* f = TenoGetNewFileOut(JobHandle());
+    ASSERT_EQ(TenoOpenFileOut(f), 1);
+    EXPECT_EQ(TenoWriteFileOut(f, "AB", 2), 1);
+    EXPECT_EQ(TenoWriteFileOut(f, "CDE", 3), 1);
+    TenoCloseFileOut(f);
+    EXPECT_EQ(host.files[0].bytes, row.bytes);
+    EXPECT_EQ(host.files[0].writes.size(), row.writes);
+    EXPECT_EQ(host.files[0].byteCount, 5u);
+    EXPECT_EQ(host.counts.writeFileOut, 2);
+  }
+}
+
 TEST_F(MemoryHostTest, ToolDatabaseKeepsWhatIsSaved) {
   TOutil tool = memhost::MakeTool(4, 14);
   EXPECT_EQ(OutilGet("T4", &tool), 0);
@@ -343,6 +369,15 @@ TEST_F(MemoryHostTest, CloseAfterAFailedOpenIsAccepted) {
   Pcr* pcr = GetPcr(0, 0);
   EXPECT_EQ(TenoOpenPcr(pcr), 0);
   TenoClosePcr(pcr);
+  EXPECT_THAT(host.violations, IsEmpty());
+}
+
+// The job's lists run before any toolpath: name queries on the null toolpath get nothing.
+TEST_F(MemoryHostTest, NameQueriesOfTheNullToolpathAnswerNothing) {
+  char name[64] = "PRESET";
+  EXPECT_EQ(TenoGetPcrName(nullptr, name, sizeof name), 0);
+  EXPECT_EQ(TenoGetPcrFileName(nullptr, name, sizeof name), 0);
+  EXPECT_STREQ(name, "PRESET");
   EXPECT_THAT(host.violations, IsEmpty());
 }
 

@@ -1,0 +1,70 @@
+// Benchmark support: the in-memory host holding the generated surfacing job between runs, and
+// profile files written to a temporary folder.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "memhost/memory_host.h"
+#include "support/surfacing_job.h"
+
+namespace usipost::bench {
+
+using testing::kDepthPasses;
+using testing::kSurfacingProfile;
+using testing::kSurfacingSection;
+using testing::SurfacingJob;
+
+// The host holding the surfacing job of `records` records, rebuilt only when the size changes
+// (a ten-million-record job takes a while to build).
+inline memhost::MemoryHost& SurfacingHost(long records) {
+  static memhost::MemoryHost host;
+  static long built = -1;
+  if (built != records) {
+    host.job = memhost::MemJob{};  // the old job's memory goes first
+    host.job = SurfacingJob(records);
+    host.tools["TOOL"] = memhost::MakeTool();
+    built = records;
+  }
+  return host;
+}
+
+// A file in a temporary folder, removed with the folder at exit.
+struct TempFile {
+  std::string path;
+
+  TempFile(std::string_view name, std::string_view text) {
+    static const std::string folder = MakeFolder();
+    path = folder + "/" + std::string(name);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) std::abort();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+  ~TempFile() { std::remove(path.c_str()); }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+ private:
+  static std::string MakeFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/usipost_bench_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    static std::string removeAtExit;
+    removeAtExit = pattern;
+    std::atexit([] { rmdir(removeAtExit.c_str()); });
+    return pattern;
+  }
+};
+
+inline const TempFile& SurfacingProfile() {
+  static const TempFile file("surfacing.ini", kSurfacingProfile);
+  return file;
+}
+
+}  // namespace usipost::bench
