@@ -102,7 +102,8 @@ void PrintInputFileTime(ExportContext& ctx, BlockCursor& cur) {
   }
   struct stat status;
   LocalDateTime modified{};
-  if (stat(name.text, &status) != 0 || !ToLocalDateTime(status.st_mtime, &modified)) {
+  if (stat(name.text, &status) != 0 ||
+      !ToLocalDateTime(ReproducibleFileTime(status.st_mtime), &modified)) {
     CursorAppendText(cur, "NO FILE INFO FOR ");
     CursorAppendText(cur, name.text);
     return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "memhost/memory_host.h"
+#include "memhost/record_file.h"
 
 namespace usipost::memhost {
 namespace {
@@ -35,6 +36,7 @@ struct ToolpathState {
   int index;                    // index in the layer's toolpaths
   OpenState state;              // open or closed
   std::size_t next;             // index of the record the next read returns
+  std::unique_ptr<RecordFileReader> reader = nullptr;  // open record file of a file-backed toolpath
 };
 
 struct FileState {
@@ -82,7 +84,24 @@ void Trace(const std::string& text) {
 }
 
 // True when this call is the occurrence `fault` asks to fail (occurrences count from 1).
-bool Fails(int occurrence, int fault) { return fault > 0 && occurrence == fault; }
+bool Fails(long long occurrence, int fault) { return fault > 0 && occurrence == fault; }
+
+// A record file that could not be read: the listener hears it, else it is kept.
+void InputError(const std::string& text) {
+  MemoryHost* host = runtime.host;
+  if (host->listener != nullptr && host->listener->inputError != nullptr) {
+    host->listener->inputError(host->listener->context, text.c_str());
+  } else {
+    host->inputErrors.push_back(text);
+  }
+}
+
+void Progress(const ToolpathState& t) {
+  const HostListener* listener = runtime.host->listener;
+  if (listener != nullptr && listener->progress != nullptr) {
+    listener->progress(listener->context, t.layer, t.index, runtime.host->counts.recordsRead);
+  }
+}
 
 std::string ToolpathLabel(const ToolpathState& t) {
   return "L" + std::to_string(t.layer) + "P" + std::to_string(t.index);
@@ -221,6 +240,7 @@ void InstallHost(MemoryHost& host) {
   host.messages.clear();
   host.violations.clear();
   host.calls.clear();
+  host.inputErrors.clear();
   host.counts = CallCounts{};
 }
 
@@ -325,8 +345,19 @@ int TenoOpenPcr(Pcr* pcr) {
     t->state = OpenState::OpenFailed;
     return 0;
   }
+  const std::string& recordsFile = ToolpathData(*t, "TenoOpenPcr")->recordsFile;
+  if (!recordsFile.empty()) {
+    if (!t->reader) t->reader = std::make_unique<RecordFileReader>();
+    std::string error;
+    if (!OpenRecordFile(*t->reader, recordsFile, &error)) {
+      InputError(error);
+      t->state = OpenState::OpenFailed;
+      return 0;
+    }
+  }
   t->state = OpenState::Open;
   t->next = 0;
+  Progress(*t);
   return 1;
 }
 
@@ -341,6 +372,13 @@ int TenoRewindPcr(Pcr* pcr) {
     return 0;
   }
   if (Fails(occurrence, host.faults.rewindPcr)) return 0;
+  if (t->reader && t->reader->file != nullptr) {
+    std::string error;
+    if (!RewindRecordFile(*t->reader, &error)) {
+      InputError(error);
+      return 0;
+    }
+  }
   t->next = 0;
   return 1;
 }
@@ -358,9 +396,18 @@ int TenoGetNextData(Pcr* pcr, PathRecord* record) {
     return 0;
   }
   MemToolpath* toolpath = ToolpathData(*t, "TenoGetNextData");
-  if (toolpath == nullptr || t->next >= toolpath->records.size()) return 0;
-  SerialisePathRecord(toolpath->records[t->next], record);
-  ++t->next;
+  if (toolpath == nullptr) return 0;
+  if (t->reader && t->reader->file != nullptr) {
+    std::string error;
+    int status = ReadRecordFile(*t->reader, record, &error);
+    if (status < 0) InputError(error);
+    if (status <= 0) return 0;
+  } else {
+    if (t->next >= toolpath->records.size()) return 0;
+    SerialisePathRecord(toolpath->records[t->next], record);
+    ++t->next;
+  }
+  if (++runtime.host->counts.recordsRead % kProgressRecords == 0) Progress(*t);
   return 1;
 }
 
@@ -372,16 +419,21 @@ int TenoClosePcr(Pcr* pcr) {
   if (t->state == OpenState::Closed) {
     Violation("TenoClosePcr: toolpath " + ToolpathLabel(*t) + " is not open");
   }
+  if (t->reader) CloseRecordFile(*t->reader);
   t->state = OpenState::Closed;
   return 1;
 }
 
+// Before the first toolpath (the job's and the layers' lists) the module hands the name codes'
+// null toolpath on unchanged; the host then answers with nothing, which is no breach.
 int TenoGetPcrName(Pcr* pcr, char* buffer, int size) {
+  if (pcr == nullptr) return 0;
   MemToolpath* t = FindToolpath(pcr, "TenoGetPcrName");
   return t == nullptr ? 0 : CopyText(buffer, size, t->name, "TenoGetPcrName");
 }
 
 int TenoGetPcrFileName(Pcr* pcr, char* buffer, int size) {
+  if (pcr == nullptr) return 0;
   MemToolpath* t = FindToolpath(pcr, "TenoGetPcrFileName");
   return t == nullptr ? 0 : CopyText(buffer, size, t->inputFileName, "TenoGetPcrFileName");
 }
@@ -428,7 +480,14 @@ int TenoGetMinMaxPcr(Pcr* pcr, double* xmin, double* ymin, double* zmin, double*
   if (!AllSet("TenoGetMinMaxPcr", {xmin, ymin, zmin, xmax, ymax, zmax})) return 0;
   if (!t->hasExtent) return 0;
   double e[6];
-  if (t->extentFromRecords) {
+  if (t->extentFromRecords && !t->recordsFile.empty()) {
+    long long count = 0;
+    std::string error;
+    if (!ScanRecordFile(t->recordsFile, &count, e, &error)) {
+      InputError(error);
+      return 0;
+    }
+  } else if (t->extentFromRecords) {
     ComputeExtent(*t, e);
   } else {
     std::memcpy(e, t->extent, sizeof e);
@@ -465,7 +524,10 @@ FileOut* TenoGetNewFileOut(Job* job) {
     return nullptr;
   }
   MemOutputFile file;
-  file.name = OutputFileName(host.outputNamePattern, static_cast<int>(host.files.size()) + 1);
+  int index = static_cast<int>(host.files.size());
+  const OutputSink* sink = host.outputSink;
+  file.name = sink != nullptr ? sink->fileName(sink->context, index)
+                              : OutputFileName(host.outputNamePattern, index + 1);
   host.files.push_back(std::move(file));
   auto state = std::make_unique<FileState>();
   state->file = static_cast<int>(host.files.size()) - 1;
@@ -489,7 +551,8 @@ int TenoOpenFileOut(FileOut* file) {
   if (OpenFileCount() > 0) {
     Violation("TenoOpenFileOut: file " + FileLabel(*f) + " opened while another file is open");
   }
-  if (Fails(occurrence, host.faults.openFileOut)) {
+  if (Fails(occurrence, host.faults.openFileOut) ||
+      (host.outputSink != nullptr && !host.outputSink->open(host.outputSink->context, f->file))) {
     f->state = FileState::OpenFailed;
     return 0;
   }
@@ -502,7 +565,7 @@ int TenoWriteFileOut(FileOut* file, const char* data, int length) {
   FileState* f = FindFile(file, "TenoWriteFileOut");
   if (f == nullptr) return 0;
   MemoryHost& host = *runtime.host;
-  int occurrence = ++host.counts.writeFileOut;
+  long long occurrence = ++host.counts.writeFileOut;
   if (f->state != FileState::Open) {
     Violation("TenoWriteFileOut: file " + FileLabel(*f) + " is not open");
     return 0;
@@ -512,6 +575,9 @@ int TenoWriteFileOut(FileOut* file, const char* data, int length) {
     return 0;
   }
   if (Fails(occurrence, host.faults.writeFileOut)) return 0;
+  if (host.outputSink != nullptr) {
+    return host.outputSink->write(host.outputSink->context, f->file, data, length) ? 1 : 0;
+  }
   MemOutputFile& out = host.files[f->file];
   const std::size_t n = static_cast<std::size_t>(length);
   out.byteCount += n;
@@ -532,6 +598,8 @@ int TenoCloseFileOut(FileOut* file) {
   }
   f->state = FileState::Closed;
   host.files[f->file].closed = true;
+  const OutputSink* sink = host.outputSink;
+  if (sink != nullptr) return sink->close(sink->context, f->file) ? 1 : 0;
   return 1;
 }
 
@@ -560,6 +628,11 @@ int TenoMsg(Job* job, const char* text) {
     Violation("TenoMsg: no text");
     return 0;
   }
+  const HostListener* listener = runtime.host->listener;
+  if (listener != nullptr) {
+    if (listener->message != nullptr) listener->message(listener->context, text);
+    return 1;
+  }
   runtime.host->messages.emplace_back(text);
   return 1;
 }
@@ -572,6 +645,9 @@ int OutilGet(const char* name, TOutil* record) {
     return 0;
   }
   Trace(std::string("OutilGet ") + name);
+  if (const ToolStore* store = runtime.host->toolStore) {
+    return store->get(store->context, name, record) ? 1 : 0;
+  }
   auto it = runtime.host->tools.find(name);
   if (it == runtime.host->tools.end()) return 0;
   *record = it->second;
@@ -588,6 +664,9 @@ int OutilSave(const char* name, const TOutil* record) {
   }
   Trace(std::string("OutilSave ") + name);
   if (Fails(occurrence, host.faults.toolSave)) return 0;
+  if (const ToolStore* store = host.toolStore) {
+    return store->save(store->context, name, record) ? 1 : 0;
+  }
   host.tools[name] = *record;
   return 1;
 }
@@ -596,6 +675,10 @@ double OutilGetR(const TOutil* record, double depth) {
   if (record == nullptr) {
     Violation("OutilGetR: no record");
     return 0;
+  }
+  const ToolStore* store = runtime.host != nullptr ? runtime.host->toolStore : nullptr;
+  if (store != nullptr && store->radius != nullptr) {
+    return store->radius(store->context, record, depth);
   }
   return ToolRadiusAt(*record, depth);
 }

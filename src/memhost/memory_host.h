@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/host_api.h"
+#include "memhost/host_backends.h"
 
 namespace usipost::memhost {
 
@@ -31,6 +32,7 @@ struct MemToolpath {
   bool extentFromRecords = true;     // true: the extent is computed from the records
   double extent[6] = {0, 0, 0, 0, 0, 0};  // xmin, ymin, zmin, xmax, ymax, zmax when given
   std::vector<MemRecord> records;
+  std::string recordsFile;           // non-empty: records streamed from this record file instead
 };
 
 struct MemLayer {
@@ -76,9 +78,13 @@ struct Faults {
 
 // How many times each host function was called (for tests of the calling order).
 struct CallCounts {
-  int getPcr = 0, openPcr = 0, closePcr = 0, rewindPcr = 0, getNextData = 0;
-  int getFileOut = 0, openFileOut = 0, writeFileOut = 0, closeFileOut = 0;
-  int toolGet = 0, toolSave = 0, messages = 0;
+  // All counters are wide: large jobs read and write billions of records.
+  long long getPcr = 0, openPcr = 0, closePcr = 0, rewindPcr = 0;
+  long long getNextData = 0;
+  long long recordsRead = 0;         // TenoGetNextData calls that handed out a record
+  long long getFileOut = 0, openFileOut = 0, closeFileOut = 0;
+  long long writeFileOut = 0;
+  long long toolGet = 0, toolSave = 0, messages = 0;
 };
 
 struct MemoryHost {
@@ -96,6 +102,12 @@ struct MemoryHost {
   bool traceCalls = false;                       // fill `calls` (off by default: large jobs)
   OutputCapture capture = OutputCapture::kEveryWrite;  // what output files keep of each write
   bool nullMessageFormats = false;               // TenoGetFormatMessage answers nullptr
+
+  // File-backed operation (host_backends.h); null keeps everything in memory.
+  const OutputSink* outputSink = nullptr;        // output bytes go there, not into `files`
+  const ToolStore* toolStore = nullptr;          // the tool database, in place of `tools`
+  const HostListener* listener = nullptr;        // messages, progress, record file failures
+  std::vector<std::string> inputErrors;          // record file failures when no listener hears
 };
 
 // Makes `host` the host that the host functions serve, and resets its captures and counters.

@@ -36,10 +36,14 @@ PcrName ReadPcrName(Pcr* pcr) {
 }
 
 // Bands that cannot come down to ZF (a step that is not a positive finite depth, one too small
-// to move the band, or levels that are not numbers) would run forever: the export stops instead.
+// to move the band, or levels that are not numbers) would run forever, and a step that needs more
+// than kMaxDepthPasses passes (a tool or profile depth of a few nanometres) would as good as
+// never end: the export stops instead.
+constexpr double kMaxDepthPasses = 10000.0;
+
 bool UsableLevels(const ExportContext& ctx) {
   return ctx.passStep > 0.0 && std::isfinite(ctx.passStep) && std::isfinite(ctx.ZD) &&
-         std::isfinite(ctx.ZF);
+         std::isfinite(ctx.ZF) && (ctx.ZD - ctx.ZF) / ctx.passStep <= kMaxDepthPasses;
 }
 
 int ReportUnusableStep(ExportContext& ctx) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "blocks/local_time.h"
 #include "driver/messages.h"
 #include "motion/axis_matrix.h"
 #include "motion/linear_motion.h"
@@ -22,8 +23,6 @@ namespace {
 constexpr double kDefaultCylDirDmin = 0.002;
 // Cylinder sections closer than this along the axis cannot define a slope.
 constexpr double kMinCylSectionGap = 0.001;
-
-std::time_t ReadSystemClock() { return std::time(nullptr); }
 
 // A feed limit the profile leaves open (exactly -1.0) takes the matching limit of the cutting
 // feeds; any other value, negative ones included, stays.
@@ -154,7 +153,7 @@ void SetContextDefaults(ExportContext& ctx) {
     slot.avp = 0;
     slot.av0 = 0;
   }
-  ctx.clock = ReadSystemClock;
+  ctx.clock = ReadDefaultClock;  // the system clock, or SOURCE_DATE_EPOCH when set
 }
 
 double SpindleToMachine(ExportContext& ctx, double& speed) {

@@ -121,7 +121,6 @@ TEST(NameCodes, PresetTextsWhenTheHostWritesNothing) {
   TenoClosePcr(run.ctx->pcr);
   run.ctx->pcrOpen = 0;
   run.ctx->pcr = nullptr;
-  run.checkHostContract = false;  // the in-memory host flags the null toolpath
   EXPECT_EQ(run.Expand("p1;ph;pn"), "INPUT;INPUT;PCR NO DEFINED");
   EXPECT_EQ(run.Expand("p4"), "NO FILE INFO FOR INPUT");
 }

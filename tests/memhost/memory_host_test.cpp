@@ -372,6 +372,15 @@ TEST_F(MemoryHostTest, CloseAfterAFailedOpenIsAccepted) {
   EXPECT_THAT(host.violations, IsEmpty());
 }
 
+// The job's lists run before any toolpath: name queries on the null toolpath get nothing.
+TEST_F(MemoryHostTest, NameQueriesOfTheNullToolpathAnswerNothing) {
+  char name[64] = "PRESET";
+  EXPECT_EQ(TenoGetPcrName(nullptr, name, sizeof name), 0);
+  EXPECT_EQ(TenoGetPcrFileName(nullptr, name, sizeof name), 0);
+  EXPECT_STREQ(name, "PRESET");
+  EXPECT_THAT(host.violations, IsEmpty());
+}
+
 TEST_F(MemoryHostTest, TraceNamesTheHandles) {
   host.traceCalls = true;
   Pcr* pcr = GetPcr(2, 0);

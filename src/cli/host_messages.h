@@ -1,0 +1,22 @@
+// What the command says on stderr: the module's messages and the host's own, each as one line
+// "usipost: <text>". Module texts are Latin-1 where they are not UTF-8 (the degree sign is the
+// byte 0xB0) and are converted; control characters never reach the terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace usipost::cli {
+
+// UTF-8 of a text that may hold Latin-1 bytes: valid UTF-8 sequences are kept, every other byte
+// of 0x80 or more is taken as a Latin-1 character. Control characters other than tab become '?'.
+std::string DisplayText(std::string_view text);
+
+// Prints "usipost: <text>" on stderr (the text through DisplayText, trailing line ends dropped).
+// A progress line on the terminal is cleared first.
+void PrintMessage(std::string_view text);
+
+// Printed before each message, to clear a progress line (progress.cpp installs it).
+void SetBeforeMessage(void (*clear)());
+
+}  // namespace usipost::cli

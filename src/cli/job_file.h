@@ -1,0 +1,21 @@
+// The job file: a machining job for the module as JSON (docs/job-format.md): output name,
+// material box, colours, layers of toolpaths with their path records given inline or as a
+// record file beside the job. Reading it fills the reference host's job model.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "memhost/memory_host.h"
+
+namespace usipost::cli {
+
+// Reads the job file at `path` into `job`; record files are checked and their extents computed
+// here, their records are streamed later. 0 with `error` ("FILE:LINE:COLUMN: ...") on a fault.
+int ReadJobFile(const std::string& path, memhost::MemJob* job, std::string* error);
+
+// The same for a job given as text; record files are taken relative to `baseDir`.
+int ReadJobText(std::string_view text, const std::string& label, const std::string& baseDir,
+                memhost::MemJob* job, std::string* error);
+
+}  // namespace usipost::cli

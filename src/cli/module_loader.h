@@ -1,0 +1,30 @@
+// Loading the post-processor module as any host does: dlopen, then UsiExporte found by the
+// decorated name of its C++ signature. By default the module is found beside the program
+// (build/lib/ beside build/bin/, lib/ beside bin/ once installed).
+#pragma once
+
+#include <string>
+
+#include "host/host_api.h"
+
+namespace usipost::cli {
+
+using UsiExporteFunction = int (*)(const char* profilePath, const char* sectionName, Job* job);
+
+// The decorated name of int UsiExporte(const char*, const char*, Job*).
+inline constexpr const char* kUsiExporteSymbol = "_Z10UsiExportePKcS0_P3Job";
+
+struct LoadedModule {
+  void* handle = nullptr;
+  UsiExporteFunction exporte = nullptr;
+  std::string path;  // as loaded
+};
+
+// The module path beside the running program: <program dir>/../lib/libusipost.so.
+std::string DefaultModulePath();
+
+// Loads the module at `path`; 0 with `error` when it cannot be loaded or lacks UsiExporte.
+int LoadModule(const std::string& path, LoadedModule* module, std::string* error);
+void UnloadModule(LoadedModule& module);
+
+}  // namespace usipost::cli

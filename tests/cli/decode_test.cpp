@@ -1,0 +1,160 @@
+// usipost decode run for real on small programs: text blocks and binary records split by their
+// structure, records in text form, CSV and JSON, the write listing, and the marked guesses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/command_run.h"
+
+namespace usipost::testing {
+namespace {
+
+// Bytes written as hexadecimal pairs: "14 00 00 C0 3F".
+std::string Hex(const std::string& pairs) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < pairs.size() + 1; ++i) {
+    if (pairs[i] == ' ') continue;
+    bytes += static_cast<char>(std::stoi(pairs.substr(i, 2), nullptr, 16));
+    ++i;
+  }
+  return bytes;
+}
+
+// Records as the module writes them.
+const std::string kHeaderStart = Hex("00 00000000 00000000 00000000");
+const std::string kFeed = Hex("14 0000C03F 000010C0 CDCCCC3D");     // 20: 1.5, -2.25, 0.1
+const std::string kRapid = Hex("0A 0000C03F 000010C0 00000040");    // 10: 1.5, -2.25, 2
+const std::string kTool = Hex("04 0000E040 00000000 00000000");     // 4: 7
+
+// A program of blocks and records; the comment block opens with "(", the byte of record 40.
+const std::string kProgram = "%\r\nN10 G90\r\n" + kHeaderStart + kTool + "(T7 D=6.000)\r\n" +
+                             kRapid + kFeed + "20 1.500000 -2.250000 0.100000\r\nM30\r\n";
+
+struct DecodeTest : ::testing::Test {
+  ScratchDir dir;
+  std::string program = dir / "JOB1.nc";
+  void SetUp() override { WriteFileBytes(program, kProgram); }
+};
+
+TEST_F(DecodeTest, CsvListsEveryBlockAndRecordInOrder) {
+  const CommandResult r = RunUsipost({"decode", program, "--csv"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "offset,length,kind,code,name,value1,value2,value3,text,guess\n"
+            "0,3,text,,,,,,%,\n"
+            "3,9,text,,,,,,N10 G90,\n"
+            "12,13,record,0,start,0,0,0,,\n"
+            "25,13,record,4,tool,7,0,0,,\n"
+            "38,14,text,,,,,,(T7 D=6.000),\n"
+            "52,13,record,10,rapid,1.5,-2.25,2,,\n"
+            "65,13,record,20,feed,1.5,-2.25,0.1,,\n"
+            "78,32,text-record,20,feed,1.5,-2.25,0.1,,\n"
+            "110,5,text,,,,,,M30,\n");
+}
+
+TEST_F(DecodeTest, TableGivesEachCodeItsMeaning) {
+  const CommandResult r = RunUsipost({"decode", program}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* row : {"record         0  start", "header: tool number",
+                          "rapid traverse at the clearance height", "(T7 D=6.000)",
+                          "text-record   20  feed", "split by structure", "0 guesses"}) {
+    EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out;
+  }
+}
+
+TEST_F(DecodeTest, JsonCarriesCodesValuesAndTexts) {
+  const CommandResult r = RunUsipost({"decode", program, "--json"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* part :
+       {"\"split\": \"structure\"", "\"blockEnd\": \"\\r\\n\"", "\"guesses\": 0",
+        "{\"offset\": 65, \"length\": 13, \"kind\": \"record\", \"code\": 20, \"name\": \"feed\"",
+        "\"values\": [1.5, -2.25, 0.1]", "\"text\": \"(T7 D=6.000)\"",
+        "\"kind\": \"text-record\", \"code\": 20"}) {
+    EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+  }
+}
+
+TEST_F(DecodeTest, BlockNumberInFrontOfATextRecordIsKept) {
+  WriteFileBytes(program, "N20 40 2.000000 3.000000 -1.000000\r\n");
+  const CommandResult r = RunUsipost({"decode", program, "--csv"}, dir);
+  EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "0,36,text-record,40,arc,2,3,-1,N20,\n");
+}
+
+TEST_F(DecodeTest, ListingSplitsExactlyWhereStructureWouldNot) {
+  // One write holding two lines (a template with a line break inside): the listing keeps it one
+  // block, the structure sees two.
+  WriteFileBytes(program, "G0\r\nG1\r\n" + kFeed);
+  const std::string listing = dir / "exact.idx";
+  WriteFileBytes(listing, "usipost-listing 1\nblock-end \\r\\n\n0 8 text\n8 13 record\n");
+  const CommandResult exact = RunUsipost({"decode", program, "--csv", "--listing", listing}, dir);
+  EXPECT_EQ(exact.out.substr(exact.out.find('\n') + 1),
+            "0,8,text,,,,,,G0\\r\\nG1,\n8,13,record,20,feed,1.5,-2.25,0.1,,\n");
+  const CommandResult guessed = RunUsipost({"decode", program, "--csv"}, dir);
+  EXPECT_EQ(guessed.out.substr(guessed.out.find('\n') + 1),
+            "0,4,text,,,,,,G0,\n4,4,text,,,,,,G1,\n8,13,record,20,feed,1.5,-2.25,0.1,,\n");
+}
+
+TEST_F(DecodeTest, ListingBesideTheFileIsUsedUnlessRefused) {
+  WriteFileBytes(program + ".idx", "usipost-listing 1\nblock-end \\r\\n\n0 " +
+                                       std::to_string(kProgram.size()) + " text\n");
+  const CommandResult r = RunUsipost({"decode", program}, dir);
+  EXPECT_NE(r.out.find("split by its write listing"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 items"), std::string::npos) << r.out;
+  const CommandResult refused = RunUsipost({"decode", program, "--no-listing"}, dir);
+  EXPECT_NE(refused.out.find("split by structure"), std::string::npos) << refused.out;
+}
+
+TEST_F(DecodeTest, ListingThatDoesNotFitFallsBackWithANote) {
+  const std::string listing = dir / "short.idx";
+  WriteFileBytes(listing, "usipost-listing 1\n0 3 text\n");
+  const CommandResult r = RunUsipost({"decode", program, "--listing", listing}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("does not fit (the listing covers 3 of the file's 115 bytes)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("split by structure"), std::string::npos);
+}
+
+TEST_F(DecodeTest, GuessesAreMarkedAndCounted) {
+  struct Case {
+    std::string bytes;
+    std::string guess;
+  };
+  const Case cases[] = {
+      {"N1\r\n\x01\x02\x03M30\r\n", "bytes that are neither a record nor a text block"},
+      {"N1\r\n" + kFeed.substr(0, 9), "the program ends inside a record or a block"},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(program, c.bytes);
+    const CommandResult r = RunUsipost({"decode", program}, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("? " + c.guess), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 guesses"), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(DecodeTest, BlockEndCanBeGivenOrTakenFromTheProfile) {
+  WriteFileBytes(program, "N1 G0\n" + kFeed + "M30\n");
+  const std::string expected = "0,6,text,,,,,,N1 G0,\n6,13,record,20,feed,1.5,-2.25,0.1,,\n"
+                               "19,4,text,,,,,,M30,\n";
+  const CommandResult given = RunUsipost({"decode", program, "--csv", "--block-end", "\\n"}, dir);
+  EXPECT_EQ(given.out.substr(given.out.find('\n') + 1), expected);
+  const std::string profile = dir / "m.ini";
+  WriteFileBytes(profile, "[M]\nNszEnd=\\n\n");
+  const CommandResult fromProfile =
+      RunUsipost({"decode", program, "--csv", "--profile", profile, "--section", "M"}, dir);
+  EXPECT_EQ(fromProfile.out.substr(fromProfile.out.find('\n') + 1), expected);
+}
+
+TEST_F(DecodeTest, BadArgumentsAndMissingFilesExitWithTwo) {
+  EXPECT_EQ(RunUsipost({"decode"}, dir).status, 2);
+  EXPECT_EQ(RunUsipost({"decode", program, "--frobnicate"}, dir).status, 2);
+  EXPECT_EQ(RunUsipost({"decode", dir / "missing.nc"}, dir).status, 2);
+  const CommandResult help = RunUsipost({"decode", "--help"}, dir);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("example:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace usipost::testing

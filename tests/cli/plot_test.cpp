@@ -1,0 +1,107 @@
+// usipost plot run for real: a program of two toolpaths (the first cut in two depth passes, the
+// second of arc records) drawn to SVG, PNG and PDF, with its toolpaths, passes and extents.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/command_run.h"
+
+namespace usipost::testing {
+namespace {
+
+// One 13-byte record: code and three little-endian floats.
+std::string Record(int code, float x, float y, float z) {
+  std::string bytes(1, static_cast<char>(code));
+  for (float v : {x, y, z}) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int b = 0; b < 4; ++b) bytes += static_cast<char>((bits >> (8 * b)) & 0xFF);
+  }
+  return bytes;
+}
+
+std::string TwoToolpaths() {
+  std::string p = "%\r\n" + Record(0, 0, 0, 0) + Record(4, 3, 0, 0);
+  for (float z : {-2.0f, -4.0f}) {  // two depth passes, each from the toolpath's start
+    p += Record(10, 10, 10, 5) + Record(20, 10, 10, z);
+    p += Record(20, 60, 10, z) + Record(20, 60, 40, z) + Record(20, 10, 40, z);
+  }
+  p += "(T5)\r\n" + Record(0, 0, 0, 0) + Record(4, 5, 0, 0);
+  p += Record(10, 80, 25, 5) + Record(20, 80, 25, -1);
+  p += Record(30, 70, 35, -1) + Record(40, 60, 25, -1);
+  return p + "M30\r\n";
+}
+
+std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
+struct PlotTest : ::testing::Test {
+  ScratchDir dir;
+  std::string program = dir / "JOB1.nc";
+  void SetUp() override { WriteFileBytes(program, TwoToolpaths()); }
+};
+
+TEST_F(PlotTest, SummaryCountsToolpathsPassesMovesAndExtents) {
+  const CommandResult r = RunUsipost({"plot", program, "-o", dir / "p.svg"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, dir / "p.svg" + ": 2 toolpaths, 3 depth passes, 3 rapids, 9 feed moves, "
+                                   "2 arcs; extents X 10..80 Y 10..40 Z -4..5\n");
+}
+
+TEST_F(PlotTest, WritesAValidSvgWithBothViews) {
+  const std::string svg = dir / "p.svg";
+  ASSERT_EQ(RunUsipost({"plot", program, "-o", svg, "--colour-by", "pass"}, dir).status, 0);
+  const std::string text = ReadFileBytes(svg);
+  EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+  EXPECT_NE(text.find("<svg"), std::string::npos);
+  EXPECT_NE(text.find("</svg>"), std::string::npos);
+  EXPECT_NE(text.find("stroke-dasharray"), std::string::npos) << "rapids are dashed";
+}
+
+TEST_F(PlotTest, WritesAPngOfTheAskedSize) {
+  const std::string png = dir / "p.png";
+  ASSERT_EQ(RunUsipost({"plot", program, "-o", png, "--size", "640x480"}, dir).status, 0);
+  const std::string bytes = ReadFileBytes(png);
+  ASSERT_GT(bytes.size(), 33u);
+  EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+  EXPECT_EQ(BigEndian(bytes, 16), 640u);
+  EXPECT_EQ(BigEndian(bytes, 20), 480u);
+  ASSERT_EQ(RunUsipost({"plot", program, "-o", dir / "p.pdf"}, dir).status, 0);
+  EXPECT_EQ(ReadFileBytes(dir / "p.pdf").substr(0, 5), "%PDF-");
+}
+
+TEST_F(PlotTest, ProgramWithoutMovesStillDraws) {
+  WriteFileBytes(program, "%\r\nM30\r\n");
+  const CommandResult r = RunUsipost({"plot", program, "-o", dir / "e.png"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("0 toolpaths"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(dir / "e.png").substr(1, 3), "PNG");
+}
+
+TEST_F(PlotTest, BadArgumentsExitWithTwoAndWriteNothing) {
+  const std::string svg = dir / "b.svg";
+  const std::vector<std::string> bad[] = {
+      {"plot", program},                                      // no picture
+      {"plot", program, "-o", dir / "b.gif"},                 // no format of that name
+      {"plot", program, "-o", svg, "--colour-by", "tool"},
+      {"plot", program, "-o", svg, "--size", "10x10"},
+      {"plot", dir / "missing.nc", "-o", svg},
+  };
+  for (const std::vector<std::string>& args : bad) {
+    EXPECT_EQ(RunUsipost(args, dir).status, 2) << args.back();
+  }
+  EXPECT_FALSE(std::filesystem::exists(svg));
+  const CommandResult help = RunUsipost({"plot", "--help"}, dir);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("example:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace usipost::testing
