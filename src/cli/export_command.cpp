@@ -37,13 +37,15 @@ constexpr OptionSpec kExportOptions[] = {
     {"--ext", "EXT", "the extension {ext} (default nc)"},
     {"--module", "PATH", "the module to load (default: lib/libusipost.so beside bin/)"},
     {"--wait", "SECONDS", "how long to wait for a locked tool database (default 10)"},
+    {"--listing", nullptr, "keep an exact index of the writes, FILE.idx, beside each file"},
     {"--force", nullptr, "replace output files that already exist"},
     {"--quiet", nullptr, "no progress line and no summary"},
 };
 
 constexpr CommandSpec kExportSpec = {
     "usipost export JOB.json --profile MACHINE.ini --section NAME [--tools TOOLS.db] [--out DIR]\n"
-    "       [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--force] [--quiet]",
+    "       [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--listing] [--force]\n"
+    "       [--quiet]",
     "Exports a job (docs/job-format.md) with the post-processor module into machine programs.\n"
     "The files are written under hidden names beside their final place and renamed only when\n"
     "the whole export succeeded; tool wear is booked in the tool database.\n"
@@ -51,7 +53,7 @@ constexpr CommandSpec kExportSpec = {
     kExportOptions,
     sizeof kExportOptions / sizeof kExportOptions[0],
     "usipost export examples/job.json --profile examples/machine.ini --section MILL3 "
-    "--tools out/tools.db --out out",
+    "--tools out/tools.db --out out --listing",
 };
 
 // Everything one export holds; the reference host's backends point into it.
@@ -227,6 +229,8 @@ int RunExportCommand(int argc, char** argv) {
   bool quiet = cmd.switches.count("--quiet") > 0;
 
   if (!CheckProfile(profile, section)) return 2;
+  out.listing = cmd.switches.count("--listing") > 0;
+  if (out.listing) out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
   if (!ReadJobFile(cmd.positional[0], &run->host.job, &error)) {
     PrintMessage(error);
     PrintMessage("nothing was written");

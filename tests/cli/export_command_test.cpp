@@ -86,6 +86,20 @@ TEST_F(ExportCommand, ExportsTheExampleFromFilesToFilesAndBooksTheWear) {
   EXPECT_GT(UsedOfFirstCopy(dir, "ex.db"), before + 1.0);  // the cut lengths, in metres
 }
 
+TEST_F(ExportCommand, AListingIsPublishedBesideEachFileAndDecodeAndPlotReadTheRealOutput) {
+  WriteText(dir / "job.json", Job({Toolpath("Cut"), Toolpath("Again")}));
+  CommandResult r = Export("job.json", "--listing");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(FilesIn(dir / "out"), ElementsAre("PART-1.nc", "PART-1.nc.idx", "PART-2.nc", "PART-2.nc.idx"));
+  CommandResult decoded = RunCli(dir, "decode out/PART-2.nc");
+  ASSERT_EQ(decoded.status, 0) << decoded.err;
+  EXPECT_THAT(decoded.out, HasSubstr("split by its write listing"));
+  EXPECT_THAT(decoded.out, HasSubstr("(PART Again)"));
+  CommandResult plotted = RunCli(dir, "plot out/PART-2.nc -o out/part-2.svg");
+  ASSERT_EQ(plotted.status, 0) << plotted.err;
+  EXPECT_THAT(ReadText(dir / "out/part-2.svg"), HasSubstr("<svg"));
+}
+
 TEST_F(ExportCommand, StreamedRecordsGiveTheSameProgramAsInlineRecords) {
   using memhost::MemRecord;
   std::vector<MemRecord> records = {{0, {0, 0, 0.005}, {0, 0, 0}},
