@@ -180,21 +180,25 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
   EndProgress(run.progress);
   memhost::CheckNothingLeftOpen();
   memhost::UninstallHost();
-  for (const std::string& v : run.host.violations) PrintMessage("the module broke the host's rules: " + v);
+  for (const std::string& v : run.host.violations)
+    PrintMessage("the module broke the host's rules: " + v);
 
   bool ok = status != 0 && run.publisher.failures == 0 && run.inputFailures == 0 &&
             run.tools.failures == 0 && run.host.violations.empty();
-  if (status != 0 && !ok) PrintMessage("the module reported success, but the host met the failures above");
+  if (status != 0 && !ok)
+    PrintMessage("the module reported success, but the host met the failures above");
   if (!ok) {
     ReportFailure(run);
     return 1;
   }
   std::vector<std::string> published;
   if (!PublishOutputs(run.publisher, &published)) {
-    PrintMessage("only " + std::to_string(published.size()) + " of the output files were published");
+    PrintMessage("only " + std::to_string(published.size()) +
+                 " of the output files were published");
     return 1;
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!quiet) PrintSummary(run, published, seconds);
   return 0;
 }
@@ -204,7 +208,8 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
 int RunExportCommand(int argc, char** argv) {
   ParsedCommand cmd;
   std::string error;
-  if (!ParseCommandLine(argc, argv, kExportSpec, &cmd, &error)) return UsageError(kExportSpec, error);
+  if (!ParseCommandLine(argc, argv, kExportSpec, &cmd, &error))
+    return UsageError(kExportSpec, error);
   if (cmd.help) {
     PrintCommandHelp(kExportSpec, stdout);
     return 0;
@@ -225,7 +230,8 @@ int RunExportCommand(int argc, char** argv) {
   out.pattern = OptionValue(cmd, "--name", out.pattern);
   out.extension = SafeNamePart(OptionValue(cmd, "--ext", out.extension));
   out.force = cmd.switches.count("--force") > 0;
-  if (std::string bad = CheckNamePattern(out.pattern); !bad.empty()) return UsageError(kExportSpec, bad);
+  if (std::string bad = CheckNamePattern(out.pattern); !bad.empty())
+    return UsageError(kExportSpec, bad);
   bool quiet = cmd.switches.count("--quiet") > 0;
 
   if (!CheckProfile(profile, section)) return 2;
@@ -239,7 +245,8 @@ int RunExportCommand(int argc, char** argv) {
   run->publisher.jobName = run->host.job.outputName;
 
   auto toolsGiven = cmd.values.find("--tools");
-  std::string toolsPath = toolsGiven != cmd.values.end() ? toolsGiven->second : DefaultToolDatabase();
+  std::string toolsPath =
+      toolsGiven != cmd.values.end() ? toolsGiven->second : DefaultToolDatabase();
   struct stat st;
   if (toolsGiven != cmd.values.end() || ::stat(toolsPath.c_str(), &st) == 0) {
     if (!OpenToolDatabase(run->tools, toolsPath, OpenMode::MustExist, waitMs, &error)) {

@@ -179,7 +179,8 @@ std::string CheckNamePattern(std::string_view pattern) {
     std::string_view name = pattern.substr(i + 1, end - i - 1);
     bool known = false;
     for (const Placeholder& ph : kPlaceholders) known = known || ph.name == name;
-    if (!known) return "unknown {" + std::string(name) + "} in the name pattern: use {job}, {n}, {ext}";
+    if (!known)
+      return "unknown {" + std::string(name) + "} in the name pattern: use {job}, {n}, {ext}";
     i = end;
   }
   return "";

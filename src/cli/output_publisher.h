@@ -34,16 +34,16 @@ std::string OutputFileName(std::string_view pattern, std::string_view jobName, i
                            std::string_view extension);
 
 struct PendingFile {
-  std::string name;             // final file name
-  std::string finalPath;        // dir/name, TenoGetOutNameMode's answer
-  std::string tempPath;         // hidden file beside it while it is written
-  std::string tempListing;      // its write listing while it is written (with --listing)
-  ListingWriter listing;        // the open listing
-  int fd = -1;                  // open while the module writes it
-  std::vector<char> buffer;     // write buffer
-  std::size_t buffered = 0;     // bytes waiting in the buffer
-  long long bytes = 0;          // bytes taken from the module
-  bool complete = false;        // closed with every byte on disk
+  std::string name;          // final file name
+  std::string finalPath;     // dir/name, TenoGetOutNameMode's answer
+  std::string tempPath;      // hidden file beside it while it is written
+  std::string tempListing;   // its write listing while it is written (with --listing)
+  ListingWriter listing;     // the open listing
+  int fd = -1;               // open while the module writes it
+  std::vector<char> buffer;  // write buffer
+  std::size_t buffered = 0;  // bytes waiting in the buffer
+  long long bytes = 0;       // bytes taken from the module
+  bool complete = false;     // closed with every byte on disk
 };
 
 struct OutputPublisher {
