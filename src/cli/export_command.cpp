@@ -37,13 +37,15 @@ constexpr OptionSpec kExportOptions[] = {
     {"--ext", "EXT", "the extension {ext} (default nc)"},
     {"--module", "PATH", "the module to load (default: lib/libusipost.so beside bin/)"},
     {"--wait", "SECONDS", "how long to wait for a locked tool database (default 10)"},
+    {"--listing", nullptr, "keep an exact index of the writes, FILE.idx, beside each file"},
     {"--force", nullptr, "replace output files that already exist"},
     {"--quiet", nullptr, "no progress line and no summary"},
 };
 
 constexpr CommandSpec kExportSpec = {
     "usipost export JOB.json --profile MACHINE.ini --section NAME [--tools TOOLS.db] [--out DIR]\n"
-    "       [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--force] [--quiet]",
+    "       [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--listing] [--force]\n"
+    "       [--quiet]",
     "Exports a job (docs/job-format.md) with the post-processor module into machine programs.\n"
     "The files are written under hidden names beside their final place and renamed only when\n"
     "the whole export succeeded; tool wear is booked in the tool database.\n"
@@ -51,7 +53,7 @@ constexpr CommandSpec kExportSpec = {
     kExportOptions,
     sizeof kExportOptions / sizeof kExportOptions[0],
     "usipost export examples/job.json --profile examples/machine.ini --section MILL3 "
-    "--tools out/tools.db --out out",
+    "--tools out/tools.db --out out --listing",
 };
 
 // Everything one export holds; the reference host's backends point into it.
@@ -178,21 +180,25 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
   EndProgress(run.progress);
   memhost::CheckNothingLeftOpen();
   memhost::UninstallHost();
-  for (const std::string& v : run.host.violations) PrintMessage("the module broke the host's rules: " + v);
+  for (const std::string& v : run.host.violations)
+    PrintMessage("the module broke the host's rules: " + v);
 
   bool ok = status != 0 && run.publisher.failures == 0 && run.inputFailures == 0 &&
             run.tools.failures == 0 && run.host.violations.empty();
-  if (status != 0 && !ok) PrintMessage("the module reported success, but the host met the failures above");
+  if (status != 0 && !ok)
+    PrintMessage("the module reported success, but the host met the failures above");
   if (!ok) {
     ReportFailure(run);
     return 1;
   }
   std::vector<std::string> published;
   if (!PublishOutputs(run.publisher, &published)) {
-    PrintMessage("only " + std::to_string(published.size()) + " of the output files were published");
+    PrintMessage("only " + std::to_string(published.size()) +
+                 " of the output files were published");
     return 1;
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!quiet) PrintSummary(run, published, seconds);
   return 0;
 }
@@ -202,7 +208,8 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
 int RunExportCommand(int argc, char** argv) {
   ParsedCommand cmd;
   std::string error;
-  if (!ParseCommandLine(argc, argv, kExportSpec, &cmd, &error)) return UsageError(kExportSpec, error);
+  if (!ParseCommandLine(argc, argv, kExportSpec, &cmd, &error))
+    return UsageError(kExportSpec, error);
   if (cmd.help) {
     PrintCommandHelp(kExportSpec, stdout);
     return 0;
@@ -223,10 +230,13 @@ int RunExportCommand(int argc, char** argv) {
   out.pattern = OptionValue(cmd, "--name", out.pattern);
   out.extension = SafeNamePart(OptionValue(cmd, "--ext", out.extension));
   out.force = cmd.switches.count("--force") > 0;
-  if (std::string bad = CheckNamePattern(out.pattern); !bad.empty()) return UsageError(kExportSpec, bad);
+  if (std::string bad = CheckNamePattern(out.pattern); !bad.empty())
+    return UsageError(kExportSpec, bad);
   bool quiet = cmd.switches.count("--quiet") > 0;
 
   if (!CheckProfile(profile, section)) return 2;
+  out.listing = cmd.switches.count("--listing") > 0;
+  if (out.listing) out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
   if (!ReadJobFile(cmd.positional[0], &run->host.job, &error)) {
     PrintMessage(error);
     PrintMessage("nothing was written");
@@ -235,7 +245,8 @@ int RunExportCommand(int argc, char** argv) {
   run->publisher.jobName = run->host.job.outputName;
 
   auto toolsGiven = cmd.values.find("--tools");
-  std::string toolsPath = toolsGiven != cmd.values.end() ? toolsGiven->second : DefaultToolDatabase();
+  std::string toolsPath =
+      toolsGiven != cmd.values.end() ? toolsGiven->second : DefaultToolDatabase();
   struct stat st;
   if (toolsGiven != cmd.values.end() || ::stat(toolsPath.c_str(), &st) == 0) {
     if (!OpenToolDatabase(run->tools, toolsPath, OpenMode::MustExist, waitMs, &error)) {
