@@ -18,6 +18,7 @@
 #include "cli/commands.h"
 #include "cli/host_messages.h"
 #include "cli/job_file.h"
+#include "cli/listing.h"
 #include "cli/module_loader.h"
 #include "cli/output_publisher.h"
 #include "cli/progress.h"
@@ -38,12 +39,14 @@ constexpr OptionSpec kExportOptions[] = {
     {"--module", "PATH", "the module to load (default: lib/libusipost.so beside bin/)"},
     {"--wait", "SECONDS", "how long to wait for a locked tool database (default 10)"},
     {"--force", nullptr, "replace output files that already exist"},
+    {"--listing", nullptr, "beside each output FILE, an index of its writes, FILE.idx, for decode"},
     {"--quiet", nullptr, "no progress line and no summary"},
 };
 
 constexpr CommandSpec kExportSpec = {
     "usipost export JOB.json --profile MACHINE.ini --section NAME [--tools TOOLS.db] [--out DIR]\n"
-    "       [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--force] [--quiet]",
+    "       [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--force] [--listing]\n"
+    "       [--quiet]",
     "Exports a job (docs/job-format.md) with the post-processor module into machine programs.\n"
     "The files are written under hidden names beside their final place and renamed only when\n"
     "the whole export succeeded; tool wear is booked in the tool database.\n"
@@ -227,6 +230,8 @@ int RunExportCommand(int argc, char** argv) {
   bool quiet = cmd.switches.count("--quiet") > 0;
 
   if (!CheckProfile(profile, section)) return 2;
+  out.listing = cmd.switches.count("--listing") > 0;
+  if (out.listing) out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
   if (!ReadJobFile(cmd.positional[0], &run->host.job, &error)) {
     PrintMessage(error);
     PrintMessage("nothing was written");

@@ -97,6 +97,9 @@ int SinkOpen(void* context, int file) {
   if (!p.options.force && Exists(f.finalPath)) {
     return Fail(p, f.finalPath + " already exists; use --force to replace it");
   }
+  if (p.options.listing && !p.options.force && Exists(ListingPathFor(f.finalPath))) {
+    return Fail(p, ListingPathFor(f.finalPath) + " already exists; use --force to replace it");
+  }
   std::string temp = p.options.dir + "/." + f.name + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return Fail(p, SystemError("cannot create a file in " + p.options.dir));
@@ -105,6 +108,12 @@ int SinkOpen(void* context, int file) {
   f.fd = fd;
   f.buffer.resize(kWriteBufferBytes);
   f.buffered = 0;
+  if (p.options.listing) {
+    f.listingTempPath = ListingPathFor(temp);
+    if (!OpenListing(f.listing, f.listingTempPath, p.options.blockEnd)) {
+      return Fail(p, SystemError("cannot create the listing " + f.listingTempPath));
+    }
+  }
   return 1;
 }
 
@@ -123,6 +132,7 @@ int SinkWrite(void* context, int file, const char* data, int length) {
     f.buffered += n;
   }
   f.bytes += length;
+  AddListingWrite(f.listing, data, length);
   return 1;
 }
 
@@ -138,6 +148,9 @@ int SinkClose(void* context, int file) {
   f.buffer.clear();
   f.buffer.shrink_to_fit();
   if (!ok) return Fail(p, error);
+  if (f.listing.file != nullptr && !CloseListing(f.listing)) {
+    return Fail(p, SystemError("cannot write the listing " + f.listingTempPath));
+  }
   f.complete = true;
   return 1;
 }
@@ -220,6 +233,16 @@ int PublishOutputs(OutputPublisher& p, std::vector<std::string>* published) {
     }
     f.tempPath.clear();
     published->push_back(f.finalPath);
+    if (!f.listingTempPath.empty()) {
+      const std::string listing = ListingPathFor(f.finalPath);
+      bool listed = p.options.force ? ::rename(f.listingTempPath.c_str(), listing.c_str()) == 0
+                                    : RenameNoReplace(f.listingTempPath, listing);
+      if (!listed) {
+        ok = Fail(p, SystemError("cannot publish " + listing) + "; kept at " + f.listingTempPath);
+        continue;
+      }
+      f.listingTempPath.clear();
+    }
   }
   // The renames reach the disk with the folder.
   int dir = ::open(p.options.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -236,6 +259,8 @@ std::vector<std::string> KeepPartialOutputs(OutputPublisher& p) {
     if (f.fd >= 0) Flush(f);  // what the module wrote is kept whole, for a look
     CloseQuietly(f);
     if (!f.tempPath.empty()) kept.push_back(f.tempPath);
+    if (f.listing.file != nullptr) CloseListing(f.listing);
+    if (!f.listingTempPath.empty()) kept.push_back(f.listingTempPath);
   }
   return kept;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/listing.h"
 #include "memhost/host_backends.h"
 
 namespace usipost::cli {
@@ -16,6 +17,8 @@ struct OutputOptions {
   std::string pattern = "{job}-{n}.{ext}";  // file name pattern (--name)
   std::string extension = "nc";             // {ext} (--ext)
   bool force = false;                       // replace existing files (--force)
+  bool listing = false;                     // an index of the writes beside each file (--listing)
+  std::string blockEnd = "\r\n";            // the profile's NszEnd, for the listing's kinds
 };
 
 // "" when the pattern is usable, else what is wrong with it: only {job}, {n} and {ext} may stand
@@ -39,6 +42,8 @@ struct PendingFile {
   std::size_t buffered = 0;     // bytes waiting in the buffer
   long long bytes = 0;          // bytes taken from the module
   bool complete = false;        // closed with every byte on disk
+  ListingWriter listing;        // the index of its writes, FILE.idx (--listing)
+  std::string listingTempPath;  // where the listing is written until it is published
 };
 
 struct OutputPublisher {
