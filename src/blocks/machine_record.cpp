@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "blocks/fixed_format.h"
 #include "blocks/template_interpreter.h"
 #include "driver/messages.h"
 #include "driver/output_files.h"
@@ -21,6 +22,33 @@ constexpr std::uint8_t kToolTableEntryCode = 251;
 // The stored floats, as both forms carry them.
 void NarrowValues(const MachineRecord& rec, float out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(rec.values[i]);
+}
+
+// "%u %f %f %f" of the code and the three values, assembled from the fixed texts when each has
+// one (the text stays far inside the block buffer), else printed by printf.
+void PrintRecordText(std::uint8_t code, const float v[3], char* text, int size) {
+  char fixed[3][kFixedTextSize];
+  int lengths[3];
+  for (int i = 0; i < 3; ++i) {
+    lengths[i] = FormatFixed(fixed[i], static_cast<double>(v[i]), 6);
+    if (lengths[i] < 0) {
+      std::snprintf(text, size, "%u %f %f %f", static_cast<unsigned>(code),
+                    static_cast<double>(v[0]), static_cast<double>(v[1]),
+                    static_cast<double>(v[2]));
+      return;
+    }
+  }
+  static_assert(kBlockBufferSize >= 4 + 3 * kFixedTextSize, "a record text fits the block");
+  int n = 0;
+  if (code >= 100) text[n++] = static_cast<char>('0' + code / 100);
+  if (code >= 10) text[n++] = static_cast<char>('0' + code / 10 % 10);
+  text[n++] = static_cast<char>('0' + code % 10);
+  for (int i = 0; i < 3; ++i) {
+    text[n++] = ' ';
+    std::memcpy(text + n, fixed[i], lengths[i]);
+    n += lengths[i];
+  }
+  text[n] = '\0';
 }
 
 // The text form. An infinity or a not-a-number would print as letters ("inf", "nan") that the
@@ -37,8 +65,7 @@ int WriteRecordText(ExportContext& ctx, const MachineRecord& rec) {
     }
   }
   char text[kBlockBufferSize];
-  std::snprintf(text, sizeof text, "%u %f %f %f", static_cast<unsigned>(rec.code),
-                static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2]));
+  PrintRecordText(rec.code, v, text, sizeof text);
   return ExpandTemplate(ctx, text);
 }
 

@@ -66,9 +66,18 @@ void EndOfText(ExportContext& ctx, BlockCursor& cur) {
   cur.ended = 1;
 }
 
+using DispatchTable = std::array<CodeHandler, 256>;
+const DispatchTable& Dispatch();
+
+// A run of ordinary characters is copied in one go, up to the next character that means
+// something (or the first that does not fit): text records are almost nothing else.
 void OrdinaryCharacter(ExportContext&, BlockCursor& cur) {
-  CursorAppendChar(cur, cur.text[cur.pos]);
-  ++cur.pos;
+  const DispatchTable& dispatch = Dispatch();
+  do {
+    CursorAppendChar(cur, cur.text[cur.pos]);
+    ++cur.pos;
+  } while (cur.overflow == 0 &&
+           dispatch[static_cast<unsigned char>(cur.text[cur.pos])] == OrdinaryCharacter);
   cur.afterFirst = 1;
 }
 
@@ -158,8 +167,6 @@ constexpr TemplateCode kFrameCodes[] = {
     {'@', VariableSlot},   // variable slot 0 to 9
     {'n', Numbering},      // numbering codes and block breaks
 };
-
-using DispatchTable = std::array<CodeHandler, 256>;
 
 // Ordinary characters everywhere, then the word codes, then the frame's rows, which no word code
 // may replace.
