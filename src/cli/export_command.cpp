@@ -247,18 +247,19 @@ int RunExportCommand(int argc, char** argv) {
     PrintMessage("no tool database (" + toolsPath + " does not exist; give one with --tools)");
   }
 
-  std::error_code ec;
-  std::filesystem::create_directories(out.dir, ec);
-  if (ec || !std::filesystem::is_directory(out.dir)) {
-    PrintMessage("cannot make the output folder " + out.dir + (ec ? ": " + ec.message() : ""));
-    return 2;
-  }
-
   LoadedModule module;
   if (!LoadModule(OptionValue(cmd, "--module", DefaultModulePath()), &module, &error)) {
     PrintMessage(error);
     return 2;
   }
+  std::error_code ec;
+  std::filesystem::create_directories(out.dir, ec);
+  if (ec || !std::filesystem::is_directory(out.dir)) {
+    PrintMessage("cannot make the output folder " + out.dir + (ec ? ": " + ec.message() : ""));
+    UnloadModule(module);
+    return 2;
+  }
+
   int status = Export(*run, module, profile, section, quiet);
   UnloadModule(module);
   return status;

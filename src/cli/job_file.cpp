@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/json_reader.h"
+#include "cli/toolpath_extent.h"
 #include "memhost/record_file.h"
 
 namespace usipost::cli {
@@ -189,18 +190,18 @@ const JsonField<ToolpathReading> kToolpathFields[] = {
 };
 
 // The record file must hold whole records; its extent is computed here when not given.
-int CheckRecordsFile(JsonFile& file, ToolpathReading& t) {
-  long long count = 0;
-  double extent[6];
+int CheckRecordsFile(JsonFile& file, ToolpathReading& t, ExtentBuilder& extent) {
+  memhost::RecordFileReader reader;
   std::string error;
-  if (!memhost::ScanRecordFile(t.toolpath->recordsFile, &count, extent, &error)) {
+  if (!memhost::OpenRecordFile(reader, t.toolpath->recordsFile, &error)) {
     return FailAt(file, t.recordsFileOffset, error);
   }
-  if (t.toolpath->extentFromRecords) {
-    for (int i = 0; i < 6; ++i) t.toolpath->extent[i] = extent[i];
-    t.toolpath->extentFromRecords = false;
+  PathRecord record;
+  int status;
+  while ((status = memhost::ReadRecordFile(reader, &record, &error)) == 1) {
+    AddToExtent(extent, RecordFromBytes(record.bytes));
   }
-  return 1;
+  return status == 0 ? 1 : FailAt(file, t.recordsFileOffset, error);
 }
 
 int ReadToolpath(JsonFile& file, JsonValue& value, ToolpathReading& t) {
@@ -209,7 +210,15 @@ int ReadToolpath(JsonFile& file, JsonValue& value, ToolpathReading& t) {
   if (t.hasRecords && t.hasRecordsFile) {
     return FailAt(file, at, "a toolpath has \"records\" or \"records_file\", not both");
   }
-  return t.hasRecordsFile ? CheckRecordsFile(file, t) : 1;
+  ExtentBuilder extent;
+  if (t.hasRecordsFile && !CheckRecordsFile(file, t, extent)) return 0;
+  for (const MemRecord& r : t.toolpath->records) AddToExtent(extent, r);
+  if (t.toolpath->extentFromRecords) {
+    // The host's own extent, arcs included; streamed records are not read again for it.
+    std::memcpy(t.toolpath->extent, extent.box, sizeof extent.box);
+    t.toolpath->extentFromRecords = false;
+  }
+  return 1;
 }
 
 // Layers, colours, boxes and the job ----------------------------------------------------------

@@ -1,0 +1,501 @@
+// Executes one block of a G-code program: checks its words and codes against what the import can
+// follow, applies the modal settings in the order a machine applies them (tool, plane, units,
+// distances, retract mode, then the motion) and hands the motion to the moves. Every code the
+// import knows is a row of the tables below; a code without a row is refused, never ignored.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "gcode/program_state.h"
+
+namespace usipost::gcode {
+
+namespace {
+
+// Codes of one group exclude each other in a block.
+enum GGroup {
+  kMotionGroup,        // G0 G1 G2 G3 G80 G81..G89
+  kPlaneGroup,         // G17 G18 G19
+  kDistanceGroup,      // G90 G91
+  kCentreGroup,        // G90.1 G91.1
+  kUnitsGroup,         // G20 G21
+  kReturnGroup,        // G98 G99
+  kWorkOffsetGroup,    // G54..G59.3
+  kFeedModeGroup,      // G93 G94 G95
+  kSpindleModeGroup,   // G96 G97
+  kCutterGroup,        // G40
+  kLengthGroup,        // G43 G44 G49
+  kPathGroup,          // G61 G61.1 G64
+  kCancelGroup,        // G15 G50.1 G67 G69: cancel modes the import refuses anyway
+  kDwellGroup,         // G4
+  kExactStopGroup,     // G9
+  kRefusedGroup,       // codes the import cannot follow
+  kGroupCount
+};
+
+struct GCodeRow {
+  int code;             // G code times ten
+  GGroup group;         // codes of one group exclude each other in a block
+  const char* refusal;  // why the import cannot follow it (kRefusedGroup only)
+};
+
+constexpr const char* kCutterRefusal =
+    "cutter radius compensation (G41, G42) cannot be imported: the path would move by the tool "
+    "radius, which the program does not give";
+constexpr const char* kReferenceRefusal =
+    "moves through the machine's reference position (G28, G30) cannot be imported: the program "
+    "does not give that position";
+constexpr const char* kOffsetRefusal =
+    "coordinate offsets (G92) cannot be imported: the path would shift";
+constexpr const char* kCycleRefusal =
+    "this cycle cannot be imported: its moves depend on settings of the machine (the drilling "
+    "cycles G81 to G86, G88 and G89 can)";
+
+constexpr GCodeRow kGCodes[] = {
+    {0, kMotionGroup, nullptr},          // rapid
+    {10, kMotionGroup, nullptr},         // feed move
+    {20, kMotionGroup, nullptr},         // clockwise arc
+    {30, kMotionGroup, nullptr},         // counter-clockwise arc
+    {40, kDwellGroup, nullptr},          // dwell: no motion
+    {50, kRefusedGroup, "splines (G5) cannot be imported"},
+    {51, kRefusedGroup, "splines (G5.1) cannot be imported"},
+    {52, kRefusedGroup, "NURBS (G5.2) cannot be imported"},
+    {70, kRefusedGroup, "lathe diameter mode (G7) cannot be imported"},
+    {90, kExactStopGroup, nullptr},      // exact stop for one block
+    {100, kRefusedGroup, "G10 sets offsets or tool data, which would change the path"},
+    {150, kCancelGroup, nullptr},        // polar coordinates off
+    {160, kRefusedGroup, "polar coordinates (G16) cannot be imported"},
+    {170, kPlaneGroup, nullptr},
+    {180, kPlaneGroup, nullptr},
+    {190, kPlaneGroup, nullptr},
+    {200, kUnitsGroup, nullptr},         // inches
+    {210, kUnitsGroup, nullptr},         // millimetres
+    {280, kRefusedGroup, kReferenceRefusal},
+    {281, kRefusedGroup, kReferenceRefusal},
+    {300, kRefusedGroup, kReferenceRefusal},
+    {301, kRefusedGroup, kReferenceRefusal},
+    {330, kRefusedGroup, "threading (G33) cannot be imported"},
+    {382, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
+    {383, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
+    {384, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
+    {385, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
+    {400, kCutterGroup, nullptr},        // cutter compensation off: the path as programmed
+    {410, kRefusedGroup, kCutterRefusal},
+    {411, kRefusedGroup, kCutterRefusal},
+    {420, kRefusedGroup, kCutterRefusal},
+    {421, kRefusedGroup, kCutterRefusal},
+    {430, kLengthGroup, nullptr},        // tool length offset: the program gives the tool tip
+    {440, kLengthGroup, nullptr},
+    {490, kLengthGroup, nullptr},
+    {501, kCancelGroup, nullptr},        // mirroring off
+    {510, kRefusedGroup, "scaling (G51) cannot be imported"},
+    {511, kRefusedGroup, "mirroring (G51.1) cannot be imported"},
+    {520, kRefusedGroup, "local coordinate systems (G52) cannot be imported: the path would shift"},
+    {530, kRefusedGroup,
+     "machine coordinates (G53) cannot be imported: the program does not give the work offset"},
+    {540, kWorkOffsetGroup, nullptr},
+    {541, kRefusedGroup, "extended work offsets (G54.1) cannot be imported"},
+    {550, kWorkOffsetGroup, nullptr},
+    {560, kWorkOffsetGroup, nullptr},
+    {570, kWorkOffsetGroup, nullptr},
+    {580, kWorkOffsetGroup, nullptr},
+    {590, kWorkOffsetGroup, nullptr},
+    {591, kWorkOffsetGroup, nullptr},
+    {592, kWorkOffsetGroup, nullptr},
+    {593, kWorkOffsetGroup, nullptr},
+    {610, kPathGroup, nullptr},          // exact path
+    {611, kPathGroup, nullptr},
+    {640, kPathGroup, nullptr},          // blending
+    {650, kRefusedGroup, "macro calls (G65) cannot be imported"},
+    {660, kRefusedGroup, "macro calls (G66) cannot be imported"},
+    {670, kCancelGroup, nullptr},        // modal macro call off
+    {680, kRefusedGroup, "coordinate rotation (G68) cannot be imported"},
+    {690, kCancelGroup, nullptr},        // rotation off
+    {730, kRefusedGroup, kCycleRefusal},
+    {740, kRefusedGroup, kCycleRefusal},
+    {760, kRefusedGroup, kCycleRefusal},
+    {800, kMotionGroup, nullptr},        // cycle off
+    {810, kMotionGroup, nullptr},        // drilling
+    {820, kMotionGroup, nullptr},        // drilling with dwell
+    {830, kMotionGroup, nullptr},        // peck drilling
+    {840, kMotionGroup, nullptr},        // tapping
+    {850, kMotionGroup, nullptr},        // boring, feed out
+    {860, kMotionGroup, nullptr},        // boring, spindle stop, rapid out
+    {870, kRefusedGroup, kCycleRefusal},  // back boring
+    {880, kMotionGroup, nullptr},        // boring, manual retract: taken as a rapid out
+    {890, kMotionGroup, nullptr},        // boring with dwell, feed out
+    {900, kDistanceGroup, nullptr},
+    {901, kCentreGroup, nullptr},
+    {910, kDistanceGroup, nullptr},
+    {911, kCentreGroup, nullptr},
+    {920, kRefusedGroup, kOffsetRefusal},
+    {921, kRefusedGroup, kOffsetRefusal},
+    {922, kRefusedGroup, kOffsetRefusal},
+    {923, kRefusedGroup, kOffsetRefusal},
+    {930, kFeedModeGroup, nullptr},      // feeds are not imported
+    {940, kFeedModeGroup, nullptr},
+    {950, kFeedModeGroup, nullptr},
+    {960, kSpindleModeGroup, nullptr},   // spindle speeds are not imported
+    {970, kSpindleModeGroup, nullptr},
+    {980, kReturnGroup, nullptr},        // cycles retract to the initial level
+    {990, kReturnGroup, nullptr},        // cycles retract to the R plane
+};
+
+enum MAction { kMSkip, kMToolChange, kMProgramEnd, kMRefused };
+
+struct MCodeRow {
+  int code;             // M number
+  MAction action;       // what the import does with it
+  const char* refusal;  // why it cannot be followed (kMRefused)
+};
+
+constexpr MCodeRow kMCodes[] = {
+    {0, kMSkip, nullptr},         // program stop
+    {1, kMSkip, nullptr},         // optional stop
+    {2, kMProgramEnd, nullptr},
+    {3, kMSkip, nullptr},         // spindle clockwise
+    {4, kMSkip, nullptr},         // spindle counter-clockwise
+    {5, kMSkip, nullptr},         // spindle stop
+    {6, kMToolChange, nullptr},   // tool change: the T word already started the toolpath
+    {7, kMSkip, nullptr},         // mist coolant
+    {8, kMSkip, nullptr},         // flood coolant
+    {9, kMSkip, nullptr},         // coolant off
+    {30, kMProgramEnd, nullptr},
+    {48, kMSkip, nullptr},        // overrides on
+    {49, kMSkip, nullptr},        // overrides off
+    {97, kMRefused, "local subprogram calls (M97) cannot be imported"},
+    {98, kMRefused, "subprogram calls (M98) cannot be imported"},
+    {99, kMRefused, "subprogram returns (M99) cannot be imported"},
+};
+
+// What each letter is in a block; letters without a role are refused with their reason.
+struct LetterRow {
+  char letter;
+  const char* refusal;  // nullptr: the letter is understood
+};
+
+constexpr const char* kAxisRefusal =
+    "the axis %c cannot be imported: jobs hold X, Y and Z only";
+
+constexpr LetterRow kLetters[26] = {
+    {'A', kAxisRefusal}, {'B', kAxisRefusal}, {'C', kAxisRefusal},
+    {'D', nullptr},  // cutter compensation number (G41 and G42 are refused)
+    {'E', "the word E (an extruder or extra axis) cannot be imported"},
+    {'F', nullptr},  // feed: not imported
+    {'G', nullptr}, {'H', nullptr},  // tool length offset number
+    {'I', nullptr}, {'J', nullptr}, {'K', nullptr},
+    {'L', nullptr},  // cycle repeats
+    {'M', nullptr}, {'N', nullptr},  // line number
+    {'O', nullptr},  // program number (checked below)
+    {'P', nullptr},  // dwell time
+    {'Q', nullptr},  // peck depth
+    {'R', nullptr},  // arc radius, cycle R plane
+    {'S', nullptr},  // spindle speed: not imported
+    {'T', nullptr},  // tool
+    {'U', kAxisRefusal}, {'V', kAxisRefusal}, {'W', kAxisRefusal},
+    {'X', nullptr}, {'Y', nullptr}, {'Z', nullptr},
+};
+
+const GCodeRow* FindGCode(int code) {
+  for (const GCodeRow& row : kGCodes) {
+    if (row.code == code) return &row;
+  }
+  return nullptr;
+}
+
+const MCodeRow* FindMCode(int code) {
+  for (const MCodeRow& row : kMCodes) {
+    if (row.code == code) return &row;
+  }
+  return nullptr;
+}
+
+// "G90.1", "G1" from a code times ten.
+void GCodeText(int code, char* text, int size) {
+  if (code % 10) {
+    std::snprintf(text, static_cast<size_t>(size), "G%d.%d", code / 10, code % 10);
+  } else {
+    std::snprintf(text, static_cast<size_t>(size), "G%d", code / 10);
+  }
+}
+
+bool IsArcMotion(int motion) { return motion == 20 || motion == 30; }
+bool IsCycleMotion(int motion) { return motion >= 810 && motion <= 890; }
+
+bool Fail(ImportState& state, int column, const char* message) {
+  return SetError(&state.error, column, "%s", message);
+}
+
+// The codes of the block by group; false when a code is unknown or refused, or two share a group.
+bool SortCodes(ImportState& state, const BlockWords& w, const BlockCode* byGroup[kGroupCount]) {
+  for (int i = 0; i < w.gCount; ++i) {
+    const BlockCode& g = w.g[i];
+    char text[16];
+    GCodeText(g.code, text, sizeof text);
+    const GCodeRow* row = FindGCode(g.code);
+    if (row == nullptr) {
+      return SetError(&state.error, g.column, "%s is not a G code the import can follow", text);
+    }
+    if (row->group == kRefusedGroup) return Fail(state, g.column, row->refusal);
+    if (byGroup[row->group] != nullptr) {
+      char other[16];
+      GCodeText(byGroup[row->group]->code, other, sizeof other);
+      return SetError(&state.error, g.column, "%s and %s cannot stand in one block", other, text);
+    }
+    byGroup[row->group] = &g;
+  }
+  return true;
+}
+
+bool CheckLetters(ImportState& state, const BlockWords& w) {
+  for (const LetterRow& row : kLetters) {
+    if (row.refusal != nullptr && Has(w, row.letter)) {
+      return SetError(&state.error, Column(w, row.letter), row.refusal, row.letter);
+    }
+  }
+  return true;
+}
+
+// A program number ("O1234" alone on its line before the first move) is skipped; any other O
+// word is a subprogram, a label or flow control.
+bool ProgramNumber(ImportState& state, const BlockWords& w) {
+  if (w.present != LetterBit('O') || w.gCount || w.mCount || state.moved) {
+    return Fail(state, Column(w, 'O'), kSubprogramRefusal);
+  }
+  state.programStarted = true;
+  if (!w.comment.empty()) SetPendingName(state, w.comment);
+  return true;
+}
+
+bool SelectTool(ImportState& state, const BlockWords& w) {
+  const double t = Value(w, 'T');
+  if (!(t >= 0) || t > 99999999 || t != std::floor(t)) {
+    return Fail(state, Column(w, 'T'), "the tool number T must be a whole number from 0");
+  }
+  std::snprintf(state.tool, sizeof state.tool, "T%d", static_cast<int>(t));
+  state.toolChanged = true;
+  return true;
+}
+
+bool SelectWorkOffset(ImportState& state, const BlockCode& code) {
+  if (state.workOffset != 0 && state.workOffset != code.code) {
+    char previous[16], next[16];
+    GCodeText(state.workOffset, previous, sizeof previous);
+    GCodeText(code.code, next, sizeof next);
+    return SetError(&state.error, code.column,
+                    "the program changes its work offset from %s to %s: the offsets are not in the "
+                    "program, so the path would shift",
+                    previous, next);
+  }
+  state.workOffset = code.code;
+  return true;
+}
+
+// Words that only an arc or a cycle uses would change the path if they meant something else.
+bool CheckMotionWords(ImportState& state, const BlockWords& w) {
+  const bool arc = IsArcMotion(state.motion), cycle = IsCycleMotion(state.motion);
+  const char* onlyArcs = "IJK";
+  for (const char* c = onlyArcs; *c; ++c) {
+    if (Has(w, *c) && !arc) {
+      return SetError(&state.error, Column(w, *c),
+                      cycle ? "the word %c cannot be imported with a drilling cycle"
+                            : "the word %c is an arc centre, but no arc (G2, G3) is in force",
+                      *c);
+    }
+  }
+  if (Has(w, 'R') && !arc && !cycle) {
+    return Fail(state, Column(w, 'R'),
+                "the word R is an arc radius or a cycle's R plane, but neither is in force");
+  }
+  if (Has(w, 'L') && !cycle) {
+    return Fail(state, Column(w, 'L'), "the word L repeats a drilling cycle, but none is in force");
+  }
+  return true;
+}
+
+// The end point of a move from the axis words: absolute or added to the position (mm).
+bool TargetPoint(ImportState& state, const BlockWords& w, double end[3], bool given[3]) {
+  static constexpr char kAxes[] = "XYZ";
+  for (int i = 0; i < 3; ++i) {
+    given[i] = Has(w, kAxes[i]);
+    end[i] = state.pos[i];
+    if (!given[i]) continue;
+    const double v = Value(w, kAxes[i]) * state.unitMm;
+    if (state.incremental && !state.known[i]) {
+      return SetError(&state.error, Column(w, kAxes[i]),
+                      "an incremental move (G91) on %c before the program gave its position",
+                      kAxes[i]);
+    }
+    end[i] = state.incremental ? state.pos[i] + v : v;
+  }
+  return true;
+}
+
+bool RunMotion(ImportState& state, const BlockWords& w, int column) {
+  if (state.motion == kNoMotion) {
+    return Fail(state, column,
+                "axis words without a motion mode: give G0, G1, G2, G3 or a drilling cycle");
+  }
+  state.moved = true;
+  if (IsCycleMotion(state.motion)) return DrillHoles(state, w);
+  double end[3];
+  bool given[3];
+  if (!TargetPoint(state, w, end, given)) return false;
+  switch (state.motion) {
+    case 0:
+      return MoveRapid(state, end, given);
+    case 10:
+      return MoveFeed(state, end, column);
+    default:
+      return MoveArc(state, end, w, state.motion == 20);
+  }
+}
+
+// Sets the motion mode of a motion code; entering a drilling cycle fixes its initial level.
+bool SetMotion(ImportState& state, const BlockWords& w, const BlockCode& code) {
+  if (code.code == 800) {
+    if (Has(w, 'X') || Has(w, 'Y') || Has(w, 'Z')) {
+      return Fail(state, code.column, "G80 cancels the cycle and cannot move the axes");
+    }
+    state.motion = kNoMotion;
+    state.cycle.active = false;
+    return true;
+  }
+  if (IsCycleMotion(code.code)) {
+    if (state.plane != 170) {
+      return Fail(state, code.column, "drilling cycles can only be imported in the XY plane (G17)");
+    }
+    if (!state.cycle.active) {
+      if (!state.known[0] || !state.known[1] || !state.known[2]) {
+        return Fail(state, code.column,
+                    "a drilling cycle before the program gave the position of X, Y and Z");
+      }
+      state.cycle = {};
+      state.cycle.initialZ = state.pos[2];
+      state.cycle.active = true;
+    }
+  } else {
+    state.cycle.active = false;
+  }
+  state.motion = code.code;
+  return true;
+}
+
+}  // namespace
+
+void SetPendingName(ImportState& state, std::string_view comment) {
+  size_t n = comment.size();
+  if (n >= sizeof state.pendingName) {
+    n = sizeof state.pendingName - 1;
+    // Never cut a UTF-8 character in two: back up to the byte that starts one.
+    while (n > 0 && (static_cast<unsigned char>(comment[n]) & 0xC0) == 0x80) --n;
+  }
+  std::memcpy(state.pendingName, comment.data(), n);
+  state.pendingName[n] = '\0';
+}
+
+bool ExecuteBlock(ImportState& state, const BlockWords& w) {
+  if (Has(w, 'O')) return ProgramNumber(state, w);
+  if (!CheckLetters(state, w)) return false;
+  const BlockCode* byGroup[kGroupCount] = {};
+  if (!SortCodes(state, w, byGroup)) return false;
+  bool programEnd = false;
+  for (int i = 0; i < w.mCount; ++i) {
+    const MCodeRow* row = FindMCode(w.m[i].code);
+    if (row == nullptr) {
+      return SetError(&state.error, w.m[i].column,
+                      "M%d is not an M code the import can follow: what it does to the path "
+                      "cannot be told",
+                      w.m[i].code);
+    }
+    if (row->action == kMRefused) return Fail(state, w.m[i].column, row->refusal);
+    if (row->action == kMProgramEnd) programEnd = true;
+  }
+  if (w.present || w.gCount || w.mCount) state.programStarted = true;
+
+  // In the order of a machine: comment, tool, dwell, plane, units, distances, retract, motion.
+  if (!w.comment.empty()) SetPendingName(state, w.comment);
+  if (Has(w, 'T') && !SelectTool(state, w)) return false;
+  const bool axisWords = Has(w, 'X') || Has(w, 'Y') || Has(w, 'Z');
+  if (byGroup[kDwellGroup] && axisWords) {
+    return Fail(state, byGroup[kDwellGroup]->column,
+                "G4 with axis words: some machines read X as the dwell time");
+  }
+  if (const BlockCode* g = byGroup[kPlaneGroup]) state.plane = g->code;
+  if (const BlockCode* g = byGroup[kUnitsGroup]) {
+    state.unitMm = g->code == 200 ? kMillimetresPerInch : 1.0;
+  }
+  if (const BlockCode* g = byGroup[kWorkOffsetGroup]) {
+    if (!SelectWorkOffset(state, *g)) return false;
+  }
+  if (const BlockCode* g = byGroup[kDistanceGroup]) state.incremental = g->code == 910;
+  if (const BlockCode* g = byGroup[kCentreGroup]) state.centreAbsolute = g->code == 901;
+  if (const BlockCode* g = byGroup[kReturnGroup]) state.retractToR = g->code == 990;
+  if (const BlockCode* g = byGroup[kMotionGroup]) {
+    if (!SetMotion(state, w, *g)) return false;
+  }
+  if (!CheckMotionWords(state, w)) return false;
+
+  const bool arcWords = IsArcMotion(state.motion) &&
+                        (Has(w, 'I') || Has(w, 'J') || Has(w, 'K') || Has(w, 'R'));
+  const bool cycleWords = IsCycleMotion(state.motion) && Has(w, 'R');
+  if (axisWords || arcWords || cycleWords) {
+    int column = 1;
+    for (char c : {'X', 'Y', 'Z', 'I', 'J', 'K', 'R'}) {
+      if (Has(w, c)) {
+        column = Column(w, c);
+        break;
+      }
+    }
+    if (!RunMotion(state, w, column)) return false;
+  }
+  if (programEnd) state.ended = true;
+  return true;
+}
+
+bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
+                const double centre[3]) {
+  if (!state.toolpathOpen || state.toolChanged) {
+    if (state.toolpathOpen && !state.sink.endToolpath(state.sink.context, &state.sinkError)) {
+      return SetError(&state.error, 0, "%s", state.sinkError.c_str());
+    }
+    char name[kToolpathNameSize];
+    if (state.pendingName[0]) {
+      std::snprintf(name, sizeof name, "%s", state.pendingName);
+    } else {
+      std::snprintf(name, sizeof name, "%s line %lld", state.tool, state.line);
+    }
+    const ToolpathStart start = {state.options.layerPerTool ? state.counts.toolpaths : 0, name,
+                                 state.tool, state.line};
+    if (!state.sink.startToolpath(state.sink.context, start, &state.sinkError)) {
+      return SetError(&state.error, 0, "%s", state.sinkError.c_str());
+    }
+    ++state.counts.toolpaths;
+    state.counts.layers = state.options.layerPerTool ? state.counts.toolpaths : 1;
+    state.toolpathOpen = true;
+    state.toolChanged = false;
+  }
+  state.pendingName[0] = '\0';
+  memhost::MemRecord record;
+  record.type = type;
+  for (int i = 0; i < 3; ++i) {
+    record.end[i] = end[i] / kMillimetresPerMetre;
+    record.centre[i] = centre[i] / kMillimetresPerMetre;
+  }
+  if (!state.sink.record(state.sink.context, record, &state.sinkError)) {
+    return SetError(&state.error, 0, "%s", state.sinkError.c_str());
+  }
+  ++state.counts.records[type];
+  return true;
+}
+
+bool FinishToolpaths(ImportState& state) {
+  if (!state.toolpathOpen) return true;
+  state.toolpathOpen = false;
+  if (!state.sink.endToolpath(state.sink.context, &state.sinkError)) {
+    return SetError(&state.error, 0, "%s", state.sinkError.c_str());
+  }
+  return true;
+}
+
+}  // namespace usipost::gcode

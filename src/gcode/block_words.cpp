@@ -1,0 +1,215 @@
+// Splits a G-code line into its words in one left-to-right pass: blanks, comments in parentheses
+// or after ";", letter words with their numbers. Numbers are read without the C library's locale
+// and without exponents (in a program "X1E5" is the words X1 and E5).
+#include "gcode/block_words.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+namespace usipost::gcode {
+
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Up to this many significant digits the mantissa is exact in a double, and dividing it by an
+// exact power of ten gives the correctly rounded value.
+constexpr int kExactDigits = 15;
+constexpr int kMaxCodeValue = 10000;  // G and M codes are below this
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Reads [+-]digits[.digits] at p (at least one digit). Returns the end of the number, or nullptr
+// when there is none; *value is the nearest double. `outOfRange` is set for a number too large.
+const char* ReadNumber(const char* p, const char* end, double* value, bool* outOfRange) {
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  const char* digitsStart = p;
+  std::uint64_t mantissa = 0;
+  int significant = 0, fractionDigits = 0, digits = 0;
+  bool inFraction = false;
+  for (; p < end; ++p) {
+    if (*p == '.' && !inFraction) {
+      inFraction = true;
+      continue;
+    }
+    if (!IsDigit(*p)) break;
+    const int digit = *p - '0';
+    ++digits;
+    if (inFraction) ++fractionDigits;
+    if (mantissa != 0 || digit != 0) {
+      if (++significant <= 19) mantissa = mantissa * 10 + static_cast<unsigned>(digit);
+    }
+  }
+  if (digits == 0) return nullptr;
+  double v;
+  if (significant <= kExactDigits && fractionDigits <= 22) {
+    v = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+  } else {
+    const auto result = std::from_chars(digitsStart, p, v, std::chars_format::fixed);
+    if (result.ec != std::errc() || !std::isfinite(v)) {
+      *outOfRange = true;
+      v = 0;
+    }
+  }
+  *value = negative ? -v : v;
+  return p;
+}
+
+// A G or M number: G codes may carry one decimal (G90.1), M codes none. False when it is neither.
+bool ToCode(char letter, double value, int* code) {
+  const double scaled = letter == 'G' ? value * 10 : value;
+  if (!(value >= 0) || value >= kMaxCodeValue) return false;
+  const double whole = std::nearbyint(scaled);
+  if (std::fabs(scaled - whole) > 1e-6) return false;
+  *code = static_cast<int>(whole);
+  return true;
+}
+
+}  // namespace
+
+bool SetError(ImportError* error, int column, const char* format, ...) {
+  error->column = column;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(error->message, sizeof error->message, format, args);
+  va_end(args);
+  return false;
+}
+
+bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
+  block->present = 0;
+  block->gCount = 0;
+  block->mCount = 0;
+  block->comment = {};
+  block->tapeMarker = false;
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* p = begin;
+  bool anything = false;  // a word, a comment or a mark came before
+  while (p < end) {
+    const char c = *p;
+    const int column = static_cast<int>(p - begin) + 1;
+    if (IsBlank(c)) {
+      ++p;
+      continue;
+    }
+    if (c == '(') {
+      const char* close = p + 1;
+      while (close < end && *close != ')') {
+        if (*close == '(') {
+          return SetError(error, static_cast<int>(close - begin) + 1,
+                          "a comment cannot hold another \"(\"");
+        }
+        ++close;
+      }
+      if (close == end) return SetError(error, column, "the comment is not closed by \")\"");
+      block->comment = Trim(std::string_view(p + 1, static_cast<size_t>(close - p - 1)));
+      p = close + 1;
+      anything = true;
+      continue;
+    }
+    if (c == ';') {
+      block->comment = Trim(std::string_view(p + 1, static_cast<size_t>(end - p - 1)));
+      break;
+    }
+    if (IsLetter(c)) {
+      const char letter = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
+      const bool otherWords = block->present != 0 || block->gCount != 0 || block->mCount != 0;
+      if (Has(*block, 'O') || (letter == 'O' && otherWords)) {
+        return SetError(error, Has(*block, 'O') ? Column(*block, 'O') : column, "%s",
+                        kSubprogramRefusal);
+      }
+      ++p;
+      while (p < end && IsBlank(*p)) ++p;
+      if (p < end && *p == '#') {
+        return SetError(error, static_cast<int>(p - begin) + 1,
+                        "parameters (#variables) cannot be imported: the program must give numbers");
+      }
+      if (p < end && *p == '[') {
+        return SetError(error, static_cast<int>(p - begin) + 1,
+                        "expressions in [brackets] cannot be imported: the program must give numbers");
+      }
+      double value = 0;
+      bool outOfRange = false;
+      const char* next = ReadNumber(p, end, &value, &outOfRange);
+      if (next == nullptr) return SetError(error, column, "the word %c has no number", letter);
+      if (outOfRange) return SetError(error, column, "the number of %c is out of range", letter);
+      p = next;
+      anything = true;
+      if (letter == 'G' || letter == 'M') {
+        int code;
+        if (!ToCode(letter, value, &code)) {
+          return SetError(error, column, "%c%.*s is not a %c code", letter,
+                          static_cast<int>(next - (begin + column)), begin + column, letter);
+        }
+        BlockCode* list = letter == 'G' ? block->g : block->m;
+        int& count = letter == 'G' ? block->gCount : block->mCount;
+        if (count == kMaxCodesPerBlock) {
+          return SetError(error, column, "more than %d %c codes in one block", kMaxCodesPerBlock,
+                          letter);
+        }
+        list[count++] = {code, column};
+        continue;
+      }
+      const int index = letter - 'A';
+      if (block->present & LetterBit(letter)) {
+        return SetError(error, column, "the word %c is given twice in one block (first at column %d)",
+                        letter, block->column[index]);
+      }
+      block->present |= LetterBit(letter);
+      block->value[index] = value;
+      block->column[index] = column;
+      continue;
+    }
+    if (c == '%' && !anything) {
+      const char* rest = p + 1;
+      while (rest < end && IsBlank(*rest)) ++rest;
+      if (rest == end) {
+        block->tapeMarker = true;
+        return true;
+      }
+      return SetError(error, column, "\"%%\" marks the start or end of a program on a line of its own");
+    }
+    switch (c) {
+      case '/':
+        return SetError(error, column,
+                        "block delete (\"/\") cannot be imported: whether the block runs depends on "
+                        "a switch of the machine");
+      case '#':
+        return SetError(error, column,
+                        "parameters (#variables) cannot be imported: the program must give numbers");
+      case '[':
+        return SetError(error, column,
+                        "expressions in [brackets] cannot be imported: the program must give numbers");
+      case ',':
+        return SetError(error, column,
+                        "corner rounding and chamfers (\",R\", \",C\") cannot be imported");
+      default:
+        break;
+    }
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+      return SetError(error, column, "unexpected character 0x%02X",
+                      static_cast<unsigned>(static_cast<unsigned char>(c)));
+    }
+    return SetError(error, column, "unexpected character '%c'", c);
+  }
+  return true;
+}
+
+}  // namespace usipost::gcode

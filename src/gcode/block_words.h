@@ -1,0 +1,57 @@
+// One block (line) of a G-code program split into its words: the value of each letter, the G and
+// M codes in the order given, the comment that names what follows, and the column of every word
+// for error messages. The program reader fills one BlockWords per line and reuses it.
+#pragma once
+
+#include <string_view>
+
+namespace usipost::gcode {
+
+inline constexpr int kMaxCodesPerBlock = 16;  // G or M codes in one block
+inline constexpr int kMessageSize = 200;      // text of one import error
+
+// Where a program cannot be followed and why.
+struct ImportError {
+  long long line = 0;          // 1-based line of the program; 0 when the error is not in a line
+  int column = 0;              // 1-based byte column in that line; 0 for the whole line
+  char message[kMessageSize];  // what is wrong, in the programmer's words
+};
+
+// A G or M code with the column it stands at. G codes are kept times ten (G90.1 is 901).
+struct BlockCode {
+  int code;    // G code times ten, or the M number
+  int column;  // column of its letter
+};
+
+struct BlockWords {
+  double value[26];        // value of each letter word, indexed by letter - 'A'
+  int column[26];          // column of each letter word (valid when present)
+  unsigned present;        // bit (letter - 'A') set for each letter word given
+  BlockCode g[kMaxCodesPerBlock];  // G codes in block order
+  int gCount;
+  BlockCode m[kMaxCodesPerBlock];  // M codes in block order
+  int mCount;
+  std::string_view comment;  // text of the block's last comment, trimmed; empty when none
+  bool tapeMarker;           // the line is a lone "%" (start or end of the program tape)
+};
+
+// An O word that is not a program number alone on its line.
+inline constexpr const char* kSubprogramRefusal =
+    "O words (subprograms, labels, loops) cannot be imported; a program number may only stand "
+    "alone on a line before the first move";
+
+inline constexpr unsigned LetterBit(char letter) { return 1u << (letter - 'A'); }
+inline bool Has(const BlockWords& b, char letter) { return (b.present & LetterBit(letter)) != 0; }
+inline double Value(const BlockWords& b, char letter) { return b.value[letter - 'A']; }
+inline int Column(const BlockWords& b, char letter) { return b.column[letter - 'A']; }
+
+// Splits one line (without its line end) into words. Returns false with `error` filled (its
+// column set, its line left to the caller) when the line is not a block the import can read:
+// variables, expressions, a letter without a number, an unknown character.
+bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error);
+
+// Fills `error` with the column and a printf-formatted message; always returns false.
+bool SetError(ImportError* error, int column, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+}  // namespace usipost::gcode

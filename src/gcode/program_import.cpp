@@ -1,0 +1,146 @@
+// The program reader: splits the input into lines, parses and executes each block in order,
+// stops at the program end and ends the last toolpath. Reading works on a fixed buffer that is
+// refilled as lines are consumed, so a program of any length needs the same memory.
+#include "gcode/program_import.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace usipost::gcode {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+struct LineReader {
+  ImportState state;
+  BlockWords words;
+};
+
+// Parses and executes one line. False with reader.state.error filled (with its line).
+bool ImportLine(LineReader& reader, std::string_view line) {
+  ImportState& state = reader.state;
+  ++state.line;
+  if (state.line == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    line.remove_prefix(kByteOrderMark.size());
+  }
+  if (!ParseBlock(line, &reader.words, &state.error) || !ExecuteBlock(state, reader.words)) {
+    state.error.line = state.line;
+    return false;
+  }
+  if (reader.words.tapeMarker) {
+    if (state.programStarted) state.ended = true;  // the closing "%"
+    state.programStarted = true;
+  }
+  if (state.ended) state.counts.endLine = state.line;
+  return true;
+}
+
+void StartReader(LineReader& reader, const ImportOptions& options, const RecordSink& sink) {
+  reader.state.options = options;
+  reader.state.sink = sink;
+}
+
+bool FinishReader(LineReader& reader, ImportCounts* counts, ImportError* error) {
+  ImportState& state = reader.state;
+  state.counts.lines = state.line;
+  if (!FinishToolpaths(state)) {
+    *error = state.error;
+    return false;
+  }
+  if (state.counts.toolpaths == 0) {
+    SetError(error, 0, "the program has no moves");
+    error->line = 0;
+    return false;
+  }
+  *counts = state.counts;
+  return true;
+}
+
+bool Failed(LineReader& reader, ImportError* error) {
+  *error = reader.state.error;
+  return false;
+}
+
+}  // namespace
+
+bool ImportProgramText(std::string_view text, const ImportOptions& options,
+                       const RecordSink& sink, ImportCounts* counts, ImportError* error) {
+  auto reader = std::make_unique<LineReader>();
+  StartReader(*reader, options, sink);
+  while (!text.empty() && !reader->state.ended) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    if (!ImportLine(*reader, line)) return Failed(*reader, error);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return FinishReader(*reader, counts, error);
+}
+
+bool ImportProgramFile(const char* path, const ImportOptions& options, const RecordSink& sink,
+                       ImportCounts* counts, ImportError* error) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, 0, "cannot open %s: %s", path, std::strerror(errno));
+    error->line = 0;
+    return false;
+  }
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  auto reader = std::make_unique<LineReader>();
+  StartReader(*reader, options, sink);
+  std::unique_ptr<char[]> buffer(new char[kReadChunkSize]);
+  size_t held = 0;  // bytes of an unfinished line at the start of the buffer
+  bool ok = true, atEnd = false;
+  while (ok && !atEnd && !reader->state.ended) {
+    const ssize_t got = read(fd, buffer.get() + held, kReadChunkSize - held);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      SetError(error, 0, "cannot read %s: %s", path, std::strerror(errno));
+      error->line = reader->state.line + 1;
+      close(fd);
+      return false;
+    }
+    atEnd = got == 0;
+    const char* p = buffer.get();
+    const char* const end = p + held + static_cast<size_t>(got);
+    while (ok && !reader->state.ended) {
+      const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      if (newline == nullptr) break;
+      ok = ImportLine(*reader, std::string_view(p, static_cast<size_t>(newline - p)));
+      p = newline + 1;
+    }
+    held = static_cast<size_t>(end - p);
+    if (!ok || reader->state.ended) break;
+    if (atEnd) {
+      if (held > 0) ok = ImportLine(*reader, std::string_view(p, held));  // no final line end
+      break;
+    }
+    if (held == kReadChunkSize) {
+      SetError(error, 0, "the line is longer than %zu bytes", kReadChunkSize);
+      error->line = reader->state.line + 1;
+      close(fd);
+      return false;
+    }
+    std::memmove(buffer.get(), p, held);
+  }
+  close(fd);
+  if (!ok) return Failed(*reader, error);
+  return FinishReader(*reader, counts, error);
+}
+
+bool LooksLikeProgram(std::string_view start) {
+  if (start.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    start.remove_prefix(kByteOrderMark.size());
+  }
+  for (char c : start) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    return c != '{';
+  }
+  return true;
+}
+
+}  // namespace usipost::gcode

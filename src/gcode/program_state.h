@@ -1,0 +1,129 @@
+// The state of one program import: the options, the modal settings of the program (motion,
+// plane, distances, units, retract mode), the position, the drilling cycle in force, the tool and
+// the toolpath being written, the counts of the summary and the sink that takes the records.
+// One ImportState lives for one program; it owns no memory beyond the caller's sink.
+#pragma once
+
+#include <string>
+
+#include "gcode/block_words.h"
+#include "memhost/memory_host.h"
+
+namespace usipost::gcode {
+
+inline constexpr int kToolpathNameSize = 64;  // the host's toolpath name buffer
+inline constexpr int kToolNameSize = 16;      // "T" and up to 8 digits
+
+// Path record types as the host hands them to the module.
+inline constexpr unsigned char kRapidRecord = 0;
+inline constexpr unsigned char kLineRecord = 1;
+inline constexpr unsigned char kClockwiseArcRecord = 2;
+inline constexpr unsigned char kCounterClockwiseArcRecord = 3;
+
+// Job coordinates are in metres; the program's are in millimetres or inches.
+inline constexpr double kMillimetresPerMetre = 1000.0;
+inline constexpr double kMillimetresPerInch = 25.4;
+
+struct ImportOptions {
+  bool layerPerTool = false;  // each toolpath in a layer of its own (else all in layer 0)
+  double toleranceMm = 0.01;  // largest distance between an arc and the lines that replace it
+};
+
+// A toolpath the import starts: what the job says about it.
+struct ToolpathStart {
+  int layer;              // layer index, from 0
+  const char* name;       // the comment before it, or "<tool> line <n>"
+  const char* toolName;   // "T3"; "T0" before the program selects a tool
+  long long line;         // program line of its first record
+};
+
+// Where the records go. Each function returns 1, or 0 with `error` saying why (a write failure).
+struct RecordSink {
+  void* context;                                                                 // handed back
+  int (*startToolpath)(void* context, const ToolpathStart& start, std::string* error);
+  int (*record)(void* context, const memhost::MemRecord& record, std::string* error);
+  int (*endToolpath)(void* context, std::string* error);
+};
+
+// What the import did, for the summary.
+struct ImportCounts {
+  long long lines = 0;             // program lines read
+  long long records[4] = {0, 0, 0, 0};  // records written by type: rapid, line, two arc types
+  int toolpaths = 0;               // toolpaths started
+  int layers = 0;                  // layers used
+  long long arcsAsLines = 0;       // helical arcs and arcs outside the XY plane made into lines
+  long long arcLines = 0;          // lines written for them
+  long long arcsSplit = 0;         // arcs over half a turn written as two or more arcs
+  long long holes = 0;             // holes of drilling cycles expanded into moves
+  long long endLine = 0;           // line of the program end (M2, M30 or the closing "%"); 0: none
+};
+
+// Modal motion: a G code times ten, or none.
+inline constexpr int kNoMotion = -1;
+
+struct DrillCycle {
+  double initialZ;    // Z when the cycle mode began: the G98 retract level (mm)
+  double rWord;       // R as last given (mm; an increment from initialZ under G91)
+  double zWord;       // Z as last given (mm; an increment from the R plane under G91)
+  double qWord;       // peck depth of G83 (mm)
+  bool hasR, hasZ, hasQ;
+  bool active;        // a cycle mode is in force (cleared by G80 and the other motions)
+};
+
+struct ImportState {
+  ImportOptions options;
+  RecordSink sink;
+  ImportCounts counts;
+  ImportError error{};
+  long long line = 0;  // line being executed
+
+  // Modal settings.
+  int motion = kNoMotion;       // G0, G1, G2, G3 or G81..G89, times ten
+  int plane = 170;              // G17, G18 or G19 times ten
+  bool incremental = false;     // G91: axis words are increments
+  bool centreAbsolute = false;  // G90.1: I, J, K are absolute (G91.1, incremental, by default)
+  double unitMm = 1.0;          // millimetres per program unit: G21 1, G20 25.4
+  bool retractToR = false;      // G99: cycles retract to the R plane (G98, to the initial Z)
+  int workOffset = 0;           // G54..G59.3 times ten once one is selected
+  bool programStarted = false;  // a "%" or a word was read (a later "%" ends the program)
+  bool moved = false;           // a motion block ran (program numbers may only stand before)
+  bool ended = false;           // M2, M30 or the closing "%": the rest is not read
+
+  double pos[3] = {0, 0, 0};    // current position, mm
+  bool known[3] = {false, false, false};  // the program has given this axis
+  DrillCycle cycle{};
+
+  // Tool and toolpaths.
+  char tool[kToolNameSize] = "T0";
+  bool toolChanged = false;     // a T word: the next record starts a new toolpath
+  bool toolpathOpen = false;
+  char pendingName[kToolpathNameSize] = "";  // the last comment before the next toolpath
+  std::string sinkError;        // what the sink said when it failed
+};
+
+// Copies the comment (cut at a character boundary to fit the host's name) as the pending name.
+void SetPendingName(ImportState& state, std::string_view comment);
+
+// Executes one parsed block. False with state.error filled (its column) when the block cannot
+// be followed. `words` is consumed: values are not kept beyond the call.
+bool ExecuteBlock(ImportState& state, const BlockWords& words);
+
+// Writes one record, starting a toolpath first when none is open or the tool changed. Points in
+// millimetres; the record gets metres. False with state.error filled when the sink failed.
+bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
+                const double centre[3]);
+
+// Ends the open toolpath, if any (at the end of the program). False when the sink failed.
+bool FinishToolpaths(ImportState& state);
+
+// Moves of the motion modes, from the current position to `end` (mm). Each returns false with
+// state.error filled. `words` gives the arc centre, radius and cycle words.
+bool MoveRapid(ImportState& state, const double end[3], const bool given[3]);
+bool MoveFeed(ImportState& state, const double end[3], int column);
+bool MoveArc(ImportState& state, const double end[3], const BlockWords& words, bool clockwise);
+bool DrillHoles(ImportState& state, const BlockWords& words);
+
+// False with state.error filled when X, Y or Z is not known yet; `move` names the move.
+bool RequireKnownStart(ImportState& state, int column, const char* move);
+
+}  // namespace usipost::gcode

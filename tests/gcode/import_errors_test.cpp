@@ -1,0 +1,103 @@
+// Programs the import cannot follow: each stops with the line and column of the word at fault
+// and a message that says why, never with a path that differs from the program's.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/gcode_import_run.h"
+
+namespace usipost {
+namespace {
+
+using test_support::Import;
+
+struct ErrorCase {
+  const char* name;
+  const char* program;
+  long long line;
+  int column;
+  const char* message;  // a part of the message
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
+
+class ImportErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ImportErrors, StopAtTheWordWithAReason) {
+  const ErrorCase& c = GetParam();
+  const test_support::ImportRun run = Import(c.program);
+  ASSERT_FALSE(run.ok);
+  EXPECT_EQ(run.error.line, c.line);
+  EXPECT_EQ(run.error.column, c.column);
+  EXPECT_THAT(run.error.message, ::testing::HasSubstr(c.message));
+}
+
+#define START "G0 X0 Y0 Z0\n"
+
+const ErrorCase kCases[] = {
+    {"Variable", START "G1 X#1", 2, 5, "#variables"},
+    {"VariableAssignment", START "#100=2", 2, 1, "#variables"},
+    {"Expression", START "G1 X[1+2]", 2, 5, "expressions"},
+    {"SubprogramCall", START "M98 P1000", 2, 1, "subprogram calls (M98)"},
+    {"SubprogramReturn", START "M99", 2, 1, "subprogram returns (M99)"},
+    {"FlowControl", START "o100 sub", 2, 1, "O words"},
+    {"ProgramNumberAfterMoves", "O1\n" START "O2000", 3, 1, "O words"},
+    {"ProgramNumberWithWords", "O1 G0 X0", 1, 1, "O words"},
+    {"CutterCompensation", START "G41 D1 X5", 2, 1, "cutter radius compensation"},
+    {"MachineCoordinates", START "G53 G0 Z0", 2, 1, "machine coordinates (G53)"},
+    {"ReferenceReturn", START "G91 G28 Z0", 2, 5, "reference position"},
+    {"CoordinateOffset", START "G92 X0", 2, 1, "coordinate offsets (G92)"},
+    {"UnknownG", START "G17.5", 2, 1, "G17.5 is not a G code"},
+    {"UnknownM", START "M50", 2, 1, "M50 is not an M code"},
+    {"ChipBreakingCycle", START "G73 X1 Y1 Z-1 R1 Q1", 2, 1, "cycle cannot be imported"},
+    {"BackBoring", START "G87 X1 Y1 Z-1 R1", 2, 1, "cycle cannot be imported"},
+    {"TwoMotions", START "G0 G1 X1", 2, 4, "G0 and G1 cannot stand in one block"},
+    {"WordTwice", "G0 X1 X2", 1, 7, "X is given twice"},
+    {"WordWithoutNumber", "G0 X", 1, 4, "X has no number"},
+    {"RotaryAxis", START "G0 A90", 2, 4, "axis A"},
+    {"Extruder", START "G1 X1 E0.5", 2, 7, "E"},
+    {"CornerRounding", START "G1 X1 ,R2", 2, 7, "corner rounding"},
+    {"BlockDelete", START "/G1 X5", 2, 1, "block delete"},
+    {"UnclosedComment", "G0 X0 Y0 Z0 (note", 1, 13, "not closed"},
+    {"NestedComment", "(a (b) c)", 1, 4, "another \"(\""},
+    {"UnexpectedCharacter", START "G1 X1 = 2", 2, 7, "unexpected character '='"},
+    {"NoMotionMode", "X1 Y1", 1, 1, "without a motion mode"},
+    {"AfterCycleCancel", START "G80\nX5", 3, 1, "without a motion mode"},
+    {"FeedFromUnknownPosition", "G0 X0 Y0\nG1 Z-1", 2, 4, "has not given Z yet"},
+    {"ArcFromUnknownPosition", "G2 X1 Y0 I1", 1, 4, "has not given X, Y and Z yet"},
+    {"IncrementalBeforeKnown", "G91 G0 X1", 1, 8, "incremental move"},
+    {"EndNotOnTheArc", START "G2 X10 Y0 I3 J0", 2, 4, "not on the arc"},
+    {"RadiusTooSmall", START "G2 X30 Y0 R10", 2, 11, "smaller than half the distance"},
+    {"FullCircleByRadius", START "G3 X0 Y0 R5", 2, 10, "cannot end where it starts"},
+    {"RadiusAndCentre", START "G2 X10 Y0 I5 R5", 2, 14, "either its radius R or its centre"},
+    {"ArcWithoutCentre", START "G2 X10 Y0", 2, 4, "needs its centre"},
+    {"KInTheXYPlane", START "G2 X10 Y0 I5 K1", 2, 14, "K is no arc centre word"},
+    {"CentreWordWithoutArc", START "G1 X10 I5", 2, 8, "no arc (G2, G3) is in force"},
+    {"RadiusWithoutArc", START "G1 X10 R5", 2, 8, "neither is in force"},
+    {"DwellWithAxisWords", START "G4 X2", 2, 1, "G4 with axis words"},
+    {"CycleWithoutR", START "G81 X1 Y1 Z-1", 2, 5, "R plane and its depth Z"},
+    {"PeckWithoutQ", START "G83 X1 Y1 Z-1 R1", 2, 5, "peck depth Q"},
+    {"HoleBottomAboveR", START "G81 X1 Y1 Z2 R1", 2, 5, "lies above the R plane"},
+    {"CycleRepeatK", START "G81 X1 Y1 Z-1 R1 K2", 2, 18, "K cannot be imported"},
+    {"CycleOutsideXY", START "G18 G81 X1 Y1 Z-1 R1", 2, 5, "XY plane (G17)"},
+    {"WorkOffsetChange", "G54\n" START "G55", 3, 1, "from G54 to G55"},
+    {"ToolNumber", START "T1.5 M6", 2, 1, "whole number"},
+    {"LineAfterCarriageReturns", "G0 X0 Y0 Z0\r\nG1 X1\r\nG1 Q\r\n", 3, 4, "Q has no number"},
+    {"NoMoves", "(only a comment)\nM30\n", 0, 0, "no moves"},
+};
+
+#undef START
+
+INSTANTIATE_TEST_SUITE_P(Programs, ImportErrors, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImportErrors, AFailingSinkStopsTheImportAtThatLine) {
+  const test_support::ImportRun run = Import("G0 X0 Y0 Z0\nG1 X1\nG1 X2\n", {}, 2);
+  ASSERT_FALSE(run.ok);
+  EXPECT_EQ(run.error.line, 2);
+  EXPECT_STREQ(run.error.message, "no space left for the records");
+}
+
+}  // namespace
+}  // namespace usipost
