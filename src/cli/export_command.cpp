@@ -14,8 +14,10 @@
 #include <system_error>
 #include <vector>
 
+#include "blocks/local_time.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/gcode_import.h"
 #include "cli/host_messages.h"
 #include "cli/job_file.h"
 #include "cli/module_loader.h"
@@ -39,12 +41,17 @@ constexpr OptionSpec kExportOptions[] = {
     {"--wait", "SECONDS", "how long to wait for a locked tool database (default 10)"},
     {"--force", nullptr, "replace output files that already exist"},
     {"--quiet", nullptr, "no progress line and no summary"},
+    {"--date", "'YYYY-MM-DD HH:MM:SS'", "the local date and time the programs print"},
 };
 
 constexpr CommandSpec kExportSpec = {
-    "usipost export JOB.json --profile MACHINE.ini --section NAME [--tools TOOLS.db] [--out DIR]\n"
-    "       [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--force] [--quiet]",
+    "usipost export JOB.json|PROGRAM.nc --profile MACHINE.ini --section NAME [--tools TOOLS.db]\n"
+    "       [--out DIR] [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--force]\n"
+    "       [--quiet] [--date 'YYYY-MM-DD HH:MM:SS']",
     "Exports a job (docs/job-format.md) with the post-processor module into machine programs.\n"
+    "A G-code program, told from a job by its content, is imported first as usipost import\n"
+    "would with its defaults (docs/gcode-import.md). --date fixes the date the programs print\n"
+    "(docs/templates.md); so does SOURCE_DATE_EPOCH in the environment.\n"
     "The files are written under hidden names beside their final place and renamed only when\n"
     "the whole export succeeded; tool wear is booked in the tool database.\n"
     "Exit status: 0 exported, 1 the export failed, 2 bad arguments or input.",
@@ -226,11 +233,20 @@ int RunExportCommand(int argc, char** argv) {
   if (std::string bad = CheckNamePattern(out.pattern); !bad.empty()) return UsageError(kExportSpec, bad);
   bool quiet = cmd.switches.count("--quiet") > 0;
 
+  if (cmd.values.count("--date")) {
+    std::time_t date;
+    if (!ParseLocalDateTime(cmd.values["--date"].c_str(), &date)) {
+      return UsageError(kExportSpec, "--date takes a local date and time 'YYYY-MM-DD HH:MM:SS'");
+    }
+    setenv(kSourceDateEpochVariable, std::to_string(date).c_str(), 1);  // read by the module
+  }
+
   if (!CheckProfile(profile, section)) return 2;
-  if (!ReadJobFile(cmd.positional[0], &run->host.job, &error)) {
+  TemporaryJob imported;  // a program given in place of a job, imported for this export
+  if (int status = ReadJobOrProgram(cmd.positional[0], &run->host.job, &imported, &error)) {
     PrintMessage(error);
     PrintMessage("nothing was written");
-    return 2;
+    return status;
   }
   run->publisher.jobName = run->host.job.outputName;
 

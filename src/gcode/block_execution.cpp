@@ -381,6 +381,20 @@ bool SetMotion(ImportState& state, const BlockWords& w, const BlockCode& code) {
   return true;
 }
 
+// Millimetres as metres on a grid of a picometre, far below any machine's increment: a value
+// of the program ("X10.123") then becomes the double nearest to its metres (0.010123), and the
+// rounding noise of arcs (sin(pi) is not 0) disappears.
+double MetresOnGrid(double mm) {
+  constexpr double kPicometresPerMillimetre = 1e9;
+  constexpr double kPicometresPerMetre = 1e12;
+  return std::round(mm * kPicometresPerMillimetre) / kPicometresPerMetre + 0.0;  // never -0
+}
+
+bool SinkFailed(ImportState& state) {
+  state.error.writeFailed = true;
+  return SetError(&state.error, 0, "%s", state.sinkError.c_str());
+}
+
 }  // namespace
 
 void SetPendingName(ImportState& state, std::string_view comment) {
@@ -457,7 +471,7 @@ bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
                 const double centre[3]) {
   if (!state.toolpathOpen || state.toolChanged) {
     if (state.toolpathOpen && !state.sink.endToolpath(state.sink.context, &state.sinkError)) {
-      return SetError(&state.error, 0, "%s", state.sinkError.c_str());
+      return SinkFailed(state);
     }
     char name[kToolpathNameSize];
     if (state.pendingName[0]) {
@@ -468,7 +482,7 @@ bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
     const ToolpathStart start = {state.options.layerPerTool ? state.counts.toolpaths : 0, name,
                                  state.tool, state.line};
     if (!state.sink.startToolpath(state.sink.context, start, &state.sinkError)) {
-      return SetError(&state.error, 0, "%s", state.sinkError.c_str());
+      return SinkFailed(state);
     }
     ++state.counts.toolpaths;
     state.counts.layers = state.options.layerPerTool ? state.counts.toolpaths : 1;
@@ -479,11 +493,11 @@ bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
   memhost::MemRecord record;
   record.type = type;
   for (int i = 0; i < 3; ++i) {
-    record.end[i] = end[i] / kMillimetresPerMetre;
-    record.centre[i] = centre[i] / kMillimetresPerMetre;
+    record.end[i] = MetresOnGrid(end[i]);
+    record.centre[i] = MetresOnGrid(centre[i]);
   }
   if (!state.sink.record(state.sink.context, record, &state.sinkError)) {
-    return SetError(&state.error, 0, "%s", state.sinkError.c_str());
+    return SinkFailed(state);
   }
   ++state.counts.records[type];
   return true;
@@ -493,7 +507,7 @@ bool FinishToolpaths(ImportState& state) {
   if (!state.toolpathOpen) return true;
   state.toolpathOpen = false;
   if (!state.sink.endToolpath(state.sink.context, &state.sinkError)) {
-    return SetError(&state.error, 0, "%s", state.sinkError.c_str());
+    return SinkFailed(state);
   }
   return true;
 }
