@@ -99,10 +99,20 @@ void AddToBox(JobWriter& w, const memhost::MemRecord& r) {
   std::memcpy(w.last, r.end, sizeof w.last);
 }
 
+int FlushRecordBytes(JobWriter& w) {
+  const size_t n = w.recordBytesUsed;
+  w.recordBytesUsed = 0;
+  return std::fwrite(w.recordBytes.data(), 1, n, w.records) == n;
+}
+
+// Records are packed into the writer's buffer and reach the file a megabyte at a time.
 int WriteRecordBytes(JobWriter& w, const memhost::MemRecord& r) {
   PathRecord bytes;
   memhost::SerialisePathRecord(r, &bytes);
-  return std::fwrite(bytes.bytes, memhost::kRecordFileRecordSize, 1, w.records) == 1;
+  std::memcpy(w.recordBytes.data() + w.recordBytesUsed, bytes.bytes,
+              memhost::kRecordFileRecordSize);
+  w.recordBytesUsed += memhost::kRecordFileRecordSize;
+  return w.recordBytesUsed < kRecordFileBuffer ? 1 : FlushRecordBytes(w);
 }
 
 std::string Failure(const std::string& what, const std::string& path) {
@@ -118,7 +128,8 @@ int OpenRecordFile(JobWriter& w, std::string* error) {
     *error = Failure("write the record file", path);
     return 0;
   }
-  std::setvbuf(w.records, nullptr, _IOFBF, kRecordFileBuffer);
+  w.recordBytes.resize(kRecordFileBuffer + memhost::kRecordFileRecordSize);
+  w.recordBytesUsed = 0;
   w.recordFiles.push_back(path);
   for (const memhost::MemRecord& r : w.held) {
     if (!WriteRecordBytes(w, r)) {
@@ -195,7 +206,8 @@ int EndToolpath(void* context, std::string* error) {
   PutText(w, ",\n       \"comment\": \"from line " + std::to_string(w.firstLine) + "\"");
   ++w.toolpaths;
   if (w.records != nullptr) {
-    const bool closed = std::fclose(w.records) == 0;
+    const bool flushed = FlushRecordBytes(w);
+    const bool closed = std::fclose(w.records) == 0 && flushed;
     w.records = nullptr;
     if (!closed) {
       *error = Failure("write the record file", w.recordFiles.back());

@@ -35,6 +35,8 @@ struct JobWriter {
   std::vector<memhost::MemRecord> held;  // its records while they stay inline
   std::FILE* records = nullptr;    // its record file once it has one
   std::string recordsName;         // that file's name, beside the job
+  std::vector<unsigned char> recordBytes;  // packed records not yet written to it
+  size_t recordBytesUsed = 0;      // bytes of recordBytes in use
   std::vector<std::string> recordFiles;  // record files written (".part" until published)
   bool published = false;          // the job and its record files have their final names
   bool anyPoint = false;           // the material box holds a point
