@@ -14,8 +14,10 @@
 #include <system_error>
 #include <vector>
 
+#include "blocks/local_time.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/gcode_import.h"
 #include "cli/host_messages.h"
 #include "cli/job_file.h"
 #include "cli/module_loader.h"
@@ -40,13 +42,17 @@ constexpr OptionSpec kExportOptions[] = {
     {"--listing", nullptr, "keep an exact index of the writes, FILE.idx, beside each file"},
     {"--force", nullptr, "replace output files that already exist"},
     {"--quiet", nullptr, "no progress line and no summary"},
+    {"--date", "'YYYY-MM-DD HH:MM:SS'", "the local date and time the programs print"},
 };
 
 constexpr CommandSpec kExportSpec = {
-    "usipost export JOB.json --profile MACHINE.ini --section NAME [--tools TOOLS.db] [--out DIR]\n"
-    "       [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--listing] [--force]\n"
-    "       [--quiet]",
+    "usipost export JOB.json|PROGRAM.nc --profile MACHINE.ini --section NAME [--tools TOOLS.db]\n"
+    "       [--out DIR] [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--listing]\n"
+    "       [--force] [--quiet] [--date 'YYYY-MM-DD HH:MM:SS']",
     "Exports a job (docs/job-format.md) with the post-processor module into machine programs.\n"
+    "A G-code program, told from a job by its content, is imported first as usipost import\n"
+    "would with its defaults (docs/gcode-import.md). --date fixes the date the programs print\n"
+    "(docs/templates.md); so does SOURCE_DATE_EPOCH in the environment.\n"
     "The files are written under hidden names beside their final place and renamed only when\n"
     "the whole export succeeded; tool wear is booked in the tool database.\n"
     "Exit status: 0 exported, 1 the export failed, 2 bad arguments or input.",
@@ -240,13 +246,22 @@ int RunExportCommand(int argc, char** argv) {
     return UsageError(kExportSpec, bad);
   bool quiet = cmd.switches.count("--quiet") > 0;
 
+  if (cmd.values.count("--date")) {
+    std::time_t date;
+    if (!ParseLocalDateTime(cmd.values["--date"].c_str(), &date)) {
+      return UsageError(kExportSpec, "--date takes a local date and time 'YYYY-MM-DD HH:MM:SS'");
+    }
+    setenv(kSourceDateEpochVariable, std::to_string(date).c_str(), 1);  // read by the module
+  }
+
   if (!CheckProfile(profile, section)) return 2;
   out.listing = cmd.switches.count("--listing") > 0;
   if (out.listing) out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
-  if (!ReadJobFile(cmd.positional[0], &run->host.job, &error)) {
+  TemporaryJob imported;  // a program given in place of a job, imported for this export
+  if (int status = ReadJobOrProgram(cmd.positional[0], &run->host.job, &imported, &error)) {
     PrintMessage(error);
     PrintMessage("nothing was written");
-    return 2;
+    return status;
   }
   run->publisher.jobName = run->host.job.outputName;
 
