@@ -356,7 +356,8 @@ int OpenToolDatabase(ToolDatabase& tdb, const std::string& path, OpenMode mode, 
   }
   int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &tdb.db, flags, nullptr) != SQLITE_OK) {
-    *error = "cannot open tool database " + path + ": " +
+    *error = std::string(mode == OpenMode::Create ? "cannot create or open" : "cannot open") +
+             " tool database " + path + ": " +
              (tdb.db ? sqlite3_errmsg(tdb.db) : "out of memory");
     CloseToolDatabase(tdb);
     return 0;
