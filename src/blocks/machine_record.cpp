@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "blocks/template_interpreter.h"
-#include "driver/messages.h"
 #include "driver/output_files.h"
 
 namespace usipost {
@@ -23,22 +22,19 @@ void NarrowValues(const MachineRecord& rec, float out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(rec.values[i]);
 }
 
-// The text form. An infinity or a not-a-number would print as letters ("inf", "nan") that the
-// interpreter reads as codes, so such a record is refused instead of written garbled.
+// The text form. An infinity or a not-a-number prints as letters ("inf", "nan") that the
+// interpreter would read as codes, so such a value goes in quotes: the block then carries it
+// as the same letters, just as the binary form carries the same float.
 int WriteRecordText(ExportContext& ctx, const MachineRecord& rec) {
   float v[3];
   NarrowValues(rec, v);
+  char text[kBlockBufferSize];  // holds the code and three floats of 47 characters at most
+  int length = std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(rec.code));
   for (float f : v) {
-    if (!std::isfinite(f)) {
-      ReportMessage(ctx, 1,
-                    "Machine record %u holds a value that is not a finite number: not written",
-                    static_cast<unsigned>(rec.code));
-      return 0;
-    }
+    const char* format = std::isfinite(f) ? " %f" : " \"%f\"";
+    length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), format,
+                            static_cast<double>(f));
   }
-  char text[kBlockBufferSize];
-  std::snprintf(text, sizeof text, "%u %f %f %f", static_cast<unsigned>(rec.code),
-                static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2]));
   return ExpandTemplate(ctx, text);
 }
 

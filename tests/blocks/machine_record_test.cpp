@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "blocks/machine_record.h"
+#include "support/template_run.h"
 
 namespace usipost {
 namespace {
@@ -34,6 +36,20 @@ TEST(MachineRecordBytes, CodeThenThreeLittleEndianFloats) {
     EncodeMachineRecord(row.rec, bytes);
     EXPECT_EQ(Hex(bytes, kMachineRecordSize), row.hex);
   }
+}
+
+// The text form prints each stored float with "%f"; one beyond the float range (the empty box of a
+// layer whose extents the host could not give) or not a number goes in quotes, so that its
+// letters print as they are instead of being read as codes.
+TEST(MachineRecordText, FloatsAsPrintedAndInfinitiesAsTheirLetters) {
+  test_support::TemplateRun run;
+  run.ctx->VarAv09 = 1;
+  run.OpenOutputFile();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  ASSERT_EQ(WriteMachineRecord(*run.ctx, {20, {1.5, -2.25, 0.1}}), 1);
+  EXPECT_EQ(run.Written(), "20 1.500000 -2.250000 0.100000");
+  ASSERT_EQ(WriteMachineRecord(*run.ctx, {1, {1e103, -1e103, nan}}), 1);
+  EXPECT_EQ(run.Written(), "20 1.500000 -2.250000 0.1000001 inf -inf nan");
 }
 
 }  // namespace
