@@ -250,6 +250,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {"cannot make the output folder afile/sub: Not a directory"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A tool database that another program holds locked beyond the wait: named, nothing changed.
+TEST_F(CommandFaults, LockedToolDatabaseIsNamedAfterTheWait) {
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(std::string(dir / "tools.db").c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const CommandResult r = RunCli(dir, ExportArgs("job.json") + " --wait 0.2");
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_THAT(r.status, AnyOf(1, 2));
+  EXPECT_THAT(r.err, HasSubstr("tool database tools.db stayed locked for more than 0.2 s"));
+  EXPECT_THAT(PublishedIn(dir / "out"), ::testing::IsEmpty());
+  EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
+}
+
 // --- A disk that fills up ---
 
 // A write limit of 128 KiB (SIGXFSZ ignored, so the write fails with EFBIG) stops a program of
