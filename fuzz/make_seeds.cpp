@@ -51,9 +51,9 @@ void ProfileSeeds(const std::string& folder) {
   for (int tyUs = 0; tyUs < 3; ++tyUs) {
     WriteSeed(folder, "rich_tyus" + std::to_string(tyUs), RichProfile(tyUs));
   }
-  WriteSeed(folder, "rotary", RichProfile(0) + kRotaryKeys);
-  WriteSeed(folder, "axis_frame", RichProfile(1) + kFrameKeys);
-  WriteSeed(folder, "odd_values", RichProfile(2) + kOddKeys);
+  WriteSeed(folder, "rotary", RichProfile(0, kRotaryKeys));
+  WriteSeed(folder, "axis_frame", RichProfile(1, kFrameKeys));
+  WriteSeed(folder, "odd_values", RichProfile(2, kOddKeys));
   WriteSeed(folder, "defaults", "[MACHINE]\n");
   WriteSeed(folder, "other_section", "; comment\n[OTHER]\nTyUs=2\n[machine]\r\nTyUs = 1 \r\n");
 }
@@ -113,9 +113,9 @@ void ExportSeeds(const std::string& folder) {
     WriteSeed(folder, "rich_tyus" + std::to_string(tyUs),
               EncodeExportInput(RichProfile(tyUs), RichJob(), RichTools()));
   }
-  WriteSeed(folder, "rotary", EncodeExportInput(RichProfile(0) + kRotaryKeys, RichJob(), RichTools()));
-  WriteSeed(folder, "axis_frame", EncodeExportInput(RichProfile(1) + kFrameKeys, RichJob(), RichTools()));
-  WriteSeed(folder, "odd_values", EncodeExportInput(RichProfile(2) + kOddKeys, RichJob(), RichTools()));
+  WriteSeed(folder, "rotary", EncodeExportInput(RichProfile(0, kRotaryKeys), RichJob(), RichTools()));
+  WriteSeed(folder, "axis_frame", EncodeExportInput(RichProfile(1, kFrameKeys), RichJob(), RichTools()));
+  WriteSeed(folder, "odd_values", EncodeExportInput(RichProfile(2, kOddKeys), RichJob(), RichTools()));
   WriteSeed(folder, "hostile_records", EncodeExportInput(RichProfile(2), HostileJob(), RichTools()));
   WriteSeed(folder, "write_fault", EncodeExportInput(RichProfile(1), RichJob(), RichTools(), 6, 20));
   WriteSeed(folder, "rewind_fault", EncodeExportInput(RichProfile(0), RichJob(), RichTools(), 3, 2));

@@ -3,6 +3,7 @@
 // one block; and the tool-table records 250 and 251 that can open a toolpath header.
 #include "blocks/machine_record.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +48,10 @@ void EncodeMachineRecord(const MachineRecord& rec, unsigned char bytes[kMachineR
   float v[3];
   NarrowValues(rec, v);
   bytes[0] = rec.code;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes + 1, v, sizeof v);  // the floats already in the record's byte order
+    return;
+  }
   for (int i = 0; i < 3; ++i) {
     std::uint32_t bits;
     std::memcpy(&bits, &v[i], sizeof bits);

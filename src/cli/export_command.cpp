@@ -39,6 +39,7 @@ constexpr OptionSpec kExportOptions[] = {
     {"--ext", "EXT", "the extension {ext} (default nc)"},
     {"--module", "PATH", "the module to load (default: lib/libusipost.so beside bin/)"},
     {"--wait", "SECONDS", "how long to wait for a locked tool database (default 10)"},
+    {"--listing", nullptr, "keep an exact index of the writes, FILE.idx, beside each file"},
     {"--force", nullptr, "replace output files that already exist"},
     {"--quiet", nullptr, "no progress line and no summary"},
     {"--date", "'YYYY-MM-DD HH:MM:SS'", "the local date and time the programs print"},
@@ -46,8 +47,8 @@ constexpr OptionSpec kExportOptions[] = {
 
 constexpr CommandSpec kExportSpec = {
     "usipost export JOB.json|PROGRAM.nc --profile MACHINE.ini --section NAME [--tools TOOLS.db]\n"
-    "       [--out DIR] [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--force]\n"
-    "       [--quiet] [--date 'YYYY-MM-DD HH:MM:SS']",
+    "       [--out DIR] [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--listing]\n"
+    "       [--force] [--quiet] [--date 'YYYY-MM-DD HH:MM:SS']",
     "Exports a job (docs/job-format.md) with the post-processor module into machine programs.\n"
     "A G-code program, told from a job by its content, is imported first as usipost import\n"
     "would with its defaults (docs/gcode-import.md). --date fixes the date the programs print\n"
@@ -58,7 +59,7 @@ constexpr CommandSpec kExportSpec = {
     kExportOptions,
     sizeof kExportOptions / sizeof kExportOptions[0],
     "usipost export examples/job.json --profile examples/machine.ini --section MILL3 "
-    "--tools out/tools.db --out out",
+    "--tools out/tools.db --out out --listing",
 };
 
 // Everything one export holds; the reference host's backends point into it.
@@ -185,21 +186,25 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
   EndProgress(run.progress);
   memhost::CheckNothingLeftOpen();
   memhost::UninstallHost();
-  for (const std::string& v : run.host.violations) PrintMessage("the module broke the host's rules: " + v);
+  for (const std::string& v : run.host.violations)
+    PrintMessage("the module broke the host's rules: " + v);
 
   bool ok = status != 0 && run.publisher.failures == 0 && run.inputFailures == 0 &&
             run.tools.failures == 0 && run.host.violations.empty();
-  if (status != 0 && !ok) PrintMessage("the module reported success, but the host met the failures above");
+  if (status != 0 && !ok)
+    PrintMessage("the module reported success, but the host met the failures above");
   if (!ok) {
     ReportFailure(run);
     return 1;
   }
   std::vector<std::string> published;
   if (!PublishOutputs(run.publisher, &published)) {
-    PrintMessage("only " + std::to_string(published.size()) + " of the output files were published");
+    PrintMessage("only " + std::to_string(published.size()) +
+                 " of the output files were published");
     return 1;
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!quiet) PrintSummary(run, published, seconds);
   return 0;
 }
@@ -209,7 +214,8 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
 int RunExportCommand(int argc, char** argv) {
   ParsedCommand cmd;
   std::string error;
-  if (!ParseCommandLine(argc, argv, kExportSpec, &cmd, &error)) return UsageError(kExportSpec, error);
+  if (!ParseCommandLine(argc, argv, kExportSpec, &cmd, &error))
+    return UsageError(kExportSpec, error);
   if (cmd.help) {
     PrintCommandHelp(kExportSpec, stdout);
     return 0;
@@ -230,7 +236,8 @@ int RunExportCommand(int argc, char** argv) {
   out.pattern = OptionValue(cmd, "--name", out.pattern);
   out.extension = SafeNamePart(OptionValue(cmd, "--ext", out.extension));
   out.force = cmd.switches.count("--force") > 0;
-  if (std::string bad = CheckNamePattern(out.pattern); !bad.empty()) return UsageError(kExportSpec, bad);
+  if (std::string bad = CheckNamePattern(out.pattern); !bad.empty())
+    return UsageError(kExportSpec, bad);
   bool quiet = cmd.switches.count("--quiet") > 0;
 
   if (cmd.values.count("--date")) {
@@ -242,6 +249,8 @@ int RunExportCommand(int argc, char** argv) {
   }
 
   if (!CheckProfile(profile, section)) return 2;
+  out.listing = cmd.switches.count("--listing") > 0;
+  if (out.listing) out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
   TemporaryJob imported;  // a program given in place of a job, imported for this export
   if (int status = ReadJobOrProgram(cmd.positional[0], &run->host.job, &imported, &error)) {
     PrintMessage(error);
@@ -251,7 +260,8 @@ int RunExportCommand(int argc, char** argv) {
   run->publisher.jobName = run->host.job.outputName;
 
   auto toolsGiven = cmd.values.find("--tools");
-  std::string toolsPath = toolsGiven != cmd.values.end() ? toolsGiven->second : DefaultToolDatabase();
+  std::string toolsPath =
+      toolsGiven != cmd.values.end() ? toolsGiven->second : DefaultToolDatabase();
   struct stat st;
   if (toolsGiven != cmd.values.end() || ::stat(toolsPath.c_str(), &st) == 0) {
     if (!OpenToolDatabase(run->tools, toolsPath, OpenMode::MustExist, waitMs, &error)) {
@@ -263,18 +273,19 @@ int RunExportCommand(int argc, char** argv) {
     PrintMessage("no tool database (" + toolsPath + " does not exist; give one with --tools)");
   }
 
-  std::error_code ec;
-  std::filesystem::create_directories(out.dir, ec);
-  if (ec || !std::filesystem::is_directory(out.dir)) {
-    PrintMessage("cannot make the output folder " + out.dir + (ec ? ": " + ec.message() : ""));
-    return 2;
-  }
-
   LoadedModule module;
   if (!LoadModule(OptionValue(cmd, "--module", DefaultModulePath()), &module, &error)) {
     PrintMessage(error);
     return 2;
   }
+  std::error_code ec;
+  std::filesystem::create_directories(out.dir, ec);
+  if (ec || !std::filesystem::is_directory(out.dir)) {
+    PrintMessage("cannot make the output folder " + out.dir + (ec ? ": " + ec.message() : ""));
+    UnloadModule(module);
+    return 2;
+  }
+
   int status = Export(*run, module, profile, section, quiet);
   UnloadModule(module);
   return status;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/json_reader.h"
+#include "cli/toolpath_extent.h"
 #include "memhost/record_file.h"
 
 namespace usipost::cli {
@@ -22,10 +23,10 @@ using memhost::MemRecord;
 using memhost::MemToolpath;
 
 struct Colour {
-  long long number;      // colour number the toolpaths name
-  std::string name;      // TenoGetToolColorName
-  double values[4];      // feed, second feed, extra, dwell (TenoGetToolColorInfosSlice)
-  std::size_t offset;    // where it stands, for a colour given twice
+  long long number;    // colour number the toolpaths name
+  std::string name;    // TenoGetToolColorName
+  double values[4];    // feed, second feed, extra, dwell (TenoGetToolColorInfosSlice)
+  std::size_t offset;  // where it stands, for a colour given twice
 };
 
 struct ColourUse {
@@ -35,7 +36,7 @@ struct ColourUse {
 
 struct JobReading {
   MemJob* job;
-  std::string baseDir;              // record files are relative to it
+  std::string baseDir;  // record files are relative to it
   std::vector<Colour> colours;
   std::vector<ColourUse> colourUses;
 };
@@ -57,10 +58,10 @@ struct ToolpathReading {
 
 struct RecordReading {
   MemRecord record;
-  int moves = 0;              // keys among rapid, line, cw, ccw, type
-  bool viaType = false;       // given by "type", with "end"
-  bool hasEnd = false;        // "end" given
-  bool hasCentre = false;     // "centre" given
+  int moves = 0;           // keys among rapid, line, cw, ccw, type
+  bool viaType = false;    // given by "type", with "end"
+  bool hasEnd = false;     // "end" given
+  bool hasCentre = false;  // "centre" given
 };
 
 struct Box {
@@ -99,13 +100,13 @@ int ReadCentre(JsonFile& file, JsonValue& value, RecordReading& r) {
 }
 
 const JsonField<RecordReading> kRecordFields[] = {
-    {"rapid", ReadMove<0>, false},   // rapid move to the point
-    {"line", ReadMove<1>, false},    // feed move to the point
-    {"cw", ReadMove<2>, false},      // clockwise arc to the point, around "centre"
-    {"ccw", ReadMove<3>, false},     // counter-clockwise arc to the point, around "centre"
-    {"type", ReadRawType, false},    // any record type byte, with "end" and "centre"
-    {"end", ReadEnd, false},
-    {"centre", ReadCentre, false},
+    {"rapid", ReadMove<0>, false},  // rapid move to the point
+    {"line", ReadMove<1>, false},   // feed move to the point
+    {"cw", ReadMove<2>, false},     // clockwise arc to the point, around "centre"
+    {"ccw", ReadMove<3>, false},    // counter-clockwise arc to the point, around "centre"
+    {"type", ReadRawType, false},   // any record type byte, with "end" and "centre"
+    {"end", ReadEnd, false},        // end point of a record given by "type"
+    {"centre", ReadCentre, false},  // arc centre, or second point of a record given by "type"
 };
 
 int ReadRecord(JsonFile& file, JsonValue& value, MemRecord* out) {
@@ -113,8 +114,9 @@ int ReadRecord(JsonFile& file, JsonValue& value, MemRecord* out) {
   RecordReading r;
   if (!ReadObject(file, value, kRecordFields, r, "a path record")) return 0;
   if (r.moves != 1) {
-    return FailAt(file, at, "a path record has exactly one of \"rapid\", \"line\", \"cw\", "
-                            "\"ccw\" or \"type\"");
+    return FailAt(file, at,
+                  "a path record has exactly one of \"rapid\", \"line\", \"cw\", "
+                  "\"ccw\" or \"type\"");
   }
   if (r.viaType && !r.hasEnd) return FailAt(file, at, "a record given by \"type\" needs \"end\"");
   if (!r.viaType && r.hasEnd) {
@@ -174,33 +176,34 @@ int ReadRecordsFile(JsonFile& file, JsonValue& value, ToolpathReading& t) {
   if (!ReadString(file, value, &name)) return 0;
   if (name.empty()) return FailAt(file, t.recordsFileOffset, "the record file name is empty");
   std::filesystem::path p(name);
-  t.toolpath->recordsFile = p.is_absolute() ? name : (std::filesystem::path(t.job->baseDir) / p).string();
+  t.toolpath->recordsFile =
+      p.is_absolute() ? name : (std::filesystem::path(t.job->baseDir) / p).string();
   return 1;
 }
 
 const JsonField<ToolpathReading> kToolpathFields[] = {
-    {"name", ReadToolpathName, true},        // TenoGetPcrName
-    {"input_file", ReadInputFile, false},    // TenoGetPcrFileName
-    {"tool", ReadToolName, true},            // TenoGetToolName, key of the tool database
-    {"colour", ReadColourNumber, false},     // number in the job's colour table
-    {"extent", ReadExtent, false},           // TenoGetMinMaxPcr; computed when absent
-    {"records", ReadRecords, false},         // the path records, inline
+    {"name", ReadToolpathName, true},          // TenoGetPcrName
+    {"input_file", ReadInputFile, false},      // TenoGetPcrFileName
+    {"tool", ReadToolName, true},              // TenoGetToolName, key of the tool database
+    {"colour", ReadColourNumber, false},       // number in the job's colour table
+    {"extent", ReadExtent, false},             // TenoGetMinMaxPcr; computed when absent
+    {"records", ReadRecords, false},           // the path records, inline
     {"records_file", ReadRecordsFile, false},  // or a record file, streamed
 };
 
 // The record file must hold whole records; its extent is computed here when not given.
-int CheckRecordsFile(JsonFile& file, ToolpathReading& t) {
-  long long count = 0;
-  double extent[6];
+int CheckRecordsFile(JsonFile& file, ToolpathReading& t, ExtentBuilder& extent) {
+  memhost::RecordFileReader reader;
   std::string error;
-  if (!memhost::ScanRecordFile(t.toolpath->recordsFile, &count, extent, &error)) {
+  if (!memhost::OpenRecordFile(reader, t.toolpath->recordsFile, &error)) {
     return FailAt(file, t.recordsFileOffset, error);
   }
-  if (t.toolpath->extentFromRecords) {
-    for (int i = 0; i < 6; ++i) t.toolpath->extent[i] = extent[i];
-    t.toolpath->extentFromRecords = false;
+  PathRecord record;
+  int status;
+  while ((status = memhost::ReadRecordFile(reader, &record, &error)) == 1) {
+    AddToExtent(extent, RecordFromBytes(record.bytes));
   }
-  return 1;
+  return status == 0 ? 1 : FailAt(file, t.recordsFileOffset, error);
 }
 
 int ReadToolpath(JsonFile& file, JsonValue& value, ToolpathReading& t) {
@@ -209,7 +212,15 @@ int ReadToolpath(JsonFile& file, JsonValue& value, ToolpathReading& t) {
   if (t.hasRecords && t.hasRecordsFile) {
     return FailAt(file, at, "a toolpath has \"records\" or \"records_file\", not both");
   }
-  return t.hasRecordsFile ? CheckRecordsFile(file, t) : 1;
+  ExtentBuilder extent;
+  if (t.hasRecordsFile && !CheckRecordsFile(file, t, extent)) return 0;
+  for (const MemRecord& r : t.toolpath->records) AddToExtent(extent, r);
+  if (t.toolpath->extentFromRecords) {
+    // The host's own extent, arcs included; streamed records are not read again for it.
+    std::memcpy(t.toolpath->extent, extent.box, sizeof extent.box);
+    t.toolpath->extentFromRecords = false;
+  }
+  return 1;
 }
 
 // Layers, colours, boxes and the job ----------------------------------------------------------
@@ -228,7 +239,7 @@ int ReadToolpaths(JsonFile& file, JsonValue& value, LayerReading& l) {
 }
 
 const JsonField<LayerReading> kLayerFields[] = {
-    {"name", ReadLayerName, false},       // for people only
+    {"name", ReadLayerName, false},  // for people only
     {"toolpaths", ReadToolpaths, true},
 };
 
@@ -237,17 +248,23 @@ int ReadColourField(JsonFile& file, JsonValue& value, double* out) {
 }
 
 const JsonField<Colour> kColourFields[] = {
-    {"number", [](JsonFile& f, JsonValue& v, Colour& c) {
+    {"number",
+     [](JsonFile& f, JsonValue& v, Colour& c) {
        return ReadInteger(f, v, 0, 0x7fffffff, &c.number);
-     }, true},
+     },
+     true},
     {"name", [](JsonFile& f, JsonValue& v, Colour& c) { return ReadString(f, v, &c.name); }, false},
-    {"feed", [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[0]); },
+    {"feed",
+     [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[0]); },
      false},
     {"second_feed",
-     [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[1]); }, false},
-    {"extra", [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[2]); },
+     [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[1]); },
      false},
-    {"dwell", [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[3]); },
+    {"extra",
+     [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[2]); },
+     false},
+    {"dwell",
+     [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[3]); },
      false},
 };
 
@@ -261,7 +278,8 @@ int ReadBox(JsonFile& file, JsonValue& value, double out[6], const char* kind) {
   Box box;
   if (!ReadObject(file, value, kBoxFields, box, kind)) return 0;
   for (int i = 0; i < 3; ++i) {
-    if (box.min[i] > box.max[i]) return FailAt(file, at, std::string(kind) + ": min lies above max");
+    if (box.min[i] > box.max[i])
+      return FailAt(file, at, std::string(kind) + ": min lies above max");
     out[i] = box.min[i];
     out[i + 3] = box.max[i];
   }
@@ -269,17 +287,22 @@ int ReadBox(JsonFile& file, JsonValue& value, double out[6], const char* kind) {
 }
 
 const JsonField<JobReading> kJobFields[] = {
-    {"$schema", [](JsonFile& f, JsonValue& v, JobReading&) {
+    {"$schema",
+     [](JsonFile& f, JsonValue& v, JobReading&) {
        std::string ignored;
        return ReadString(f, v, &ignored);
-     }, false},
-    {"output_name", [](JsonFile& f, JsonValue& v, JobReading& j) {
-       return ReadString(f, v, &j.job->outputName);
-     }, false},
-    {"material", [](JsonFile& f, JsonValue& v, JobReading& j) {
+     },
+     false},
+    {"output_name",
+     [](JsonFile& f, JsonValue& v, JobReading& j) { return ReadString(f, v, &j.job->outputName); },
+     false},
+    {"material",
+     [](JsonFile& f, JsonValue& v, JobReading& j) {
        return ReadBox(f, v, j.job->material, "the material box");
-     }, true},
-    {"colours", [](JsonFile& f, JsonValue& v, JobReading& j) {
+     },
+     true},
+    {"colours",
+     [](JsonFile& f, JsonValue& v, JobReading& j) {
        return ReadArray(f, v, "the colours", [&](JsonFile& ff, JsonValue& vv, std::size_t) {
          Colour c{-1, "", {0, 0, 0, 0}, OffsetOf(ff, vv)};
          if (!ReadObject(ff, vv, kColourFields, c, "a colour")) return 0;
@@ -291,14 +314,17 @@ const JsonField<JobReading> kJobFields[] = {
          j.colours.push_back(c);
          return 1;
        });
-     }, false},
-    {"layers", [](JsonFile& f, JsonValue& v, JobReading& j) {
+     },
+     false},
+    {"layers",
+     [](JsonFile& f, JsonValue& v, JobReading& j) {
        return ReadArray(f, v, "the layers", [&](JsonFile& ff, JsonValue& vv, std::size_t i) {
          j.job->layers.emplace_back();
          LayerReading l{&j, &j.job->layers.back(), i};
          return ReadObject(ff, vv, kLayerFields, l, "a layer");
        });
-     }, true},
+     },
+     true},
 };
 
 // Every colour a toolpath names must be in the table; its name and values go to the toolpath.

@@ -1,5 +1,5 @@
 // The usipost command: a host for the module on files, with a tool database, and views of what
-// came out. Dispatches to the subcommands.
+// came out. Dispatches to the subcommands of the table.
 #include <cstdio>
 #include <cstring>
 
@@ -26,7 +26,9 @@ constexpr Subcommand kSubcommands[] = {
 void PrintUsage(std::FILE* out) {
   std::fprintf(out, "usage: usipost COMMAND [ARGS...]\n\ncommands:\n");
   for (const Subcommand& s : kSubcommands) std::fprintf(out, "  %-8s %s\n", s.name, s.summary);
-  std::fprintf(out, "\n'usipost COMMAND --help' describes a command.\n");
+  std::fprintf(out, "\n'usipost COMMAND --help' describes a command.\n\nexample:\n"
+                    "  usipost export examples/job.json --profile examples/machine.ini --section MILL3 "
+                    "--tools out/tools.db --out out\n");
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ inline constexpr int kRecordFileRecordSize = 49;
 // An open record file; closed by CloseRecordFile or when the reader goes away.
 struct RecordFileReader {
   std::FILE* file = nullptr;
-  std::string path;                // for messages
-  long long recordIndex = 0;       // records read since the last open or rewind
-  std::vector<char> buffer;        // stdio buffer: large reads, never one per record
+  std::string path;           // for messages
+  long long recordIndex = 0;  // records read since the last open or rewind
+  std::vector<char> buffer;   // stdio buffer: large reads, never one per record
 
   RecordFileReader() = default;
   RecordFileReader(const RecordFileReader&) = delete;

@@ -27,6 +27,18 @@ double AngleAround(const double centre[3], const double p[3]) {
   return angle < 0.0 ? angle + kTwoPi : angle;
 }
 
+// A segment shorter than one increment of the grid lands on a point already written, so no arc
+// needs more segments than its length holds increments; without this, a chord tolerance of zero
+// asks every arc for the most segments any arc may take. On the cylinder the angle's grid is not
+// one of lengths, and the general bound stands alone.
+int SegmentsOnGrid(const ExportContext& ctx, double length, int count) {
+  if (ctx.cylWrapOn || ctx.cylDirOn) return count;
+  const double increment = std::fmin(ctx.xyzIncrement[0], ctx.xyzIncrement[1]);
+  if (!(increment > 0.0)) return count;
+  const double n = std::ceil(length / increment);
+  return n < count ? static_cast<int>(n) : count;
+}
+
 void RestoreMachinePos(ExportContext& ctx, const double saved[3]) {
   for (int i = 0; i < 3; ++i) ctx.machinePos[i] = saved[i];
 }
@@ -95,7 +107,12 @@ double SegmentCount(double radius, double sweep, double AVM, double AVMA, double
 
 int SegmentArc(ExportContext& ctx, double end[3], double centre[3], const ArcShape* shape) {
   int count = 0;
-  const double step = SegmentCount(shape->radius, shape->sweep, ctx.AVM, ctx.AVMA, ctx.AF, &count);
+  double step = SegmentCount(shape->radius, shape->sweep, ctx.AVM, ctx.AVMA, ctx.AF, &count);
+  const int resolved = SegmentsOnGrid(ctx, shape->length, count);
+  if (resolved < count) {
+    count = resolved;
+    step = count > 0 ? shape->sweep / count : shape->sweep;
+  }
   for (int k = 1; k < count; ++k) {
     const double angle = shape->startAngle + k * step;
     double point[3] = {centre[0] + shape->radius * std::cos(angle),

@@ -36,10 +36,14 @@ PcrName ReadPcrName(Pcr* pcr) {
 }
 
 // Bands that cannot come down to ZF (a step that is not a positive finite depth, one too small
-// to move the band, or levels that are not numbers) would run forever: the export stops instead.
+// to move the band, or levels that are not numbers) would run forever, and a step that needs more
+// than kMaxDepthPasses passes (a tool or profile depth of a few nanometres) would as good as
+// never end: the export stops instead.
+constexpr double kMaxDepthPasses = 10000.0;
+
 bool UsableLevels(const ExportContext& ctx) {
   return ctx.passStep > 0.0 && std::isfinite(ctx.passStep) && std::isfinite(ctx.ZD) &&
-         std::isfinite(ctx.ZF);
+         std::isfinite(ctx.ZF) && (ctx.ZD - ctx.ZF) / ctx.passStep <= kMaxDepthPasses;
 }
 
 int ReportUnusableStep(ExportContext& ctx) {
@@ -64,16 +68,19 @@ void CopyPoint(const double from[3], double to[3]) {
 
 // One feed record (line or arc) from the previous state to its end point E. E is handed to the
 // moves as it is, so it holds the quantized point afterwards wherever a move reached it; crossing
-// points and the clamped end are copies. 1, or 0 when a move failed.
+// points and the clamped end are copies, taken before any move. A crossing is computed only when
+// the record passes that plane (most records stay within one zone). 1, or 0 when a move failed.
 int ClipFeedRecord(ExportContext& ctx, int type, Zone from, Zone to, const double prev[3],
                    double E[3]) {
   double Xt[3], Xb[3], Eb[3], C[3];
-  CrossingAt(prev, E, ctx.passTop, Xt);
-  CrossingAt(prev, E, ctx.passBottom, Xb);
-  CopyPoint(E, Eb);
-  Eb[2] = ctx.passBottom;
+  if (from == Zone::kAbove || to == Zone::kAbove) CrossingAt(prev, E, ctx.passTop, Xt);
+  if ((from == Zone::kBelow) != (to == Zone::kBelow)) CrossingAt(prev, E, ctx.passBottom, Xb);
+  if (to == Zone::kBelow) {
+    CopyPoint(E, Eb);
+    Eb[2] = ctx.passBottom;
+  }
   const bool isArc = type == 2 || type == 3;
-  CopyPoint(ctx.recordCentre, C);
+  if (isArc) CopyPoint(ctx.recordCentre, C);
 
   switch (from) {
     case Zone::kAbove:

@@ -28,12 +28,14 @@ void ApplyModulo(ExportContext& ctx, int l) {
   }
 }
 
+// The three axes are independent: quantized one after the other without a test between them,
+// so that their divisions overlap. Runs for every move.
 int QuantizePlain(ExportContext& ctx, double p[3]) {
-  int mask = 0;
-  for (int i = 0; i < 3; ++i) {
-    mask |= QuantizeAxis(ctx, i, p[i]);
-    p[i] = ctx.machinePos[i] / ctx.XyzVTM[i];
-    if (ctx.cylDirOn) {
+  const int mask = QuantizeAxis(ctx, 0, p[0]) | QuantizeAxis(ctx, 1, p[1]) |
+                   QuantizeAxis(ctx, 2, p[2]);
+  for (int i = 0; i < 3; ++i) p[i] = ctx.machinePos[i] / ctx.XyzVTM[i];
+  if (ctx.cylDirOn) {
+    for (int i = 0; i < 3; ++i) {
       if (i == ctx.cylAngleIndex && ctx.CylModulo > 0.0) {
         ApplyModulo(ctx, i);
       } else {

@@ -94,7 +94,11 @@ int ReportRefusedRecord(ExportContext& ctx, int message) {
 // The offset shifts machine coordinates, after every mapping. Without one the point is kept
 // bit for bit (a negative zero stays negative).
 void OffsetPoint(const ExportContext& ctx, const double p[3], double out[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = ctx.xyzOffOn ? p[i] + ctx.XyzOff[i] : p[i];
+  if (!ctx.xyzOffOn) {
+    std::memcpy(out, p, 3 * sizeof p[0]);
+    return;
+  }
+  for (int i = 0; i < 3; ++i) out[i] = p[i] + ctx.XyzOff[i];
 }
 
 // Raw angle of (q, z) measured from +Z towards +q, in (-pi, pi]; r is the radius, positive

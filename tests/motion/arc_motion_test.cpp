@@ -172,6 +172,19 @@ TEST_F(ArcTest, SegmentsWithVtaOnLieOnTheCircle) {
   EXPECT_DOUBLE_EQ(ctx->lastHostPoint[0], 0.01);
 }
 
+// With no chord tolerance and no shortest segment, a half circle of radius 0.005 takes no more
+// segments than its 15708 increments of length, never the million any arc may take.
+TEST_F(ArcTest, SegmentsNeverFinerThanTheGrid) {
+  ctx->VTA = 1;
+  ctx->AF = 0;
+  ctx->AVM = 0;
+  PlaceAt(*ctx, {0, 0, 0});
+  ASSERT_EQ(Arc(3, 0.01, 0, 0, 0.005, 0, 0), 1);
+  EXPECT_LE(Records().size(), 15708u);
+  EXPECT_GT(Records().size(), 10000u) << "every increment of the arc is still reached";
+  EXPECT_EQ(Records().back(), MachineRec(20, 10, 0, 0));
+}
+
 // The segment points follow the end radius; the whole Z change falls on the first segment.
 TEST_F(ArcTest, SegmentsOfASpiralFollowTheEndRadiusAtTheEndZ) {
   ctx->VTA = 1;

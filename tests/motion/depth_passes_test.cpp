@@ -259,6 +259,11 @@ TEST_F(DepthPassTest, StepThatCannotReachTheFinalDepthStopsTheExportAtOnce) {
       {1e6, 1e-12,  // too small to move the band
        "Toolpath P1: depth passes of step 1e-12 cannot go down from 1e+06 to the final depth "
        "-0.1"},
+      {0, 9e-6,  // 11112 passes: more than any toolpath may take
+       "Toolpath P1: depth passes of step 9e-06 cannot go down from 0 to the final depth -0.1"},
+      {0, 5e-324,
+       "Toolpath P1: depth passes of step 4.94066e-324 cannot go down from 0 to the final depth "
+       "-0.1"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);

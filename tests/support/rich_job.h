@@ -11,9 +11,10 @@
 namespace usipost::test_support {
 
 // The profile of the rich job for file organisation `tyUs` (0, 1 or 2), section [MACHINE]. Every
-// list writes its own name so that the files show which list ran where.
-inline std::string RichProfile(int tyUs) {
-  std::string text = "[MACHINE]\nTyUs=" + std::to_string(tyUs) + "\n";
+// list writes its own name so that the files show which list ran where. `keys` come first, so
+// they win over the rich job's own values of the same keys.
+inline std::string RichProfile(int tyUs, const std::string& keys = "") {
+  std::string text = "[MACHINE]\n" + keys + "TyUs=" + std::to_string(tyUs) + "\n";
   text +=
       "TyZp=1\nZD=0\nZF=-0.005\nVarAv08=1\n"
       "NwithBl=1\nNszf=N%d\nNmin=10\nNincr=10\nNszEnd=\\n\n"

@@ -1,0 +1,21 @@
+// The extent of a toolpath as the host computes it from its path records: every end point, and
+// for an arc (types 2 and 3) also the points of its circle at 0, 90, 180 and 270 degrees that
+// the arc passes, so a toolpath whose arcs bulge past its end points is still boxed whole.
+#pragma once
+
+#include "memhost/memory_host.h"
+
+namespace usipost::cli {
+
+struct ExtentBuilder {
+  bool any = false;                    // a record was added
+  double box[6] = {0, 0, 0, 0, 0, 0};  // xmin, ymin, zmin, xmax, ymax, zmax
+  double last[3] = {0, 0, 0};          // end point of the last record, the next arc's start
+};
+
+void AddToExtent(ExtentBuilder& extent, const memhost::MemRecord& record);
+
+// The record of bytes 0..48 of a packed host record.
+memhost::MemRecord RecordFromBytes(const unsigned char* bytes);
+
+}  // namespace usipost::cli
