@@ -4,11 +4,13 @@
 // finished block is closed by NszEnd, written with one host call and counted.
 #include "blocks/template_interpreter.h"
 
+
 #include <array>
 
 #include "blocks/template_text.h"
 #include "blocks/word_codes.h"
 #include "blocks/word_format.h"
+#include "context/counters.h"
 #include "driver/messages.h"
 #include "driver/output_files.h"
 
@@ -144,9 +146,10 @@ void Numbering(ExportContext& ctx, BlockCursor& cur) {
   for (const NumberingCode& code : kNumberingCodes) {
     if (code.selector != selector) continue;
     cur.pos += 2;
-    const int value = ctx.*code.counter + (code.addend != nullptr ? ctx.*code.addend : 0);
+    const int addend = code.addend != nullptr ? ctx.*code.addend : 0;
+    const int value = WrappingAdd(ctx.*code.counter, addend);
     CursorAppendInt(cur, code.format != nullptr ? ctx.*code.format : "%d", value);
-    ctx.*code.counter += code.stepAfter;
+    ctx.*code.counter = WrappingAdd(ctx.*code.counter, code.stepAfter);
     cur.afterFirst = 1;
     return;
   }
