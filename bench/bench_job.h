@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -57,7 +58,8 @@ struct TempFile {
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     static std::string removeAtExit;
     removeAtExit = pattern;
-    std::atexit([] { rmdir(removeAtExit.c_str()); });
+    // Files held by statics may still be there when this runs: the folder goes with them.
+    std::atexit([] { std::filesystem::remove_all(removeAtExit); });
     return pattern;
   }
 };

@@ -6,6 +6,7 @@
 
 
 #include <array>
+#include <cstring>
 
 #include "blocks/template_text.h"
 #include "blocks/word_codes.h"
@@ -72,15 +73,22 @@ using DispatchTable = std::array<CodeHandler, 256>;
 const DispatchTable& Dispatch();
 
 // A run of ordinary characters is copied in one go, up to the next character that means
-// something (or the first that does not fit): text records are almost nothing else.
+// something: text records are almost nothing else. A run that does not fit marks the block
+// overflowed, which refuses it whole.
 void OrdinaryCharacter(ExportContext&, BlockCursor& cur) {
   const DispatchTable& dispatch = Dispatch();
-  do {
-    CursorAppendChar(cur, cur.text[cur.pos]);
-    ++cur.pos;
-  } while (cur.overflow == 0 &&
-           dispatch[static_cast<unsigned char>(cur.text[cur.pos])] == OrdinaryCharacter);
+  const char* run = cur.text + cur.pos;
+  int n = 1;
+  while (dispatch[static_cast<unsigned char>(run[n])] == OrdinaryCharacter) ++n;
+  cur.pos += n;
   cur.afterFirst = 1;
+  if (n >= CursorSpace(cur)) {
+    cur.overflow = 1;
+    return;
+  }
+  std::memcpy(CursorEnd(cur), run, static_cast<std::size_t>(n));
+  cur.length += n;
+  cur.block[cur.length] = '\0';
 }
 
 void QuotedLiteral(ExportContext&, BlockCursor& cur) {
