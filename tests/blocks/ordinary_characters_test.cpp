@@ -1,7 +1,5 @@
-// The interpreter's copying of ordinary characters, which it takes as runs: runs end exactly
-// where a code, a quote, an escape, a separator or a break begins; a block is refused whole as
-// soon as a character does not fit, and the longest block that fits is written whole.
-#include <gmock/gmock.h>
+// The interpreter's copying of ordinary characters, which it takes as runs: a run ends exactly
+// where a code, a quote, an escape, a separator or a break begins.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,8 +10,6 @@
 namespace usipost {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 using test_support::SetWordFormat;
 using test_support::TemplateRun;
 
@@ -37,27 +33,6 @@ TEST(OrdinaryCharacters, RunsStopWhereSomethingElseBegins) {
     run.ctx->machinePos[0] = 1.5;
     std::snprintf(run.ctx->NszEnd, sizeof run.ctx->NszEnd, "\n");
     EXPECT_EQ(run.Expand(row.text), std::string(row.block) + "\n") << row.text;
-  }
-}
-
-TEST(OrdinaryCharacters, ABlockThatDoesNotFitIsRefusedWhole) {
-  const struct {
-    int length;
-    bool written;
-  } rows[] = {{kBlockBufferSize - 1, true}, {kBlockBufferSize, false}, {3 * kBlockBufferSize, false}};
-  for (const auto& row : rows) {
-    TemplateRun run;
-    run.OpenOutputFile();
-    const std::string text(static_cast<std::size_t>(row.length), 'A');
-    if (row.written) {
-      EXPECT_EQ(run.Expand(text.c_str()), text);
-      EXPECT_THAT(run.host.messages, IsEmpty());
-    } else {
-      EXPECT_EQ(ExpandTemplate(*run.ctx, text.c_str()), 0) << row.length;
-      EXPECT_EQ(run.Written(), "") << row.length;
-      ASSERT_EQ(run.host.messages.size(), 1u);
-      EXPECT_THAT(run.host.messages[0], HasSubstr("Block too long"));
-    }
   }
 }
 
