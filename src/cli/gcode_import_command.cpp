@@ -27,7 +27,7 @@ constexpr OptionSpec kImportOptions[] = {
     {"--layer-per-tool", nullptr, "put each toolpath in a layer of its own"},
     {"--tolerance", "MM", "largest gap between an arc and the lines that replace it (0.01)"},
     {"--records-threshold", "N",
-     "toolpaths of more records go to record files beside the job (10000)"},
+     "toolpaths of more records go to record files beside the job (1000)"},
     {"--quiet", nullptr, "no summary"},
 };
 

@@ -1,16 +1,15 @@
 // The job file writer of the G-code import: JSON text written in order as the toolpaths end,
 // numbers in their shortest exact form, names as UTF-8 (bytes that are no UTF-8 taken as
-// Latin-1), records inline or in record files, the material box from every point of the path.
+// Latin-1), records inline or in record files, the material box from every point of the path
+// (arcs boxed whole, as the host boxes a toolpath).
 #include "cli/gcode_job_writer.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <numbers>
 
 #include "cli/utf8.h"
 #include "memhost/record_file.h"
@@ -21,12 +20,21 @@ namespace {
 
 constexpr size_t kRecordFileBuffer = 1 << 20;
 
-void PutText(JobWriter& w, std::string_view text) { std::fwrite(text.data(), 1, text.size(), w.json); }
+// The JSON text is gathered in the writer's buffer and reaches the file a megabyte at a time.
+void FlushText(JobWriter& w) {
+  std::fwrite(w.text.data(), 1, w.text.size(), w.json);
+  w.text.clear();
+}
+
+void PutText(JobWriter& w, std::string_view text) {
+  w.text.append(text);
+  if (w.text.size() >= kRecordFileBuffer) FlushText(w);
+}
 
 void PutNumber(JobWriter& w, double v) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, v);
-  std::fwrite(text, 1, static_cast<size_t>(result.ptr - text), w.json);
+  PutText(w, std::string_view(text, static_cast<size_t>(result.ptr - text)));
 }
 
 void PutPoint(JobWriter& w, const double p[3]) {
@@ -62,41 +70,6 @@ void PutString(JobWriter& w, std::string_view bytes) {
   }
   out += '"';
   PutText(w, out);
-}
-
-void AddPoint(JobWriter& w, double x, double y, double z) {
-  const double p[3] = {x, y, z};
-  for (int i = 0; i < 3; ++i) {
-    if (!w.anyPoint || p[i] < w.box[i]) w.box[i] = p[i];
-    if (!w.anyPoint || p[i] > w.box[i + 3]) w.box[i + 3] = p[i];
-  }
-  w.anyPoint = true;
-}
-
-// The material box takes every end point and, for an arc, the points of its circle at 0, 90,
-// 180 and 270 degrees that it passes.
-void AddToBox(JobWriter& w, const memhost::MemRecord& r) {
-  if ((r.type == 2 || r.type == 3) && w.anyPoint) {
-    constexpr double kTurn = 2 * std::numbers::pi;
-    const double radius = std::hypot(r.end[0] - r.centre[0], r.end[1] - r.centre[1]);
-    const double start = std::atan2(w.last[1] - r.centre[1], w.last[0] - r.centre[0]);
-    double sweep = std::atan2(r.end[1] - r.centre[1], r.end[0] - r.centre[0]) - start;
-    if (r.type == 3 && sweep < 0) sweep += kTurn;
-    if (r.type == 2 && sweep > 0) sweep -= kTurn;
-    for (int quadrant = 0; quadrant < 4; ++quadrant) {
-      const double angle = quadrant * kTurn / 4;
-      double from = std::fmod(angle - start, kTurn);  // from the start towards `angle`, CCW
-      if (from < 0) from += kTurn;
-      const double clockwiseFrom = from == 0 ? 0 : kTurn - from;
-      const bool passed = sweep >= 0 ? from <= sweep : clockwiseFrom <= -sweep;
-      if (passed) {
-        AddPoint(w, r.centre[0] + radius * std::cos(angle), r.centre[1] + radius * std::sin(angle),
-                 r.end[2]);
-      }
-    }
-  }
-  AddPoint(w, r.end[0], r.end[1], r.end[2]);
-  std::memcpy(w.last, r.end, sizeof w.last);
 }
 
 int FlushRecordBytes(JobWriter& w) {
@@ -161,7 +134,7 @@ int StartToolpath(void* context, const gcode::ToolpathStart& start, std::string*
 
 int TakeRecord(void* context, const memhost::MemRecord& record, std::string* error) {
   JobWriter& w = *static_cast<JobWriter*>(context);
-  AddToBox(w, record);
+  AddToExtent(w.material, record);
   if (w.records != nullptr) {
     if (WriteRecordBytes(w, record)) return 1;
     *error = Failure("write the record file", w.recordFiles.back());
@@ -219,7 +192,7 @@ int EndToolpath(void* context, std::string* error) {
   } else {
     PutInlineRecords(w);
   }
-  if (std::ferror(w.json)) {
+  if (std::ferror(w.json)) {  // an earlier flush failed
     *error = Failure("write the job", w.tempPath);
     return 0;
   }
@@ -235,7 +208,7 @@ int OpenJobWriter(JobWriter& w, std::string* error) {
     *error = Failure("write the job", w.tempPath);
     return 0;
   }
-  std::setvbuf(w.json, nullptr, _IOFBF, kRecordFileBuffer);
+  w.text.reserve(2 * kRecordFileBuffer);
   w.held.reserve(static_cast<size_t>(std::min<long long>(w.recordsThreshold, 1 << 20)));
   PutText(w, "{\n  \"comment\": ");
   PutString(w, w.comment);
@@ -248,10 +221,11 @@ int OpenJobWriter(JobWriter& w, std::string* error) {
 int CloseJobWriter(JobWriter& w, std::string* error) {
   PutText(w, w.layer < 0 ? "],\n" : "\n    ]}\n  ],\n");
   PutText(w, "  \"material\": {\"min\": ");
-  PutPoint(w, w.box);
+  PutPoint(w, w.material.box);
   PutText(w, ", \"max\": ");
-  PutPoint(w, w.box + 3);
+  PutPoint(w, w.material.box + 3);
   PutText(w, "}\n}\n");
+  FlushText(w);
   const bool written = !std::ferror(w.json);
   const bool closed = std::fclose(w.json) == 0;
   w.json = nullptr;

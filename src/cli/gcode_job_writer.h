@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/toolpath_extent.h"
 #include "gcode/program_state.h"
 #include "memhost/memory_host.h"
 
 namespace usipost::cli {
 
-inline constexpr long long kDefaultRecordsThreshold = 10000;
+inline constexpr long long kDefaultRecordsThreshold = 1000;
 
 struct JobWriter {
   // Set before OpenJobWriter.
@@ -28,6 +29,7 @@ struct JobWriter {
   // Working state.
   std::FILE* json = nullptr;       // the job under its temporary name
   std::string tempPath;
+  std::string text;                // JSON text not yet written to the job
   int layer = -1;                  // layer being written
   int toolpaths = 0;               // toolpaths written (numbers the record files)
   std::string name, tool;          // of the toolpath being written
@@ -39,9 +41,7 @@ struct JobWriter {
   size_t recordBytesUsed = 0;      // bytes of recordBytes in use
   std::vector<std::string> recordFiles;  // record files written (".part" until published)
   bool published = false;          // the job and its record files have their final names
-  bool anyPoint = false;           // the material box holds a point
-  double box[6] = {0, 0, 0, 0, 0, 0};    // material: xmin, ymin, zmin, xmax, ymax, zmax
-  double last[3] = {0, 0, 0};      // end of the last record: the start of the next arc
+  ExtentBuilder material;          // the material box: the extent of every record
 };
 
 // Each returns 1, or 0 with `error`.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/job_file.h"
+#include "cli/toolpath_extent.h"
 #include "memhost/record_file.h"
 #include "support/command_run.h"
 #include "support/gcode_import_run.h"
@@ -74,11 +75,7 @@ std::vector<memhost::MemRecord> RecordsOf(const memhost::MemToolpath& toolpath) 
   EXPECT_EQ(memhost::OpenRecordFile(reader, toolpath.recordsFile, &error), 1) << error;
   PathRecord bytes;
   while (memhost::ReadRecordFile(reader, &bytes, &error) == 1) {
-    memhost::MemRecord r;
-    r.type = bytes.bytes[0];
-    std::memcpy(r.end, bytes.bytes + 1, sizeof r.end);
-    std::memcpy(r.centre, bytes.bytes + 25, sizeof r.centre);
-    records.push_back(r);
+    records.push_back(cli::RecordFromBytes(bytes.bytes));
   }
   return records;
 }
