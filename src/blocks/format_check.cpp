@@ -88,7 +88,7 @@ bool IsSafeFormat(const char* format, FormatArgument argument) {
       default:
         break;
     }
-    // A conversion specification; each character moves it forward or ends it.
+    // A conversion (flags, width, precision, type); each character moves it forward or ends it.
     if (state == State::Flags) {
       if (IsFlag(c)) {
         hash = hash || c == '#';
@@ -110,7 +110,7 @@ bool IsSafeFormat(const char* format, FormatArgument argument) {
         continue;
       }
     }
-    // Anything else must end the specification as a conversion that fits the argument; the end
+    // Anything else must end the directive as a conversion that fits the argument; the end
     // of the text, "*", "$", length modifiers and unknown letters all fail here.
     const ConversionRow* row = FindConversion(c);
     if (row == nullptr || row->argument != argument) return false;

@@ -48,7 +48,8 @@ int ParseCommandLine(int argc, char** argv, const CommandSpec& spec, ParsedComma
       std::size_t n = spec.optionCount < 64 ? spec.optionCount : 64;
       for (std::size_t k = 0; k < n; ++k) names[k] = spec.options[k].name;
       std::string nearest = NearestKey(name, names, n);
-      *error = "unknown option " + name + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
+      *error =
+          "unknown option " + name + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
       return 0;
     }
     if (option->value == nullptr) {
@@ -89,7 +90,8 @@ int UsageError(const CommandSpec& spec, const std::string& error) {
   return 2;
 }
 
-std::string OptionValue(const ParsedCommand& command, const char* name, const std::string& fallback) {
+std::string OptionValue(const ParsedCommand& command, const char* name,
+                        const std::string& fallback) {
   auto it = command.values.find(name);
   return it == command.values.end() ? fallback : it->second;
 }

@@ -18,11 +18,11 @@ struct OptionSpec {
 };
 
 struct CommandSpec {
-  const char* usage;          // "usipost export JOB.json --profile MACHINE.ini ..."
-  const char* description;    // what it does, a few lines
+  const char* usage;        // "usipost export JOB.json --profile MACHINE.ini ..."
+  const char* description;  // what it does, a few lines
   const OptionSpec* options;
   std::size_t optionCount;
-  const char* example;        // a command line that works from the source tree
+  const char* example;  // a command line that works from the source tree
 };
 
 struct ParsedCommand {
@@ -43,6 +43,7 @@ void PrintCommandHelp(const CommandSpec& spec, std::FILE* out);
 int UsageError(const CommandSpec& spec, const std::string& error);
 
 // The option's value, or `fallback` when it was not given.
-std::string OptionValue(const ParsedCommand& command, const char* name, const std::string& fallback);
+std::string OptionValue(const ParsedCommand& command, const char* name,
+                        const std::string& fallback);
 
 }  // namespace usipost::cli

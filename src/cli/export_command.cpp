@@ -14,8 +14,10 @@
 #include <system_error>
 #include <vector>
 
+#include "blocks/local_time.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/gcode_import.h"
 #include "cli/host_messages.h"
 #include "cli/job_file.h"
 #include "cli/module_loader.h"
@@ -37,21 +39,27 @@ constexpr OptionSpec kExportOptions[] = {
     {"--ext", "EXT", "the extension {ext} (default nc)"},
     {"--module", "PATH", "the module to load (default: lib/libusipost.so beside bin/)"},
     {"--wait", "SECONDS", "how long to wait for a locked tool database (default 10)"},
+    {"--listing", nullptr, "keep an exact index of the writes, FILE.idx, beside each file"},
     {"--force", nullptr, "replace output files that already exist"},
     {"--quiet", nullptr, "no progress line and no summary"},
+    {"--date", "'YYYY-MM-DD HH:MM:SS'", "the local date and time the programs print"},
 };
 
 constexpr CommandSpec kExportSpec = {
-    "usipost export JOB.json --profile MACHINE.ini --section NAME [--tools TOOLS.db] [--out DIR]\n"
-    "       [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--force] [--quiet]",
+    "usipost export JOB.json|PROGRAM.nc --profile MACHINE.ini --section NAME [--tools TOOLS.db]\n"
+    "       [--out DIR] [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--listing]\n"
+    "       [--force] [--quiet] [--date 'YYYY-MM-DD HH:MM:SS']",
     "Exports a job (docs/job-format.md) with the post-processor module into machine programs.\n"
+    "A G-code program, told from a job by its content, is imported first as usipost import\n"
+    "would with its defaults (docs/gcode-import.md). --date fixes the date the programs print\n"
+    "(docs/templates.md); so does SOURCE_DATE_EPOCH in the environment.\n"
     "The files are written under hidden names beside their final place and renamed only when\n"
     "the whole export succeeded; tool wear is booked in the tool database.\n"
     "Exit status: 0 exported, 1 the export failed, 2 bad arguments or input.",
     kExportOptions,
     sizeof kExportOptions / sizeof kExportOptions[0],
     "usipost export examples/job.json --profile examples/machine.ini --section MILL3 "
-    "--tools out/tools.db --out out",
+    "--tools out/tools.db --out out --listing",
 };
 
 // Everything one export holds; the reference host's backends point into it.
@@ -184,21 +192,25 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
   EndProgress(run.progress);
   memhost::CheckNothingLeftOpen();
   memhost::UninstallHost();
-  for (const std::string& v : run.host.violations) PrintMessage("the module broke the host's rules: " + v);
+  for (const std::string& v : run.host.violations)
+    PrintMessage("the module broke the host's rules: " + v);
 
   bool ok = status != 0 && run.publisher.failures == 0 && run.inputFailures == 0 &&
             run.tools.failures == 0 && run.host.violations.empty();
-  if (status != 0 && !ok) PrintMessage("the module reported success, but the host met the failures above");
+  if (status != 0 && !ok)
+    PrintMessage("the module reported success, but the host met the failures above");
   if (!ok) {
     ReportFailure(run);
     return 1;
   }
   std::vector<std::string> published;
   if (!PublishOutputs(run.publisher, &published)) {
-    PrintMessage("only " + std::to_string(published.size()) + " of the output files were published");
+    PrintMessage("only " + std::to_string(published.size()) +
+                 " of the output files were published");
     return 1;
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!quiet) PrintSummary(run, published, seconds);
   return 0;
 }
@@ -208,7 +220,8 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
 int RunExportCommand(int argc, char** argv) {
   ParsedCommand cmd;
   std::string error;
-  if (!ParseCommandLine(argc, argv, kExportSpec, &cmd, &error)) return UsageError(kExportSpec, error);
+  if (!ParseCommandLine(argc, argv, kExportSpec, &cmd, &error))
+    return UsageError(kExportSpec, error);
   if (cmd.help) {
     PrintCommandHelp(kExportSpec, stdout);
     return 0;
@@ -229,19 +242,32 @@ int RunExportCommand(int argc, char** argv) {
   out.pattern = OptionValue(cmd, "--name", out.pattern);
   out.extension = SafeNamePart(OptionValue(cmd, "--ext", out.extension));
   out.force = cmd.switches.count("--force") > 0;
-  if (std::string bad = CheckNamePattern(out.pattern); !bad.empty()) return UsageError(kExportSpec, bad);
+  if (std::string bad = CheckNamePattern(out.pattern); !bad.empty())
+    return UsageError(kExportSpec, bad);
   bool quiet = cmd.switches.count("--quiet") > 0;
 
+  if (cmd.values.count("--date")) {
+    std::time_t date;
+    if (!ParseLocalDateTime(cmd.values["--date"].c_str(), &date)) {
+      return UsageError(kExportSpec, "--date takes a local date and time 'YYYY-MM-DD HH:MM:SS'");
+    }
+    setenv(kSourceDateEpochVariable, std::to_string(date).c_str(), 1);  // read by the module
+  }
+
   if (!CheckProfile(profile, section)) return 2;
-  if (!ReadJobFile(cmd.positional[0], &run->host.job, &error)) {
+  out.listing = cmd.switches.count("--listing") > 0;
+  if (out.listing) out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
+  TemporaryJob imported;  // a program given in place of a job, imported for this export
+  if (int status = ReadJobOrProgram(cmd.positional[0], &run->host.job, &imported, &error)) {
     PrintMessage(error);
     PrintMessage("nothing was written");
-    return 2;
+    return status;
   }
   run->publisher.jobName = run->host.job.outputName;
 
   auto toolsGiven = cmd.values.find("--tools");
-  std::string toolsPath = toolsGiven != cmd.values.end() ? toolsGiven->second : DefaultToolDatabase();
+  std::string toolsPath =
+      toolsGiven != cmd.values.end() ? toolsGiven->second : DefaultToolDatabase();
   struct stat st;
   if (toolsGiven != cmd.values.end() || ::stat(toolsPath.c_str(), &st) == 0) {
     if (!OpenToolDatabase(run->tools, toolsPath, OpenMode::MustExist, waitMs, &error)) {

@@ -23,10 +23,10 @@ using memhost::MemRecord;
 using memhost::MemToolpath;
 
 struct Colour {
-  long long number;      // colour number the toolpaths name
-  std::string name;      // TenoGetToolColorName
-  double values[4];      // feed, second feed, extra, dwell (TenoGetToolColorInfosSlice)
-  std::size_t offset;    // where it stands, for a colour given twice
+  long long number;    // colour number the toolpaths name
+  std::string name;    // TenoGetToolColorName
+  double values[4];    // feed, second feed, extra, dwell (TenoGetToolColorInfosSlice)
+  std::size_t offset;  // where it stands, for a colour given twice
 };
 
 struct ColourUse {
@@ -36,7 +36,7 @@ struct ColourUse {
 
 struct JobReading {
   MemJob* job;
-  std::string baseDir;              // record files are relative to it
+  std::string baseDir;  // record files are relative to it
   std::vector<Colour> colours;
   std::vector<ColourUse> colourUses;
 };
@@ -58,10 +58,10 @@ struct ToolpathReading {
 
 struct RecordReading {
   MemRecord record;
-  int moves = 0;              // keys among rapid, line, cw, ccw, type
-  bool viaType = false;       // given by "type", with "end"
-  bool hasEnd = false;        // "end" given
-  bool hasCentre = false;     // "centre" given
+  int moves = 0;           // keys among rapid, line, cw, ccw, type
+  bool viaType = false;    // given by "type", with "end"
+  bool hasEnd = false;     // "end" given
+  bool hasCentre = false;  // "centre" given
 };
 
 struct Box {
@@ -100,13 +100,13 @@ int ReadCentre(JsonFile& file, JsonValue& value, RecordReading& r) {
 }
 
 const JsonField<RecordReading> kRecordFields[] = {
-    {"rapid", ReadMove<0>, false},   // rapid move to the point
-    {"line", ReadMove<1>, false},    // feed move to the point
-    {"cw", ReadMove<2>, false},      // clockwise arc to the point, around "centre"
-    {"ccw", ReadMove<3>, false},     // counter-clockwise arc to the point, around "centre"
-    {"type", ReadRawType, false},    // any record type byte, with "end" and "centre"
-    {"end", ReadEnd, false},
-    {"centre", ReadCentre, false},
+    {"rapid", ReadMove<0>, false},  // rapid move to the point
+    {"line", ReadMove<1>, false},   // feed move to the point
+    {"cw", ReadMove<2>, false},     // clockwise arc to the point, around "centre"
+    {"ccw", ReadMove<3>, false},    // counter-clockwise arc to the point, around "centre"
+    {"type", ReadRawType, false},   // any record type byte, with "end" and "centre"
+    {"end", ReadEnd, false},        // end point of a record given by "type"
+    {"centre", ReadCentre, false},  // arc centre, or second point of a record given by "type"
 };
 
 int ReadRecord(JsonFile& file, JsonValue& value, MemRecord* out) {
@@ -114,8 +114,9 @@ int ReadRecord(JsonFile& file, JsonValue& value, MemRecord* out) {
   RecordReading r;
   if (!ReadObject(file, value, kRecordFields, r, "a path record")) return 0;
   if (r.moves != 1) {
-    return FailAt(file, at, "a path record has exactly one of \"rapid\", \"line\", \"cw\", "
-                            "\"ccw\" or \"type\"");
+    return FailAt(file, at,
+                  "a path record has exactly one of \"rapid\", \"line\", \"cw\", "
+                  "\"ccw\" or \"type\"");
   }
   if (r.viaType && !r.hasEnd) return FailAt(file, at, "a record given by \"type\" needs \"end\"");
   if (!r.viaType && r.hasEnd) {
@@ -141,7 +142,11 @@ int ReadInputFile(JsonFile& file, JsonValue& value, ToolpathReading& t) {
 }
 
 int ReadToolName(JsonFile& file, JsonValue& value, ToolpathReading& t) {
-  return ReadString(file, value, &t.toolpath->toolName);
+  std::size_t at = OffsetOf(file, value);
+  if (!ReadString(file, value, &t.toolpath->toolName)) return 0;
+  // The module asks for the tool name in 128 bytes: a longer one would name another tool.
+  if (t.toolpath->toolName.size() > 127) return FailAt(file, at, "a tool name has at most 127 bytes");
+  return 1;
 }
 
 int ReadColourNumber(JsonFile& file, JsonValue& value, ToolpathReading& t) {
@@ -175,17 +180,18 @@ int ReadRecordsFile(JsonFile& file, JsonValue& value, ToolpathReading& t) {
   if (!ReadString(file, value, &name)) return 0;
   if (name.empty()) return FailAt(file, t.recordsFileOffset, "the record file name is empty");
   std::filesystem::path p(name);
-  t.toolpath->recordsFile = p.is_absolute() ? name : (std::filesystem::path(t.job->baseDir) / p).string();
+  t.toolpath->recordsFile =
+      p.is_absolute() ? name : (std::filesystem::path(t.job->baseDir) / p).string();
   return 1;
 }
 
 const JsonField<ToolpathReading> kToolpathFields[] = {
-    {"name", ReadToolpathName, true},        // TenoGetPcrName
-    {"input_file", ReadInputFile, false},    // TenoGetPcrFileName
-    {"tool", ReadToolName, true},            // TenoGetToolName, key of the tool database
-    {"colour", ReadColourNumber, false},     // number in the job's colour table
-    {"extent", ReadExtent, false},           // TenoGetMinMaxPcr; computed when absent
-    {"records", ReadRecords, false},         // the path records, inline
+    {"name", ReadToolpathName, true},          // TenoGetPcrName
+    {"input_file", ReadInputFile, false},      // TenoGetPcrFileName
+    {"tool", ReadToolName, true},              // TenoGetToolName, key of the tool database
+    {"colour", ReadColourNumber, false},       // number in the job's colour table
+    {"extent", ReadExtent, false},             // TenoGetMinMaxPcr; computed when absent
+    {"records", ReadRecords, false},           // the path records, inline
     {"records_file", ReadRecordsFile, false},  // or a record file, streamed
 };
 
@@ -237,7 +243,7 @@ int ReadToolpaths(JsonFile& file, JsonValue& value, LayerReading& l) {
 }
 
 const JsonField<LayerReading> kLayerFields[] = {
-    {"name", ReadLayerName, false},       // for people only
+    {"name", ReadLayerName, false},  // for people only
     {"toolpaths", ReadToolpaths, true},
 };
 
@@ -246,17 +252,23 @@ int ReadColourField(JsonFile& file, JsonValue& value, double* out) {
 }
 
 const JsonField<Colour> kColourFields[] = {
-    {"number", [](JsonFile& f, JsonValue& v, Colour& c) {
+    {"number",
+     [](JsonFile& f, JsonValue& v, Colour& c) {
        return ReadInteger(f, v, 0, 0x7fffffff, &c.number);
-     }, true},
+     },
+     true},
     {"name", [](JsonFile& f, JsonValue& v, Colour& c) { return ReadString(f, v, &c.name); }, false},
-    {"feed", [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[0]); },
+    {"feed",
+     [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[0]); },
      false},
     {"second_feed",
-     [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[1]); }, false},
-    {"extra", [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[2]); },
+     [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[1]); },
      false},
-    {"dwell", [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[3]); },
+    {"extra",
+     [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[2]); },
+     false},
+    {"dwell",
+     [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[3]); },
      false},
 };
 
@@ -270,7 +282,8 @@ int ReadBox(JsonFile& file, JsonValue& value, double out[6], const char* kind) {
   Box box;
   if (!ReadObject(file, value, kBoxFields, box, kind)) return 0;
   for (int i = 0; i < 3; ++i) {
-    if (box.min[i] > box.max[i]) return FailAt(file, at, std::string(kind) + ": min lies above max");
+    if (box.min[i] > box.max[i])
+      return FailAt(file, at, std::string(kind) + ": min lies above max");
     out[i] = box.min[i];
     out[i + 3] = box.max[i];
   }
@@ -278,17 +291,22 @@ int ReadBox(JsonFile& file, JsonValue& value, double out[6], const char* kind) {
 }
 
 const JsonField<JobReading> kJobFields[] = {
-    {"$schema", [](JsonFile& f, JsonValue& v, JobReading&) {
+    {"$schema",
+     [](JsonFile& f, JsonValue& v, JobReading&) {
        std::string ignored;
        return ReadString(f, v, &ignored);
-     }, false},
-    {"output_name", [](JsonFile& f, JsonValue& v, JobReading& j) {
-       return ReadString(f, v, &j.job->outputName);
-     }, false},
-    {"material", [](JsonFile& f, JsonValue& v, JobReading& j) {
+     },
+     false},
+    {"output_name",
+     [](JsonFile& f, JsonValue& v, JobReading& j) { return ReadString(f, v, &j.job->outputName); },
+     false},
+    {"material",
+     [](JsonFile& f, JsonValue& v, JobReading& j) {
        return ReadBox(f, v, j.job->material, "the material box");
-     }, true},
-    {"colours", [](JsonFile& f, JsonValue& v, JobReading& j) {
+     },
+     true},
+    {"colours",
+     [](JsonFile& f, JsonValue& v, JobReading& j) {
        return ReadArray(f, v, "the colours", [&](JsonFile& ff, JsonValue& vv, std::size_t) {
          Colour c{-1, "", {0, 0, 0, 0}, OffsetOf(ff, vv)};
          if (!ReadObject(ff, vv, kColourFields, c, "a colour")) return 0;
@@ -300,14 +318,17 @@ const JsonField<JobReading> kJobFields[] = {
          j.colours.push_back(c);
          return 1;
        });
-     }, false},
-    {"layers", [](JsonFile& f, JsonValue& v, JobReading& j) {
+     },
+     false},
+    {"layers",
+     [](JsonFile& f, JsonValue& v, JobReading& j) {
        return ReadArray(f, v, "the layers", [&](JsonFile& ff, JsonValue& vv, std::size_t i) {
          j.job->layers.emplace_back();
          LayerReading l{&j, &j.job->layers.back(), i};
          return ReadObject(ff, vv, kLayerFields, l, "a layer");
        });
-     }, true},
+     },
+     true},
 };
 
 // Every colour a toolpath names must be in the table; its name and values go to the toolpath.

@@ -51,8 +51,9 @@ int CheckJsonText(JsonFile& file, std::string_view t) {
       if (open.empty()) return FailAt(file, i, std::string("unexpected '") + c + "'");
       char opener = t[open.back()];
       if ((opener == '{') != (c == '}')) {
-        return FailAt(file, i, std::string("'") + c + "' closes the '" + opener + "' at " +
-                                   Where(t, open.back()));
+        return FailAt(
+            file, i,
+            std::string("'") + c + "' closes the '" + opener + "' at " + Where(t, open.back()));
       }
       open.pop_back();
       if (open.empty()) {
@@ -195,8 +196,9 @@ int ReadInteger(JsonFile& file, JsonValue& value, long long min, long long max, 
     return FailAtValue(file, value, "expected a whole number, found " + text);
   }
   if (v < min || v > max) {
-    return FailAtValue(file, value, text + " is out of range: " + std::to_string(min) + " to " +
-                                        std::to_string(max));
+    return FailAtValue(
+        file, value,
+        text + " is out of range: " + std::to_string(min) + " to " + std::to_string(max));
   }
   *out = v;
   return 1;
@@ -219,11 +221,12 @@ int ReadString(JsonFile& file, JsonValue& value, std::string* out) {
 int ReadPoint(JsonFile& file, JsonValue& value, double out[3]) {
   std::size_t at = OffsetOf(file, value);
   std::size_t count = 0;
-  int ok = ReadArray(file, value, "a point [x, y, z]", [&](JsonFile& f, JsonValue& v, std::size_t i) {
-    if (i >= 3) return FailAtValue(f, v, "a point has three numbers [x, y, z]");
-    ++count;
-    return ReadNumber(f, v, &out[i]);
-  });
+  int ok =
+      ReadArray(file, value, "a point [x, y, z]", [&](JsonFile& f, JsonValue& v, std::size_t i) {
+        if (i >= 3) return FailAtValue(f, v, "a point has three numbers [x, y, z]");
+        ++count;
+        return ReadNumber(f, v, &out[i]);
+      });
   if (ok && count != 3) return FailAt(file, at, "a point has three numbers [x, y, z]");
   return ok;
 }
@@ -241,7 +244,8 @@ std::string NearestKey(std::string_view key, const char* const* names, std::size
       row[0] = i;
       for (std::size_t j = 1; j <= name.size(); ++j) {
         std::size_t up = row[j];
-        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (key[i - 1] == name[j - 1] ? 0 : 1)});
+        row[j] =
+            std::min({row[j] + 1, row[j - 1] + 1, diagonal + (key[i - 1] == name[j - 1] ? 0 : 1)});
         diagonal = up;
       }
     }

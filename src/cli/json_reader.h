@@ -16,18 +16,18 @@ namespace usipost::cli {
 using JsonValue = simdjson::ondemand::value;
 
 struct JsonError {
-  bool set = false;         // an error has been met
-  std::size_t offset = 0;   // byte offset in the file where it stands
-  std::string message;      // what is wrong there
+  bool set = false;        // an error has been met
+  std::size_t offset = 0;  // byte offset in the file where it stands
+  std::string message;     // what is wrong there
 };
 
 // A JSON file being read: its text, the parser and the document, and the first error met.
 struct JsonFile {
-  std::string path;                      // as given, for messages
-  simdjson::padded_string text;          // the whole file
+  std::string path;              // as given, for messages
+  simdjson::padded_string text;  // the whole file
   simdjson::ondemand::parser parser;
   simdjson::ondemand::document document;
-  JsonError error;                       // the first error; later ones are ignored
+  JsonError error;  // the first error; later ones are ignored
 };
 
 // Line and column of a byte offset, both from 1; the column counts characters, not bytes.
@@ -65,9 +65,9 @@ int ReadPoint(JsonFile& file, JsonValue& value, double out[3]);  // [x, y, z]
 // One key of an object kind: how its value is read into the target.
 template <typename Target>
 struct JsonField {
-  const char* name;                                   // the key
+  const char* name;  // the key
   int (*read)(JsonFile& file, JsonValue& value, Target& target);
-  bool required;                                      // the object must have it
+  bool required;  // the object must have it
 };
 
 // Nearest key of the table to an unknown one (for "did you mean"), or "" when none is close.

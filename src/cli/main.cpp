@@ -15,6 +15,7 @@ struct Subcommand {
 
 constexpr Subcommand kSubcommands[] = {
     {"export", usipost::cli::RunExportCommand, "export a job with the module"},
+    {"import", usipost::cli::RunImportCommand, "import a G-code program as a job"},
     {"tools", usipost::cli::RunToolsCommand, "manage the tool database"},
     {"decode", usipost::cli::RunDecodeCommand, "show a machine program as a table"},
     {"plot", usipost::cli::RunPlotCommand, "draw a machine program"},

@@ -52,6 +52,7 @@ bool Flush(PendingFile& f) {
 }
 
 void CloseQuietly(PendingFile& f) {
+  if (f.listing.file != nullptr) CloseListing(f.listing);
   if (f.fd >= 0) ::close(f.fd);
   f.fd = -1;
   f.buffer.clear();
@@ -97,6 +98,9 @@ int SinkOpen(void* context, int file) {
   if (!p.options.force && Exists(f.finalPath)) {
     return Fail(p, f.finalPath + " already exists; use --force to replace it");
   }
+  if (p.options.listing && !p.options.force && Exists(ListingPathFor(f.finalPath))) {
+    return Fail(p, ListingPathFor(f.finalPath) + " already exists; use --force to replace it");
+  }
   std::string temp = p.options.dir + "/." + f.name + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return Fail(p, SystemError("cannot create a file in " + p.options.dir));
@@ -105,6 +109,12 @@ int SinkOpen(void* context, int file) {
   f.fd = fd;
   f.buffer.resize(kWriteBufferBytes);
   f.buffered = 0;
+  if (p.options.listing) {
+    f.tempListing = ListingPathFor(temp);
+    if (!OpenListing(f.listing, f.tempListing, p.options.blockEnd)) {
+      return Fail(p, SystemError("cannot create " + f.tempListing));
+    }
+  }
   return 1;
 }
 
@@ -123,6 +133,7 @@ int SinkWrite(void* context, int file, const char* data, int length) {
     f.buffered += n;
   }
   f.bytes += length;
+  if (f.listing.file != nullptr) AddListingWrite(f.listing, data, length);
   return 1;
 }
 
@@ -138,6 +149,9 @@ int SinkClose(void* context, int file) {
   f.buffer.clear();
   f.buffer.shrink_to_fit();
   if (!ok) return Fail(p, error);
+  if (f.listing.file != nullptr && !CloseListing(f.listing)) {
+    return Fail(p, "cannot write " + f.tempListing);
+  }
   f.complete = true;
   return 1;
 }
@@ -165,7 +179,8 @@ std::string CheckNamePattern(std::string_view pattern) {
     std::string_view name = pattern.substr(i + 1, end - i - 1);
     bool known = false;
     for (const Placeholder& ph : kPlaceholders) known = known || ph.name == name;
-    if (!known) return "unknown {" + std::string(name) + "} in the name pattern: use {job}, {n}, {ext}";
+    if (!known)
+      return "unknown {" + std::string(name) + "} in the name pattern: use {job}, {n}, {ext}";
     i = end;
   }
   return "";
@@ -220,6 +235,15 @@ int PublishOutputs(OutputPublisher& p, std::vector<std::string>* published) {
     }
     f.tempPath.clear();
     published->push_back(f.finalPath);
+    if (f.tempListing.empty()) continue;
+    std::string listing = ListingPathFor(f.finalPath);
+    bool listed = p.options.force ? ::rename(f.tempListing.c_str(), listing.c_str()) == 0
+                                  : RenameNoReplace(f.tempListing, listing);
+    if (!listed) {
+      ok = Fail(p, SystemError("cannot publish " + listing) + "; kept at " + f.tempListing);
+      continue;
+    }
+    f.tempListing.clear();
   }
   // The renames reach the disk with the folder.
   int dir = ::open(p.options.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

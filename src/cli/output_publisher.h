@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/listing.h"
 #include "memhost/host_backends.h"
 
 namespace usipost::cli {
@@ -16,6 +17,8 @@ struct OutputOptions {
   std::string pattern = "{job}-{n}.{ext}";  // file name pattern (--name)
   std::string extension = "nc";             // {ext} (--ext)
   bool force = false;                       // replace existing files (--force)
+  bool listing = false;                     // keep a write listing FILE.idx beside each file
+  std::string blockEnd = "\r\n";            // the profile's end of block, for the listing
 };
 
 // "" when the pattern is usable, else what is wrong with it: only {job}, {n} and {ext} may stand
@@ -31,14 +34,16 @@ std::string OutputFileName(std::string_view pattern, std::string_view jobName, i
                            std::string_view extension);
 
 struct PendingFile {
-  std::string name;             // final file name
-  std::string finalPath;        // dir/name, TenoGetOutNameMode's answer
-  std::string tempPath;         // hidden file beside it while it is written
-  int fd = -1;                  // open while the module writes it
-  std::vector<char> buffer;     // write buffer
-  std::size_t buffered = 0;     // bytes waiting in the buffer
-  long long bytes = 0;          // bytes taken from the module
-  bool complete = false;        // closed with every byte on disk
+  std::string name;          // final file name
+  std::string finalPath;     // dir/name, TenoGetOutNameMode's answer
+  std::string tempPath;      // hidden file beside it while it is written
+  std::string tempListing;   // its write listing while it is written (with --listing)
+  ListingWriter listing;     // the open listing
+  int fd = -1;               // open while the module writes it
+  std::vector<char> buffer;  // write buffer
+  std::size_t buffered = 0;  // bytes waiting in the buffer
+  long long bytes = 0;       // bytes taken from the module
+  bool complete = false;     // closed with every byte on disk
 };
 
 struct OutputPublisher {

@@ -45,11 +45,13 @@ void ShowProgress(ProgressLine& line, int layer, int toolpath, long long records
   std::size_t toolpaths = 0;
   if (layer >= 0 && layer < static_cast<int>(layers.size())) {
     toolpaths = layers[layer].toolpaths.size();
-    if (toolpath >= 0 && toolpath < static_cast<int>(toolpaths)) name = layers[layer].toolpaths[toolpath].name;
+    if (toolpath >= 0 && toolpath < static_cast<int>(toolpaths))
+      name = layers[layer].toolpaths[toolpath].name;
   }
   std::string text = "layer " + std::to_string(layer + 1) + "/" + std::to_string(layers.size()) +
-                     ", toolpath " + std::to_string(toolpath + 1) + "/" + std::to_string(toolpaths) +
-                     " " + DisplayText(name) + ", " + std::to_string(records) + " records read";
+                     ", toolpath " + std::to_string(toolpath + 1) + "/" +
+                     std::to_string(toolpaths) + " " + DisplayText(name) + ", " +
+                     std::to_string(records) + " records read";
   std::fprintf(stderr, "\r\033[Kusipost: %s", text.c_str());
   std::fflush(stderr);
   line.visible = true;

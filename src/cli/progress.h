@@ -13,8 +13,8 @@ struct ProgressLine {
   bool enabled = false;
   const memhost::MemJob* job = nullptr;
   std::chrono::steady_clock::time_point lastDrawn{};
-  int layer = -1, toolpath = -1;   // shown last
-  bool visible = false;            // a line stands on the terminal
+  int layer = -1, toolpath = -1;  // shown last
+  bool visible = false;           // a line stands on the terminal
 };
 
 // Starts the line for the job; enabled only when `wanted` and stderr is a terminal.

@@ -39,7 +39,6 @@ struct ToolStatements {
 
 namespace {
 
-
 const char* ColumnType(ToolFieldType type) {
   return type == ToolFieldType::Integer ? "INTEGER NOT NULL DEFAULT 0"
          : type == ToolFieldType::Real  ? "REAL NOT NULL DEFAULT 0"
@@ -48,7 +47,8 @@ const char* ColumnType(ToolFieldType type) {
 
 std::string CreateToolsTableSql() {
   std::string sql = "CREATE TABLE tools (name TEXT PRIMARY KEY NOT NULL";
-  for (const ToolField& f : kToolFields) sql += std::string(", ") + f.name + " " + ColumnType(f.type);
+  for (const ToolField& f : kToolFields)
+    sql += std::string(", ") + f.name + " " + ColumnType(f.type);
   return sql + ")";
 }
 
@@ -63,7 +63,8 @@ constexpr const char* kCreateStepsSql =
 
 std::string SelectToolSql() {
   std::string sql = "SELECT ";
-  for (std::size_t i = 0; i < kToolFieldCount; ++i) sql += (i ? ", " : "") + std::string(kToolFields[i].name);
+  for (std::size_t i = 0; i < kToolFieldCount; ++i)
+    sql += (i ? ", " : "") + std::string(kToolFields[i].name);
   return sql + " FROM tools WHERE name = ?1";
 }
 
@@ -72,12 +73,12 @@ std::string UpsertToolSql() {
   for (std::size_t i = 0; i < kToolFieldCount; ++i) {
     columns += std::string(", ") + kToolFields[i].name;
     values += ", ?" + std::to_string(i + 2);
-    updates += (i ? ", " : "") + std::string(kToolFields[i].name) + " = excluded." + kToolFields[i].name;
+    updates +=
+        (i ? ", " : "") + std::string(kToolFields[i].name) + " = excluded." + kToolFields[i].name;
   }
-  return "INSERT INTO tools (" + columns + ") VALUES (" + values + ") ON CONFLICT(name) DO UPDATE SET " +
-         updates;
+  return "INSERT INTO tools (" + columns + ") VALUES (" + values +
+         ") ON CONFLICT(name) DO UPDATE SET " + updates;
 }
-
 
 int Prepare(sqlite3* db, const std::string& sql, Statement& s) {
   if (s.stmt != nullptr) {
@@ -112,7 +113,8 @@ void Rollback(sqlite3* db) {
 std::string_view ColumnText(sqlite3_stmt* s, int column) {
   const unsigned char* text = sqlite3_column_text(s, column);
   if (text == nullptr) return {};
-  return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(s, column))};
+  return {reinterpret_cast<const char*>(text),
+          static_cast<std::size_t>(sqlite3_column_bytes(s, column))};
 }
 
 void BindName(sqlite3_stmt* s, int index, const std::string& name) {
@@ -120,7 +122,8 @@ void BindName(sqlite3_stmt* s, int index, const std::string& name) {
 }
 
 // Reads one tool's rows; *found says whether the tool exists.
-int ReadToolRows(sqlite3* db, ToolStatements* statements, const std::string& name, TOutil* t, bool* found) {
+int ReadToolRows(sqlite3* db, ToolStatements* statements, const std::string& name, TOutil* t,
+                 bool* found) {
   ToolStatements& st = *statements;
   *t = EmptyTool();
   int rc = Prepare(db, SelectToolSql(), st.selectTool);
@@ -133,8 +136,10 @@ int ReadToolRows(sqlite3* db, ToolStatements* statements, const std::string& nam
   for (std::size_t i = 0; i < kToolFieldCount; ++i) {
     const ToolField& f = kToolFields[i];
     int col = static_cast<int>(i);
-    if (f.type == ToolFieldType::Integer) SetToolInteger(*t, f, sqlite3_column_int(st.selectTool.stmt, col));
-    if (f.type == ToolFieldType::Real) SetToolReal(*t, f, sqlite3_column_double(st.selectTool.stmt, col));
+    if (f.type == ToolFieldType::Integer)
+      SetToolInteger(*t, f, sqlite3_column_int(st.selectTool.stmt, col));
+    if (f.type == ToolFieldType::Real)
+      SetToolReal(*t, f, sqlite3_column_double(st.selectTool.stmt, col));
     if (f.type == ToolFieldType::Text64) SetToolText(*t, f, ColumnText(st.selectTool.stmt, col));
   }
   sqlite3_reset(st.selectTool.stmt);
@@ -175,7 +180,8 @@ int StepDone(sqlite3_stmt* s) {
 }
 
 // Writes one tool's rows, replacing what was stored under its name.
-int WriteToolRows(sqlite3* db, ToolStatements* statements, const std::string& name, const TOutil& t) {
+int WriteToolRows(sqlite3* db, ToolStatements* statements, const std::string& name,
+                  const TOutil& t) {
   ToolStatements& st = *statements;
   int rc = Prepare(db, UpsertToolSql(), st.upsertTool);
   if (rc != SQLITE_OK) return rc;
@@ -190,12 +196,15 @@ int WriteToolRows(sqlite3* db, ToolStatements* statements, const std::string& na
   }
   if ((rc = StepDone(s)) != SQLITE_OK) return rc;
 
-  if ((rc = Prepare(db, "DELETE FROM tool_copies WHERE tool = ?1", st.deleteCopies)) != SQLITE_OK) return rc;
+  if ((rc = Prepare(db, "DELETE FROM tool_copies WHERE tool = ?1", st.deleteCopies)) != SQLITE_OK)
+    return rc;
   BindName(st.deleteCopies.stmt, 1, name);
   if ((rc = StepDone(st.deleteCopies.stmt)) != SQLITE_OK) return rc;
   for (int i = 0; i < kToolCopies; ++i) {
-    rc = Prepare(db, "INSERT INTO tool_copies (tool, copy, t, d, life, used) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                 st.insertCopy);
+    rc = Prepare(
+        db,
+        "INSERT INTO tool_copies (tool, copy, t, d, life, used) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+        st.insertCopy);
     if (rc != SQLITE_OK) return rc;
     s = st.insertCopy.stmt;
     BindName(s, 1, name);
@@ -207,7 +216,8 @@ int WriteToolRows(sqlite3* db, ToolStatements* statements, const std::string& na
     if ((rc = StepDone(s)) != SQLITE_OK) return rc;
   }
 
-  if ((rc = Prepare(db, "DELETE FROM tool_steps WHERE tool = ?1", st.deleteSteps)) != SQLITE_OK) return rc;
+  if ((rc = Prepare(db, "DELETE FROM tool_steps WHERE tool = ?1", st.deleteSteps)) != SQLITE_OK)
+    return rc;
   BindName(st.deleteSteps.stmt, 1, name);
   if ((rc = StepDone(st.deleteSteps.stmt)) != SQLITE_OK) return rc;
   int steps = std::clamp(t.toolStepCount, 0, kToolSteps);
@@ -250,7 +260,8 @@ TOutil MergeToolRecord(const TOutil& stored, const TOutil& read, const TOutil& r
   for (int i = 0; i < kToolCopies; ++i) {
     if (record.copyT[i] != read.copyT[i]) m.copyT[i] = record.copyT[i];
     if (record.copyD[i] != read.copyD[i]) m.copyD[i] = record.copyD[i];
-    if (!SameBytes(record, read, offsetof(TOutil, copyLife) + 8 * i, 8)) m.copyLife[i] = record.copyLife[i];
+    if (!SameBytes(record, read, offsetof(TOutil, copyLife) + 8 * i, 8))
+      m.copyLife[i] = record.copyLife[i];
     double cut = record.copyUsed[i] - read.copyUsed[i];
     if (cut != 0) {
       m.copyUsed[i] = stored.copyUsed[i] + cut;
@@ -293,8 +304,8 @@ int CheckSchema(ToolDatabase& tdb, OpenMode mode, std::string* error) {
   }
   if (version == kSchemaVersion) return 1;
   if (version != 0 || tables != 0 || mode != OpenMode::Create) {
-    *error = tdb.path + " is not a usipost tool database (schema version " + std::to_string(version) +
-             ", " + std::to_string(tables) + " tables)";
+    *error = tdb.path + " is not a usipost tool database (schema version " +
+             std::to_string(version) + ", " + std::to_string(tables) + " tables)";
     return 0;
   }
   Exec(tdb.db, "PRAGMA journal_mode = WAL");
@@ -329,7 +340,9 @@ int StoreSave(void* context, const char* name, const TOutil* record) {
   return 0;
 }
 
-double StoreRadius(void*, const TOutil* record, double depth) { return ToolRadiusAtDepth(*record, depth); }
+double StoreRadius(void*, const TOutil* record, double depth) {
+  return ToolRadiusAtDepth(*record, depth);
+}
 
 }  // namespace
 
@@ -339,12 +352,15 @@ int OpenToolDatabase(ToolDatabase& tdb, const std::string& path, OpenMode mode, 
   tdb.path = path;
   tdb.timeoutMs = timeoutMs;
   if (mode == OpenMode::MustExist && !FileExists(path)) {
-    *error = "tool database " + path + " does not exist; create it with: usipost tools import TOOLS.json --db " + path;
+    *error = "tool database " + path +
+             " does not exist; create it with: usipost tools import TOOLS.json --db " + path;
     return 0;
   }
   int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &tdb.db, flags, nullptr) != SQLITE_OK) {
-    *error = "cannot open tool database " + path + ": " + (tdb.db ? sqlite3_errmsg(tdb.db) : "out of memory");
+    *error = std::string(mode == OpenMode::Create ? "cannot create or open" : "cannot open") +
+             " tool database " + path + ": " +
+             (tdb.db ? sqlite3_errmsg(tdb.db) : "out of memory");
     CloseToolDatabase(tdb);
     return 0;
   }
@@ -392,8 +408,9 @@ int SaveTool(ToolDatabase& tdb, const std::string& name, const TOutil& record, s
   if (rc == SQLITE_OK) rc = ReadToolRows(tdb.db, tdb.statements, name, &stored, &found);
   if (rc == SQLITE_OK) {
     // A tool this export never read, or one removed meanwhile, is stored as the module has it.
-    TOutil merged = found && read != tdb.readAt.end() ? MergeToolRecord(stored, read->second, record, &booked)
-                                                      : record;
+    TOutil merged = found && read != tdb.readAt.end()
+                        ? MergeToolRecord(stored, read->second, record, &booked)
+                        : record;
     rc = WriteToolRows(tdb.db, tdb.statements, name, merged);
   }
   if (rc == SQLITE_OK) rc = Exec(tdb.db, "COMMIT");
@@ -405,7 +422,8 @@ int SaveTool(ToolDatabase& tdb, const std::string& name, const TOutil& record, s
   tdb.readAt[name] = record;
   std::vector<double>& total = tdb.booked[name];
   total.resize(kToolCopies, 0.0);
-  for (int i = 0; i < kToolCopies; ++i) total[static_cast<std::size_t>(i)] += booked[static_cast<std::size_t>(i)];
+  for (int i = 0; i < kToolCopies; ++i)
+    total[static_cast<std::size_t>(i)] += booked[static_cast<std::size_t>(i)];
   return 1;
 }
 
@@ -446,7 +464,8 @@ int TakeBackWear(ToolDatabase& tdb, std::string* error) {
     bool found = false;
     rc = ReadToolRows(tdb.db, tdb.statements, it->first, &stored, &found);
     if (rc != SQLITE_OK || !found) continue;
-    for (int i = 0; i < kToolCopies; ++i) stored.copyUsed[i] -= it->second[static_cast<std::size_t>(i)];
+    for (int i = 0; i < kToolCopies; ++i)
+      stored.copyUsed[i] -= it->second[static_cast<std::size_t>(i)];
     rc = WriteToolRows(tdb.db, tdb.statements, it->first, stored);
   }
   if (rc == SQLITE_OK) rc = Exec(tdb.db, "COMMIT");

@@ -22,10 +22,10 @@ struct ToolDatabase {
   sqlite3* db = nullptr;
   ToolStatements* statements = nullptr;
   std::string path;
-  int timeoutMs = 10000;                    // how long a locked database is waited for
-  std::map<std::string, TOutil> readAt;     // each tool as this export last read or saved it
+  int timeoutMs = 10000;                 // how long a locked database is waited for
+  std::map<std::string, TOutil> readAt;  // each tool as this export last read or saved it
   std::map<std::string, std::vector<double>> booked;  // wear booked per tool and copy
-  int failures = 0;                         // failures met by the store functions, each told
+  int failures = 0;  // failures met by the store functions, each told
 
   ToolDatabase() = default;
   ToolDatabase(const ToolDatabase&) = delete;

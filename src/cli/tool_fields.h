@@ -20,21 +20,23 @@ enum class ToolFieldType {
 };
 
 struct ToolField {
-  const char* name;      // column and key, snake case of the record member
+  const char* name;  // column and key, snake case of the record member
   ToolFieldType type;
-  std::size_t offset;    // of the member in TOutil
-  const char* meaning;   // one line for people
+  std::size_t offset;   // of the member in TOutil
+  const char* meaning;  // one line for people
 };
 
 inline constexpr ToolField kToolFields[] = {
     {"kind", ToolFieldType::Integer, offsetof(TOutil, kind), "1 flat, 2 ball, 3 vee, 4 bull nose"},
     {"dim0", ToolFieldType::Real, offsetof(TOutil, dim0), "diameter"},
     {"angle1", ToolFieldType::Real, offsetof(TOutil, angle1), "included angle of a vee, radians"},
-    {"dim2", ToolFieldType::Real, offsetof(TOutil, dim2), "tip diameter (vee), corner radius (bull)"},
+    {"dim2", ToolFieldType::Real, offsetof(TOutil, dim2),
+     "tip diameter (vee), corner radius (bull)"},
     {"dim3", ToolFieldType::Real, offsetof(TOutil, dim3), "length"},
     {"reference", ToolFieldType::Text64, offsetof(TOutil, reference), "maker's reference"},
     {"supplier", ToolFieldType::Text64, offsetof(TOutil, supplier), "supplier"},
-    {"max_cut_depth", ToolFieldType::Real, offsetof(TOutil, maxCutDepth), "deepest cut of one pass"},
+    {"max_cut_depth", ToolFieldType::Real, offsetof(TOutil, maxCutDepth),
+     "deepest cut of one pass"},
     {"feed_cut", ToolFieldType::Real, offsetof(TOutil, feedCut), "cutting feed F0"},
     {"feed_fast", ToolFieldType::Real, offsetof(TOutil, feedFast), "fast feed F3"},
     {"feed_min", ToolFieldType::Real, offsetof(TOutil, feedMin), "lowest computed feed"},
@@ -59,7 +61,8 @@ struct ToolKindName {
   int kind;
   const char* name;
 };
-inline constexpr ToolKindName kToolKindNames[] = {{1, "flat"}, {2, "ball"}, {3, "vee"}, {4, "bull"}};
+inline constexpr ToolKindName kToolKindNames[] = {
+    {1, "flat"}, {2, "ball"}, {3, "vee"}, {4, "bull"}};
 
 inline std::size_t ToolFieldSize(const ToolField& f) {
   return f.type == ToolFieldType::Integer ? 4 : f.type == ToolFieldType::Real ? 8 : 64;

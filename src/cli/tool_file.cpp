@@ -45,7 +45,8 @@ int ReadKind(JsonFile& file, JsonValue& value, TOutil& record) {
         return 1;
       }
     }
-    return FailAt(file, at, "unknown tool kind \"" + name + "\": flat, ball, vee, bull or a number");
+    return FailAt(file, at,
+                  "unknown tool kind \"" + name + "\": flat, ball, vee, bull or a number");
   }
   long long kind = 0;
   if (!ReadInteger(file, value, INT32_MIN, INT32_MAX, &kind)) return 0;
@@ -77,44 +78,54 @@ int ReadMember(JsonFile& file, JsonValue& value, ToolReading& t) {
 }
 
 const JsonField<CopyReading> kCopyFields[] = {
-    {"t", [](JsonFile& f, JsonValue& v, CopyReading& c) {
+    {"t",
+     [](JsonFile& f, JsonValue& v, CopyReading& c) {
        long long n = 0;
        if (!ReadInteger(f, v, INT32_MIN, INT32_MAX, &n)) return 0;
        c.record->copyT[c.index] = static_cast<int>(n);
        return 1;
-     }, true},
-    {"d", [](JsonFile& f, JsonValue& v, CopyReading& c) {
+     },
+     true},
+    {"d",
+     [](JsonFile& f, JsonValue& v, CopyReading& c) {
        long long n = 0;
        if (!ReadInteger(f, v, INT32_MIN, INT32_MAX, &n)) return 0;
        c.record->copyD[c.index] = static_cast<int>(n);
        return 1;
-     }, false},
-    {"life", [](JsonFile& f, JsonValue& v, CopyReading& c) {
+     },
+     false},
+    {"life",
+     [](JsonFile& f, JsonValue& v, CopyReading& c) {
        return ReadNumber(f, v, &c.record->copyLife[c.index]);
-     }, false},
-    {"used", [](JsonFile& f, JsonValue& v, CopyReading& c) {
+     },
+     false},
+    {"used",
+     [](JsonFile& f, JsonValue& v, CopyReading& c) {
        return ReadNumber(f, v, &c.record->copyUsed[c.index]);
-     }, false},
+     },
+     false},
 };
 
 const JsonField<StepReading> kStepFields[] = {
     {"depth", [](JsonFile& f, JsonValue& v, StepReading& s) { return ReadNumber(f, v, &s.step.z); },
      true},
-    {"radius", [](JsonFile& f, JsonValue& v, StepReading& s) { return ReadNumber(f, v, &s.step.r); },
-     true},
+    {"radius",
+     [](JsonFile& f, JsonValue& v, StepReading& s) { return ReadNumber(f, v, &s.step.r); }, true},
 };
 
 int ReadName(JsonFile& file, JsonValue& value, ToolReading& t) {
   std::size_t at = OffsetOf(file, value);
   if (!ReadString(file, value, &t.name)) return 0;
   // The module asks for tools in a 128-byte buffer.
-  if (t.name.empty() || t.name.size() > 127) return FailAt(file, at, "a tool name has 1 to 127 bytes");
+  if (t.name.empty() || t.name.size() > 127)
+    return FailAt(file, at, "a tool name has 1 to 127 bytes");
   return 1;
 }
 
 int ReadCopies(JsonFile& file, JsonValue& value, ToolReading& t) {
   return ReadArray(file, value, "the tool copies", [&](JsonFile& f, JsonValue& v, std::size_t i) {
-    if (i >= static_cast<std::size_t>(kToolCopies)) return FailAtValue(f, v, "a tool has at most ten copies");
+    if (i >= static_cast<std::size_t>(kToolCopies))
+      return FailAtValue(f, v, "a tool has at most ten copies");
     CopyReading c{&t.record, static_cast<int>(i)};
     t.record.copyLife[i] = kUnlimitedLife;
     return ReadObject(f, v, kCopyFields, c, "a tool copy");
@@ -123,7 +134,8 @@ int ReadCopies(JsonFile& file, JsonValue& value, ToolReading& t) {
 
 int ReadSteps(JsonFile& file, JsonValue& value, ToolReading& t) {
   return ReadArray(file, value, "the profile steps", [&](JsonFile& f, JsonValue& v, std::size_t i) {
-    if (i >= static_cast<std::size_t>(kToolSteps)) return FailAtValue(f, v, "a tool has at most 20 steps");
+    if (i >= static_cast<std::size_t>(kToolSteps))
+      return FailAtValue(f, v, "a tool has at most 20 steps");
     StepReading s;
     if (!ReadObject(f, v, kStepFields, s, "a profile step")) return 0;
     t.record.toolSteps[i] = s.step;
@@ -149,11 +161,14 @@ struct ToolFileReading {
 };
 
 const JsonField<ToolFileReading> kToolFileFields[] = {
-    {"$schema", [](JsonFile& f, JsonValue& v, ToolFileReading&) {
+    {"$schema",
+     [](JsonFile& f, JsonValue& v, ToolFileReading&) {
        std::string ignored;
        return ReadString(f, v, &ignored);
-     }, false},
-    {"tools", [](JsonFile& f, JsonValue& v, ToolFileReading& r) {
+     },
+     false},
+    {"tools",
+     [](JsonFile& f, JsonValue& v, ToolFileReading& r) {
        return ReadArray(f, v, "the tools", [&](JsonFile& ff, JsonValue& vv, std::size_t) {
          std::size_t at = OffsetOf(ff, vv);
          ToolReading t;
@@ -164,7 +179,8 @@ const JsonField<ToolFileReading> kToolFileFields[] = {
          r.tools->emplace_back(t.name, t.record);
          return 1;
        });
-     }, true},
+     },
+     true},
 };
 
 int ReadTools(JsonFile& file, std::vector<NamedTool>* tools, std::string* error) {
@@ -267,7 +283,9 @@ std::string ToolFileText(const std::vector<NamedTool>& tools) {
              ", \"used\": " + JsonNumber(t.copyUsed[i]) + "}";
     }
     out += lastCopy >= 0 ? "\n      ]" : "]";
-    int steps = t.toolStepCount < 0 ? 0 : t.toolStepCount > kToolSteps ? kToolSteps : t.toolStepCount;
+    int steps = t.toolStepCount < 0            ? 0
+                : t.toolStepCount > kToolSteps ? kToolSteps
+                                               : t.toolStepCount;
     out += ",\n      \"steps\": [";
     for (int i = 0; i < steps; ++i) {
       out += std::string(i ? "," : "") + "\n        {\"depth\": " + JsonNumber(t.toolSteps[i].z) +

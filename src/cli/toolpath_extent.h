@@ -8,7 +8,7 @@
 namespace usipost::cli {
 
 struct ExtentBuilder {
-  bool any = false;        // a record was added
+  bool any = false;                    // a record was added
   double box[6] = {0, 0, 0, 0, 0, 0};  // xmin, ymin, zmin, xmax, ymax, zmax
   double last[3] = {0, 0, 0};          // end point of the last record, the next arc's start
 };

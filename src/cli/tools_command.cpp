@@ -30,7 +30,8 @@ constexpr CommandSpec kToolsSpec = {
     "  export             all tools as a tool file (JSON) that imports again",
     kToolsOptions,
     sizeof kToolsOptions / sizeof kToolsOptions[0],
-    "usipost tools import examples/tools.json --db out/tools.db && usipost tools list --db out/tools.db",
+    "usipost tools import examples/tools.json --db out/tools.db && usipost tools list --db "
+    "out/tools.db",
 };
 
 std::string DatabasePath(const ParsedCommand& cmd) {
@@ -95,7 +96,8 @@ int Import(const ParsedCommand& cmd) {
     PrintMessage(error);
     return 1;
   }
-  std::printf("imported %zu tools into %s (%d replaced)\n", tools.size(), tdb.path.c_str(), replaced);
+  std::printf("imported %zu tools into %s (%d replaced)\n", tools.size(), tdb.path.c_str(),
+              replaced);
   return 0;
 }
 
@@ -114,8 +116,8 @@ int List(const ParsedCommand& cmd) {
                     t.copyD[i] < 0 ? t.copyT[i] : t.copyD[i], t.copyUsed[i], t.copyLife[i]);
       copies += text;
     }
-    std::printf("%-16s %-5s %10g  %s\n", DisplayText(name).c_str(), KindName(t.kind).c_str(), t.dim0,
-                copies.empty() ? "(none)" : copies.c_str());
+    std::printf("%-16s %-5s %10g  %s\n", DisplayText(name).c_str(), KindName(t.kind).c_str(),
+                t.dim0, copies.empty() ? "(none)" : copies.c_str());
   }
   return 0;
 }
@@ -137,7 +139,8 @@ int Show(const ParsedCommand& cmd) {
   }
   std::printf("%-16s %s\n", "name", DisplayText(cmd.positional[1]).c_str());
   for (const ToolField& f : kToolFields) {
-    std::string value = f.offset == offsetof(TOutil, kind) ? std::to_string(t.kind) + " (" + KindName(t.kind) + ")"
+    std::string value = f.offset == offsetof(TOutil, kind)
+                            ? std::to_string(t.kind) + " (" + KindName(t.kind) + ")"
                         : f.type == ToolFieldType::Integer ? std::to_string(ToolInteger(t, f))
                         : f.type == ToolFieldType::Real    ? JsonNumber(ToolReal(t, f))
                                                            : DisplayText(ToolText(t, f));
@@ -193,7 +196,8 @@ int RunToolsCommand(int argc, char** argv) {
     PrintCommandHelp(kToolsSpec, stdout);
     return 0;
   }
-  if (cmd.positional.empty()) return UsageError(kToolsSpec, "say what to do: import, list, show or export");
+  if (cmd.positional.empty())
+    return UsageError(kToolsSpec, "say what to do: import, list, show or export");
   for (const ToolsAction& action : kToolsActions) {
     if (cmd.positional[0] == action.name) return action.run(cmd);
   }

@@ -196,11 +196,24 @@ constexpr LetterRow kLetters[26] = {
     {'X', nullptr}, {'Y', nullptr}, {'Z', nullptr},
 };
 
-const GCodeRow* FindGCode(int code) {
-  for (const GCodeRow& row : kGCodes) {
-    if (row.code == code) return &row;
+// Row index + 1 of every G code times ten (0: no row), so that a block finds its codes at once.
+constexpr int kMaxGCode = 1000;
+struct GCodeIndex {
+  unsigned char rowPlusOne[kMaxGCode];
+};
+constexpr GCodeIndex MakeGCodeIndex() {
+  GCodeIndex index{};
+  for (size_t i = 0; i < sizeof kGCodes / sizeof kGCodes[0]; ++i) {
+    index.rowPlusOne[kGCodes[i].code] = static_cast<unsigned char>(i + 1);
   }
-  return nullptr;
+  return index;
+}
+constexpr GCodeIndex kGCodeIndex = MakeGCodeIndex();
+static_assert(sizeof kGCodes / sizeof kGCodes[0] < 255, "row numbers fit the index");
+
+const GCodeRow* FindGCode(int code) {
+  if (code < 0 || code >= kMaxGCode || kGCodeIndex.rowPlusOne[code] == 0) return nullptr;
+  return &kGCodes[kGCodeIndex.rowPlusOne[code] - 1];
 }
 
 const MCodeRow* FindMCode(int code) {
@@ -226,28 +239,48 @@ bool Fail(ImportState& state, int column, const char* message) {
   return SetError(&state.error, column, "%s", message);
 }
 
+// The G codes of a block by group. Only the groups in `given` hold a code; the others are left
+// unset, so that sorting a block costs nothing for the groups it does not name.
+struct CodesByGroup {
+  unsigned given = 0;                   // bit per group
+  const BlockCode* code[kGroupCount];   // valid where `given` has the group's bit
+
+  const BlockCode* operator[](GGroup group) const {
+    return (given >> group) & 1u ? code[group] : nullptr;
+  }
+};
+
 // The codes of the block by group; false when a code is unknown or refused, or two share a group.
-bool SortCodes(ImportState& state, const BlockWords& w, const BlockCode* byGroup[kGroupCount]) {
+bool SortCodes(ImportState& state, const BlockWords& w, CodesByGroup& byGroup) {
   for (int i = 0; i < w.gCount; ++i) {
     const BlockCode& g = w.g[i];
+    const GCodeRow* row = FindGCode(g.code);
+    if (row != nullptr && row->group != kRefusedGroup && byGroup[row->group] == nullptr) {
+      byGroup.code[row->group] = &g;
+      byGroup.given |= 1u << row->group;
+      continue;
+    }
+    if (row != nullptr && row->group == kRefusedGroup) return Fail(state, g.column, row->refusal);
     char text[16];
     GCodeText(g.code, text, sizeof text);
-    const GCodeRow* row = FindGCode(g.code);
     if (row == nullptr) {
       return SetError(&state.error, g.column, "%s is not a G code the import can follow", text);
     }
-    if (row->group == kRefusedGroup) return Fail(state, g.column, row->refusal);
-    if (byGroup[row->group] != nullptr) {
-      char other[16];
-      GCodeText(byGroup[row->group]->code, other, sizeof other);
-      return SetError(&state.error, g.column, "%s and %s cannot stand in one block", other, text);
-    }
-    byGroup[row->group] = &g;
+    char other[16];
+    GCodeText(byGroup[row->group]->code, other, sizeof other);
+    return SetError(&state.error, g.column, "%s and %s cannot stand in one block", other, text);
   }
   return true;
 }
 
+constexpr unsigned RefusedLetters() {
+  unsigned mask = 0;
+  for (const LetterRow& row : kLetters) mask |= row.refusal != nullptr ? LetterBit(row.letter) : 0;
+  return mask;
+}
+
 bool CheckLetters(ImportState& state, const BlockWords& w) {
+  if ((w.present & RefusedLetters()) == 0) return true;
   for (const LetterRow& row : kLetters) {
     if (row.refusal != nullptr && Has(w, row.letter)) {
       return SetError(&state.error, Column(w, row.letter), row.refusal, row.letter);
@@ -381,6 +414,25 @@ bool SetMotion(ImportState& state, const BlockWords& w, const BlockCode& code) {
   return true;
 }
 
+// Millimetres as metres on a grid of a picometre, far below any machine's increment: a value
+// of the program ("X10.123") then becomes the double nearest to its metres (0.010123), and the
+// rounding noise of arcs (sin(pi) is not 0) disappears.
+double MetresOnGrid(double mm) {
+  constexpr double kPicometresPerMillimetre = 1e9;
+  constexpr double kPicometresPerMetre = 1e12;
+  constexpr double kWholeLimit = 9e18;  // within a 64-bit integer
+  const double picometres = mm * kPicometresPerMillimetre;
+  if (!(std::fabs(picometres) < kWholeLimit)) return mm / 1000.0;  // off the grid: plain metres
+  // Rounded half away from zero by truncation, which needs no call into the maths library.
+  const long long whole = static_cast<long long>(picometres + (picometres < 0 ? -0.5 : 0.5));
+  return static_cast<double>(whole) / kPicometresPerMetre;  // a whole 0 is +0, never -0
+}
+
+bool SinkFailed(ImportState& state) {
+  state.error.writeFailed = true;
+  return SetError(&state.error, 0, "%s", state.sinkError.c_str());
+}
+
 }  // namespace
 
 void SetPendingName(ImportState& state, std::string_view comment) {
@@ -397,8 +449,8 @@ void SetPendingName(ImportState& state, std::string_view comment) {
 bool ExecuteBlock(ImportState& state, const BlockWords& w) {
   if (Has(w, 'O')) return ProgramNumber(state, w);
   if (!CheckLetters(state, w)) return false;
-  const BlockCode* byGroup[kGroupCount] = {};
-  if (!SortCodes(state, w, byGroup)) return false;
+  CodesByGroup byGroup;
+  if (w.gCount > 0 && !SortCodes(state, w, byGroup)) return false;
   bool programEnd = false;
   for (int i = 0; i < w.mCount; ++i) {
     const MCodeRow* row = FindMCode(w.m[i].code);
@@ -457,7 +509,7 @@ bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
                 const double centre[3]) {
   if (!state.toolpathOpen || state.toolChanged) {
     if (state.toolpathOpen && !state.sink.endToolpath(state.sink.context, &state.sinkError)) {
-      return SetError(&state.error, 0, "%s", state.sinkError.c_str());
+      return SinkFailed(state);
     }
     char name[kToolpathNameSize];
     if (state.pendingName[0]) {
@@ -468,7 +520,7 @@ bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
     const ToolpathStart start = {state.options.layerPerTool ? state.counts.toolpaths : 0, name,
                                  state.tool, state.line};
     if (!state.sink.startToolpath(state.sink.context, start, &state.sinkError)) {
-      return SetError(&state.error, 0, "%s", state.sinkError.c_str());
+      return SinkFailed(state);
     }
     ++state.counts.toolpaths;
     state.counts.layers = state.options.layerPerTool ? state.counts.toolpaths : 1;
@@ -479,11 +531,11 @@ bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
   memhost::MemRecord record;
   record.type = type;
   for (int i = 0; i < 3; ++i) {
-    record.end[i] = end[i] / kMillimetresPerMetre;
-    record.centre[i] = centre[i] / kMillimetresPerMetre;
+    record.end[i] = MetresOnGrid(end[i]);
+    record.centre[i] = type >= kClockwiseArcRecord ? MetresOnGrid(centre[i]) : 0.0;
   }
   if (!state.sink.record(state.sink.context, record, &state.sinkError)) {
-    return SetError(&state.error, 0, "%s", state.sinkError.c_str());
+    return SinkFailed(state);
   }
   ++state.counts.records[type];
   return true;
@@ -493,7 +545,7 @@ bool FinishToolpaths(ImportState& state) {
   if (!state.toolpathOpen) return true;
   state.toolpathOpen = false;
   if (!state.sink.endToolpath(state.sink.context, &state.sinkError)) {
-    return SetError(&state.error, 0, "%s", state.sinkError.c_str());
+    return SinkFailed(state);
   }
   return true;
 }

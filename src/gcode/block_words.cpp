@@ -16,9 +16,9 @@ namespace {
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-// Up to this many significant digits the mantissa is exact in a double, and dividing it by an
-// exact power of ten gives the correctly rounded value.
-constexpr int kExactDigits = 15;
+// A mantissa up to 2^53 is exact in a double, and dividing it by an exact power of ten gives the
+// correctly rounded value.
+constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
 constexpr int kMaxCodeValue = 10000;  // G and M codes are below this
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
@@ -39,27 +39,23 @@ const char* ReadNumber(const char* p, const char* end, double* value, bool* outO
     negative = *p == '-';
     ++p;
   }
-  const char* digitsStart = p;
+  const char* const digitsStart = p;
+  // Up to 19 digits the mantissa holds them all exactly; later ones are only counted.
   std::uint64_t mantissa = 0;
-  int significant = 0, fractionDigits = 0, digits = 0;
-  bool inFraction = false;
-  for (; p < end; ++p) {
-    if (*p == '.' && !inFraction) {
-      inFraction = true;
-      continue;
-    }
-    if (!IsDigit(*p)) break;
-    const int digit = *p - '0';
-    ++digits;
-    if (inFraction) ++fractionDigits;
-    if (mantissa != 0 || digit != 0) {
-      if (++significant <= 19) mantissa = mantissa * 10 + static_cast<unsigned>(digit);
+  int digits = 0, fractionDigits = 0;
+  for (; p < end && IsDigit(*p); ++p, ++digits) {
+    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  }
+  if (p < end && *p == '.') {
+    for (++p; p < end && IsDigit(*p); ++p, ++digits, ++fractionDigits) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     }
   }
   if (digits == 0) return nullptr;
   double v;
-  if (significant <= kExactDigits && fractionDigits <= 22) {
-    v = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+  if (digits <= 19 && mantissa <= kExactMantissa && fractionDigits <= 22) {
+    v = static_cast<double>(mantissa);
+    if (fractionDigits > 0) v /= kPowersOfTen[fractionDigits];
   } else {
     const auto result = std::from_chars(digitsStart, p, v, std::chars_format::fixed);
     if (result.ec != std::errc() || !std::isfinite(v)) {

@@ -15,6 +15,7 @@ struct ImportError {
   long long line = 0;          // 1-based line of the program; 0 when the error is not in a line
   int column = 0;              // 1-based byte column in that line; 0 for the whole line
   char message[kMessageSize];  // what is wrong, in the programmer's words
+  bool writeFailed = false;    // the records could not be written: not the program's fault
 };
 
 // A G or M code with the column it stands at. G codes are kept times ten (G90.1 is 901).

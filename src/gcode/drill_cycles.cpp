@@ -62,6 +62,9 @@ bool DrillHole(ImportState& state, double x, double y, double rPlane, double bot
 bool DrillHoles(ImportState& state, const BlockWords& w) {
   DrillCycle& cycle = state.cycle;
   const int column = Column(w, Has(w, 'X') ? 'X' : Has(w, 'Y') ? 'Y' : Has(w, 'Z') ? 'Z' : 'R');
+  if (state.plane != 170) {
+    return SetError(&state.error, column, "drilling cycles can only be imported in the XY plane (G17)");
+  }
   if (Has(w, 'K')) {
     return SetError(&state.error, Column(w, 'K'),
                     "the word K cannot be imported with a drilling cycle (some machines read it "

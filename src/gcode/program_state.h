@@ -20,8 +20,7 @@ inline constexpr unsigned char kLineRecord = 1;
 inline constexpr unsigned char kClockwiseArcRecord = 2;
 inline constexpr unsigned char kCounterClockwiseArcRecord = 3;
 
-// Job coordinates are in metres; the program's are in millimetres or inches.
-inline constexpr double kMillimetresPerMetre = 1000.0;
+// The program gives millimetres or inches; job coordinates are in metres.
 inline constexpr double kMillimetresPerInch = 25.4;
 
 struct ImportOptions {

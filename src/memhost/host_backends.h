@@ -12,29 +12,29 @@ namespace usipost::memhost {
 
 // Output files. `file` is the index of the file in MemoryHost::files (0 for the first obtained).
 struct OutputSink {
-  void* context;                                                    // handed back to every call
-  std::string (*fileName)(void* context, int file);                 // TenoGetOutNameMode's answer
-  int (*open)(void* context, int file);                             // 1 when ready for writing
+  void* context;                                     // handed back to every call
+  std::string (*fileName)(void* context, int file);  // TenoGetOutNameMode's answer
+  int (*open)(void* context, int file);              // 1 when ready for writing
   int (*write)(void* context, int file, const char* data, int length);  // 1 when all bytes taken
-  int (*close)(void* context, int file);                            // 1 when all bytes reached it
+  int (*close)(void* context, int file);  // 1 when all bytes reached it
 };
 
 // The tool database. get answers 0 for an unknown tool (and for one that cannot be read).
 struct ToolStore {
-  void* context;                                                          // handed back
-  int (*get)(void* context, const char* name, TOutil* record);            // OutilGet
-  int (*save)(void* context, const char* name, const TOutil* record);     // OutilSave
-  double (*radius)(void* context, const TOutil* record, double depth);    // OutilGetR; may be null
+  void* context;                                                        // handed back
+  int (*get)(void* context, const char* name, TOutil* record);          // OutilGet
+  int (*save)(void* context, const char* name, const TOutil* record);   // OutilSave
+  double (*radius)(void* context, const TOutil* record, double depth);  // OutilGetR; may be null
 };
 
 // Listens to the export. Every function may be null; with a listener installed, messages are
 // handed to it instead of being kept in MemoryHost::messages.
 struct HostListener {
-  void* context;                                                    // handed back
-  void (*message)(void* context, const char* text);                 // TenoMsg's finished text
+  void* context;                                     // handed back
+  void (*message)(void* context, const char* text);  // TenoMsg's finished text
   // A toolpath was opened, and every kProgressRecords records read after that.
   void (*progress)(void* context, int layer, int toolpath, long long recordsRead);
-  void (*inputError)(void* context, const char* text);              // a record file failed
+  void (*inputError)(void* context, const char* text);  // a record file failed
 };
 
 // Records read between two progress calls.

@@ -1,25 +1,20 @@
 // Machine records: their 13 bytes, and their two output forms through a host.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "blocks/machine_record.h"
-#include "support/template_run.h"
+#include "support/block_output.h"
+#include "support/host_fixture.h"
 
 namespace usipost {
 namespace {
 
-std::string Hex(const unsigned char* bytes, int n) {
-  std::string out;
-  char two[4];
-  for (int i = 0; i < n; ++i) {
-    std::snprintf(two, sizeof two, i == 0 ? "%02X" : " %02X", bytes[i]);
-    out += two;
-  }
-  return out;
-}
+using testing::Hex;
 
 TEST(MachineRecordBytes, CodeThenThreeLittleEndianFloats) {
   struct Row {
@@ -38,18 +33,109 @@ TEST(MachineRecordBytes, CodeThenThreeLittleEndianFloats) {
   }
 }
 
-// The text form prints each stored float with "%f"; one beyond the float range (the empty box of a
-// layer whose extents the host could not give) or not a number goes in quotes, so that its
-// letters print as they are instead of being read as codes.
-TEST(MachineRecordText, FloatsAsPrintedAndInfinitiesAsTheirLetters) {
-  test_support::TemplateRun run;
-  run.ctx->VarAv09 = 1;
-  run.OpenOutputFile();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  ASSERT_EQ(WriteMachineRecord(*run.ctx, {20, {1.5, -2.25, 0.1}}), 1);
-  EXPECT_EQ(run.Written(), "20 1.500000 -2.250000 0.100000");
-  ASSERT_EQ(WriteMachineRecord(*run.ctx, {1, {1e103, -1e103, nan}}), 1);
-  EXPECT_EQ(run.Written(), "20 1.500000 -2.250000 0.1000001 inf -inf nan");
+using test_support::BlockOutput;
+using Blocks = std::vector<std::string>;
+
+const MachineRecord kFeedMove{20, {1.5, -2.25, 0.1}};
+
+TEST(WriteMachineRecord, BinaryFormIsOneUnnumberedWriteThatCountsLikeABlock) {
+  BlockOutput out;
+  ExportContext& ctx = *out.ctx;
+  ctx.NwithBl = 1;
+  ctx.Nrep = 2;
+  ctx.Nincr = 10;
+  ctx.blockNumber = 10;
+  BlockOutput::SetText(ctx.Nszf, "N%d ");
+  EXPECT_EQ(WriteMachineRecord(ctx, kFeedMove), 1);
+  EXPECT_EQ(WriteMachineRecord(ctx, kFeedMove), 1);
+  ASSERT_EQ(out.Writes().size(), 2u);
+  EXPECT_EQ(Hex(out.Writes()[0]), "14 00 00 C0 3F 00 00 10 C0 CD CC CC 3D");
+  EXPECT_EQ(ctx.blocksInFile, 2);
+  EXPECT_EQ(ctx.blockNumber, 20);  // later text blocks count the records too
+}
+
+TEST(WriteMachineRecord, TextFormIsOneBlockWithItsNumber) {
+  struct Row {
+    MachineRecord rec;
+    int numbered;
+    const char* block;
+  };
+  const Row rows[] = {
+      {kFeedMove, 0, "20 1.500000 -2.250000 0.100000\n"},
+      {kFeedMove, 1, "N7 20 1.500000 -2.250000 0.100000\n"},
+      {{250, {3, 0, 0}}, 0, "250 3.000000 0.000000 0.000000\n"},  // codes print unsigned
+      {{251, {-0.0, 1e6, 0.1}}, 0, "251 -0.000000 1000000.000000 0.100000\n"},
+      {{10, {1234567.891, 0, 0}}, 0, "10 1234567.875000 0.000000 0.000000\n"},  // the float
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.block);
+    BlockOutput out;
+    out.ctx->VarAv09 = 1;
+    out.ctx->NwithBl = row.numbered;
+    out.ctx->blockNumber = 7;
+    BlockOutput::SetText(out.ctx->Nszf, "N%d ");
+    EXPECT_EQ(WriteMachineRecord(*out.ctx, row.rec), 1);
+    EXPECT_EQ(out.Writes(), Blocks{row.block});
+  }
+}
+
+// A value beyond the float range (the empty box of a layer whose extents the host could not
+// give) or not a number prints as letters, which the interpreter would read as codes: in quotes,
+// they reach the block as they are.
+TEST(WriteMachineRecord, TextFormQuotesValuesThatAreNotFiniteFloats) {
+  BlockOutput out;
+  out.ctx->VarAv09 = 1;
+  EXPECT_EQ(WriteMachineRecord(*out.ctx, {1, {1e103, -INFINITY, NAN}}), 1);
+  EXPECT_EQ(WriteMachineRecord(*out.ctx, {20, {1e40, 0.5, 0.0}}), 1);  // infinite as a float
+  EXPECT_EQ(out.Writes(), (Blocks{"1 inf -inf nan\n", "20 inf 0.500000 0.000000\n"}));
+  EXPECT_TRUE(out.host.messages.empty());
+}
+
+TEST(WriteMachineRecord, AFailedWriteReturnsZeroAndCountsNothing) {
+  for (int text : {0, 1}) {
+    BlockOutput out;
+    out.ctx->VarAv09 = text;
+    out.host.faults.writeFileOut = 1;
+    EXPECT_EQ(WriteMachineRecord(*out.ctx, kFeedMove), 0);
+    EXPECT_EQ(out.ctx->blocksInFile, 0);
+    EXPECT_EQ(out.host.messages.size(), 1u);
+  }
+}
+
+void AddTool(ExportContext& ctx, double depth, double dim, double angle) {
+  ctx.toolTable[ctx.toolTableCount++] = {angle, dim, depth};
+}
+
+TEST(WriteToolTable, StartRecordThenOneRecordPerEntry) {
+  BlockOutput out;
+  ExportContext& ctx = *out.ctx;
+  ctx.VarAv09 = 1;
+  EXPECT_EQ(WriteToolTable(ctx), 1);  // VarAv08 off: nothing
+  EXPECT_TRUE(out.Writes().empty());
+
+  ctx.VarAv08 = 1;
+  EXPECT_EQ(WriteToolTable(ctx), 1);  // an empty table: the start record alone
+  EXPECT_EQ(out.Writes(), Blocks{"250 0.000000 0.000000 0.000000\n"});
+
+  AddTool(ctx, 0.005, 0.002, 45.0);
+  AddTool(ctx, 0.012, 0.0005, 30.0);
+  EXPECT_EQ(WriteToolTable(ctx), 1);
+  EXPECT_EQ(out.Writes(), (Blocks{"250 0.000000 0.000000 0.000000\n",
+                                  "250 2.000000 0.000000 0.000000\n",
+                                  "251 5.000000 2.000000 90.000000\n",
+                                  "251 12.000000 0.500000 60.000000\n"}));
+}
+
+TEST(WriteToolTable, StopsAtTheFirstFailedRecord) {
+  BlockOutput out;
+  ExportContext& ctx = *out.ctx;
+  ctx.VarAv08 = 1;
+  AddTool(ctx, 0.005, 0.002, 45.0);
+  AddTool(ctx, 0.012, 0.0005, 30.0);
+  out.host.faults.writeFileOut = 2;
+  EXPECT_EQ(WriteToolTable(ctx), 0);
+  ASSERT_EQ(out.Writes().size(), 1u);
+  EXPECT_EQ(Hex(out.Writes()[0]), "FA 00 00 00 40 00 00 00 00 00 00 00 00");
 }
 
 }  // namespace

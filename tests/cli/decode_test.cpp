@@ -156,5 +156,63 @@ TEST_F(DecodeTest, BadArgumentsAndMissingFilesExitWithTwo) {
   EXPECT_NE(help.out.find("example:"), std::string::npos);
 }
 
+// A real export: the command writes the listing beside its output, and decode and plot read the
+// output by it.
+struct ExportedProgramTest : ::testing::Test {
+  ScratchDir dir;
+  std::string out = dir / "out";
+
+  CommandResult Export(const std::string& tool) {
+    WriteFileBytes(dir / "job.json",
+                   "{\"output_name\": \"JOB\", \"material\": {\"min\": [0, 0, -0.1], \"max\": "
+                   "[0.1, 0.1, 0]}, \"layers\": [{\"toolpaths\": [{\"name\": \"P1\", \"tool\": \"" +
+                       tool +
+                       "\", \"records\": [{\"rapid\": [0.01, 0, 0]}, {\"line\": [0.01, 0, -0.01]}, "
+                       "{\"ccw\": [0, 0.01, -0.01], \"centre\": [0, 0, 0]}]}]}]}\n");
+    WriteFileBytes(dir / "tools.json",
+                   "{\"tools\": [{\"name\": \"T6\", \"kind\": 1, \"dim0\": 0.006, "
+                   "\"max_cut_depth\": 0.05, \"feed_cut\": 1000, \"speed_nominal\": 18000, "
+                   "\"copies\": [{\"t\": 1, \"d\": 1}]}]}\n");
+    WriteFileBytes(dir / "m.ini", "[MILL]\nFmax=5000\nHeadPcrNb=2\nHeadPcrSz0=%\n"
+                                  "HeadPcrSz1=(pn) t\nEndPcrNb=1\nEndPcrSz0=M30\n");
+    EXPECT_EQ(RunUsipost({"tools", "import", dir / "tools.json", "--db", dir / "tools.db"}, dir)
+                  .status,
+              0);
+    return RunUsipost({"export", dir / "job.json", "--profile", dir / "m.ini", "--section", "MILL",
+                       "--tools", dir / "tools.db", "--out", out, "--listing", "--quiet"},
+                      dir);
+  }
+};
+
+TEST_F(ExportedProgramTest, ListingBesideTheOutputIndexesEveryWrite) {
+  ASSERT_EQ(Export("T6").status, 0);
+  const std::string program = out + "/JOB-1.nc";
+  // "%", "(P1) 1", ten records (header 0, 1, 1, 2, 3, 4; rapid 10 with its plunge 20, feed 20,
+  // arc 40), "M30".
+  std::string expected = "usipost-listing 1\nblock-end \\r\\n\n0 3 text\n3 8 text\n";
+  for (int offset = 11; offset < 141; offset += 13) expected += std::to_string(offset) + " 13 record\n";
+  expected += "141 5 text\n";
+  EXPECT_EQ(ReadFileBytes(program + ".idx"), expected);
+
+  const CommandResult exact = RunUsipost({"decode", program, "--csv"}, dir);
+  const CommandResult guessed = RunUsipost({"decode", program, "--csv", "--no-listing"}, dir);
+  EXPECT_EQ(exact.out, guessed.out) << "a plain program splits the same either way";
+  EXPECT_NE(exact.out.find("128,13,record,40,arc,0,10,-10,,"), std::string::npos) << exact.out;
+  EXPECT_NE(RunUsipost({"decode", program}, dir).out.find("split by its write listing"),
+            std::string::npos);
+
+  const CommandResult plot = RunUsipost({"plot", program, "-o", dir / "JOB.png"}, dir);
+  EXPECT_EQ(plot.status, 0) << plot.err;
+  EXPECT_NE(plot.out.find("1 toolpaths, 1 depth passes, 1 rapids, 2 feed moves, 1 arcs"),
+            std::string::npos)
+      << plot.out;
+}
+
+TEST_F(ExportedProgramTest, FailedExportPublishesNoListing) {
+  EXPECT_EQ(Export("UNKNOWN").status, 1);
+  EXPECT_FALSE(std::filesystem::exists(out + "/JOB-1.nc"));
+  EXPECT_FALSE(std::filesystem::exists(out + "/JOB-1.nc.idx"));
+}
+
 }  // namespace
 }  // namespace usipost::testing

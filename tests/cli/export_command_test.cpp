@@ -34,8 +34,9 @@ constexpr const char* kTools = R"({"tools": [
 
 // A job of toolpaths given as JSON texts, one layer.
 std::string Job(const std::vector<std::string>& toolpaths, const std::string& name = "PART") {
-  std::string text = R"({"output_name": ")" + name +
-                     R"(", "material": {"min": [0, 0, -0.01], "max": [0.1, 0.1, 0]}, "layers": [{"toolpaths": [)";
+  std::string text =
+      R"({"output_name": ")" + name +
+      R"(", "material": {"min": [0, 0, -0.01], "max": [0.1, 0.1, 0]}, "layers": [{"toolpaths": [)";
   for (std::size_t i = 0; i < toolpaths.size(); ++i) text += (i ? ", " : "") + toolpaths[i];
   return text + "]}]}";
 }
@@ -62,7 +63,9 @@ class ExportCommand : public ::testing::Test {
   }
 
   CommandResult Export(const std::string& job, const std::string& extra = "") {
-    return RunCli(dir, "export " + job + " --profile mill.ini --section TEST --tools tools.db --out out " + extra);
+    return RunCli(
+        dir,
+        "export " + job + " --profile mill.ini --section TEST --tools tools.db --out out " + extra);
   }
 
   TempDir dir;
@@ -70,20 +73,38 @@ class ExportCommand : public ::testing::Test {
 
 TEST_F(ExportCommand, ExportsTheExampleFromFilesToFilesAndBooksTheWear) {
   std::string examples = SourceDir() + "/examples";
-  ASSERT_EQ(RunCli(dir, "tools import " + Quote(examples + "/tools.json") + " --db ex.db").status, 0);
+  ASSERT_EQ(RunCli(dir, "tools import " + Quote(examples + "/tools.json") + " --db ex.db").status,
+            0);
   double before = UsedOfFirstCopy(dir, "ex.db");
   CommandResult r = RunCli(dir, "export " + Quote(examples + "/job.json") + " --profile " +
-                                    Quote(examples + "/machine.ini") + " --section MILL3 --tools ex.db --out out");
+                                    Quote(examples + "/machine.ini") +
+                                    " --section MILL3 --tools ex.db --out out");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(FilesIn(dir / "out"),
               ElementsAre("PLATE-A12-1.nc", "PLATE-A12-2.nc", "PLATE-A12-3.nc", "PLATE-A12-4.nc"));
-  EXPECT_EQ(ReadText(dir / "out/PLATE-A12-1.nc").substr(0, 35), "%\r\nO0100 (PLATE-A12 - Round pocket)");
+  EXPECT_EQ(ReadText(dir / "out/PLATE-A12-1.nc").substr(0, 35),
+            "%\r\nO0100 (PLATE-A12 - Round pocket)");
   // The second toolpath streams its records from the example's record file.
   EXPECT_THAT(ReadText(dir / "out/PLATE-A12-2.nc"), HasSubstr("(PLATE-A12 - Square pocket)"));
   EXPECT_THAT(r.out, HasSubstr("exported PLATE-A12: 4 files"));
   EXPECT_THAT(r.out, HasSubstr("4 toolpaths in 3 layers"));
-  EXPECT_THAT(r.err, Not(HasSubstr("records read")));  // no progress line off a terminal
+  EXPECT_THAT(r.err, Not(HasSubstr("records read")));      // no progress line off a terminal
   EXPECT_GT(UsedOfFirstCopy(dir, "ex.db"), before + 1.0);  // the cut lengths, in metres
+}
+
+TEST_F(ExportCommand, AListingIsPublishedBesideEachFileAndDecodeAndPlotReadTheRealOutput) {
+  WriteText(dir / "job.json", Job({Toolpath("Cut"), Toolpath("Again")}));
+  CommandResult r = Export("job.json", "--listing");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(FilesIn(dir / "out"),
+              ElementsAre("PART-1.nc", "PART-1.nc.idx", "PART-2.nc", "PART-2.nc.idx"));
+  CommandResult decoded = RunCli(dir, "decode out/PART-2.nc");
+  ASSERT_EQ(decoded.status, 0) << decoded.err;
+  EXPECT_THAT(decoded.out, HasSubstr("split by its write listing"));
+  EXPECT_THAT(decoded.out, HasSubstr("(PART Again)"));
+  CommandResult plotted = RunCli(dir, "plot out/PART-2.nc -o out/part-2.svg");
+  ASSERT_EQ(plotted.status, 0) << plotted.err;
+  EXPECT_THAT(ReadText(dir / "out/part-2.svg"), HasSubstr("<svg"));
 }
 
 TEST_F(ExportCommand, StreamedRecordsGiveTheSameProgramAsInlineRecords) {
@@ -96,7 +117,8 @@ TEST_F(ExportCommand, StreamedRecordsGiveTheSameProgramAsInlineRecords) {
   std::string error;
   ASSERT_TRUE(memhost::WriteRecordFile(dir / "cut.rec", records, &error)) << error;
   WriteText(dir / "inline.json", Job({Toolpath("Cut")}));
-  WriteText(dir / "streamed.json", Job({R"({"name": "Cut", "tool": "EM6", "records_file": "cut.rec"})"}));
+  WriteText(dir / "streamed.json",
+            Job({R"({"name": "Cut", "tool": "EM6", "records_file": "cut.rec"})"}));
   ASSERT_EQ(Export("inline.json", "--name inline-{n}.nc").status, 0);
   CommandResult r = Export("streamed.json", "--name streamed-{n}.nc");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -154,8 +176,8 @@ TEST_F(ExportCommand, ModuleTextsInLatin1ReachStderrAsUtf8) {
 }
 
 struct BadArguments {
-  const char* args;      // after "usipost"
-  const char* message;   // part of what stderr says
+  const char* args;     // after "usipost"
+  const char* message;  // part of what stderr says
 };
 
 class ExportArguments : public ExportCommand, public ::testing::WithParamInterface<BadArguments> {};
@@ -176,23 +198,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"export job.json --profile mill.ini", "--section NAME is required"},
         BadArguments{"export job.json --profile mill.ini --section TEST --tool tools.db",
                      "unknown option --tool; did you mean --tools?"},
-        BadArguments{"export job.json --profile mill.ini --section TEST --out", "--out needs a value"},
-        BadArguments{"export job.json --profile nope.ini --section TEST", "cannot read the profile nope.ini"},
+        BadArguments{"export job.json --profile mill.ini --section TEST --out",
+                     "--out needs a value"},
+        BadArguments{"export job.json --profile nope.ini --section TEST",
+                     "cannot read the profile nope.ini"},
         BadArguments{"export job.json --profile mill.ini --section MILL",
                      "has no section [MILL] (it has: TEST)"},
-        BadArguments{"export job.json --profile mill.ini --section TEST --name out/{n}",
-                     "no '/'"},
+        BadArguments{"export job.json --profile mill.ini --section TEST --name out/{n}", "no '/'"},
         BadArguments{"export job.json --profile mill.ini --section TEST --name {part}.nc",
                      "unknown {part} in the name pattern"},
         BadArguments{"export job.json --profile mill.ini --section TEST --wait soon",
                      "--wait takes a number of seconds"},
-        BadArguments{"export none.json --profile mill.ini --section TEST", "none.json: No such file"},
+        BadArguments{"export none.json --profile mill.ini --section TEST",
+                     "none.json: No such file"},
         BadArguments{"export job.json --profile mill.ini --section TEST --tools missing.db",
                      "tool database missing.db does not exist"},
         BadArguments{"export job.json --profile mill.ini --section TEST --tools mill.ini",
                      "mill.ini is damaged or not a database"},
-        BadArguments{"export job.json --profile mill.ini --section TEST --tools tools.db --module nope.so",
-                     "cannot load the module nope.so"},
+        BadArguments{
+            "export job.json --profile mill.ini --section TEST --tools tools.db --module nope.so",
+            "cannot load the module nope.so"},
         BadArguments{"frobnicate", "unknown command 'frobnicate'"},
         BadArguments{"tools remove EM6", "unknown tools action remove"}));
 

@@ -29,8 +29,8 @@ class FileBackedHost : public HostTest {};
 TEST_F(FileBackedHost, StreamsARecordFileAgainAfterEachRewind) {
   TempDir dir;
   std::string error;
-  ASSERT_TRUE(memhost::WriteRecordFile(dir / "p.rec", {Rapid(0, 0, 1), Line(1, 2, 3), Arc(3, 4, 5, 6, 7, 8, 9)},
-                                       &error));
+  ASSERT_TRUE(memhost::WriteRecordFile(
+      dir / "p.rec", {Rapid(0, 0, 1), Line(1, 2, 3), Arc(3, 4, 5, 6, 7, 8, 9)}, &error));
   MemToolpath t;
   t.recordsFile = dir / "p.rec";
   host.job.layers = {Layer({t})};
@@ -100,10 +100,10 @@ TEST_F(FileBackedHost, OutputGoesThroughThePublisherAndAppearsOnlyWhenPublished)
 
 TEST_F(FileBackedHost, MessagesGoToTheListenerInsteadOfMemory) {
   std::vector<std::string> heard;
-  memhost::HostListener listener{&heard, [](void* c, const char* text) {
-                                   static_cast<std::vector<std::string>*>(c)->push_back(text);
-                                 },
-                                 nullptr, nullptr};
+  memhost::HostListener listener{
+      &heard,
+      [](void* c, const char* text) { static_cast<std::vector<std::string>*>(c)->push_back(text); },
+      nullptr, nullptr};
   host.listener = &listener;
   TenoMsg(memhost::JobHandle(), "hello");
   EXPECT_THAT(heard, ElementsAre("hello"));

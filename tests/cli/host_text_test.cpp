@@ -23,11 +23,12 @@ TEST_P(DisplayTextCase, IsUtf8WithoutControlCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DisplayTextCase,
-    ::testing::Values(TextCase{" Alpha  [270.0\xB0] ", " Alpha  [270.0\xC2\xB0] "},  // Latin-1 degree
-                      TextCase{"caf\xC3\xA9 \xB0", "caf\xC3\xA9 \xC2\xB0"},         // UTF-8 kept beside Latin-1
-                      TextCase{"\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},
-                      TextCase{"a\x1B[2Jb\tc\r", "a?[2Jb\tc?"},                      // no terminal escapes
-                      TextCase{"\x85", "?"}));
+    ::testing::Values(
+        TextCase{" Alpha  [270.0\xB0] ", " Alpha  [270.0\xC2\xB0] "},  // Latin-1 degree
+        TextCase{"caf\xC3\xA9 \xB0", "caf\xC3\xA9 \xC2\xB0"},          // UTF-8 kept beside Latin-1
+        TextCase{"\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},
+        TextCase{"a\x1B[2Jb\tc\r", "a?[2Jb\tc?"},  // no terminal escapes
+        TextCase{"\x85", "?"}));
 
 struct NameCase {
   const char* pattern;
@@ -54,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Table, OutputName,
 
 TEST(OutputNamePattern, RefusesPathsAndUnknownPlaceholders) {
   EXPECT_EQ(CheckNamePattern("a/{n}"), "the name pattern names a file, not a path: no '/'");
-  EXPECT_EQ(CheckNamePattern("{name}"), "unknown {name} in the name pattern: use {job}, {n}, {ext}");
+  EXPECT_EQ(CheckNamePattern("{name}"),
+            "unknown {name} in the name pattern: use {job}, {n}, {ext}");
   EXPECT_EQ(CheckNamePattern("{n"), "a '{' in the name pattern is not closed");
   EXPECT_EQ(CheckNamePattern("n}"), "unexpected '}' in the name pattern");
   EXPECT_EQ(CheckNamePattern(""), "the name pattern is empty");

@@ -11,9 +11,9 @@
 namespace usipost::testing {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::DoubleEq;
 using ::testing::DoubleNear;
+using ::testing::ElementsAre;
 
 constexpr const char* kJob = R"({
   "output_name": "BRACKET",
@@ -87,44 +87,74 @@ TEST_P(BadJobFile, IsReportedAtItsPlace) {
 }
 
 #define MATERIAL R"("material": {"min": [0,0,0], "max": [1,1,1]})"
-#define TOOLPATH(records) R"({)" MATERIAL R"(, "layers": [{"toolpaths": [{"name": "a", "tool": "T", "records": [)" records R"(]}]}]})"
+#define TOOLPATH(records)                                                                          \
+  R"({)" MATERIAL R"(, "layers": [{"toolpaths": [{"name": "a", "tool": "T", "records": [)" records \
+  R"(]}]}]})"
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadJobFile,
     ::testing::Values(
         BadJob{"", "1:1: the file is empty; a JSON object {...} was expected"},
         BadJob{"[1]", "1:1: a JSON object {...} was expected here"},
-        BadJob{"{\"layers\": [\n  {\"toolpaths\": []}\n", "1:12: this '[' is never closed (the file ends first)"},
+        BadJob{"{\"layers\": [\n  {\"toolpaths\": []}\n",
+               "1:12: this '[' is never closed (the file ends first)"},
         BadJob{"{\"a\": [1}", "1:9: '}' closes the '[' at line 1, column 7"},
         BadJob{"{\"a\": 1} {", "1:10: unexpected text after the end of the object"},
         BadJob{"{\"a\": \"\xC3\"}", "1:8: this byte is not UTF-8 text"},
-        BadJob{"{\n  \"na\xC3\xA9me\": \"x\n\"}", "2:14: control character in a text; write it as an escape such as \\n"},
+        BadJob{"{\n  \"na\xC3\xA9me\": \"x\n\"}",
+               "2:14: control character in a text; write it as an escape such as \\n"},
         BadJob{"{\"layers\": []}", "1:1: the job needs the key \"material\""},
-        BadJob{"{" MATERIAL ", \"layer\": []}", "1:48: unknown key \"layer\" in the job; did you mean \"layers\"?"},
+        BadJob{"{" MATERIAL ", \"layer\": []}",
+               "1:48: unknown key \"layer\" in the job; did you mean \"layers\"?"},
         BadJob{"{" MATERIAL ", " MATERIAL "}", "1:48: key \"material\" given twice in the job"},
-        BadJob{"{\"material\": {\"min\": [0,0], \"max\": [1,1,1]}}", "1:22: a point has three numbers [x, y, z]"},
-        BadJob{"{\"material\": {\"min\": [2,0,0], \"max\": [1,1,1]}}", "1:14: the material box: min lies above max"},
+        BadJob{"{\"material\": {\"min\": [0,0], \"max\": [1,1,1]}}",
+               "1:22: a point has three numbers [x, y, z]"},
+        BadJob{"{\"material\": {\"min\": [2,0,0], \"max\": [1,1,1]}}",
+               "1:14: the material box: min lies above max"},
         BadJob{TOOLPATH(R"({"line": [1, 2, "3"]})"), "1:129: expected a number, found \"3\""},
-        BadJob{TOOLPATH(R"({"line": [1, 2, 3] "rapid": [1, 2, 3]})"), "1:132: the JSON is broken here: a comma, colon, key or value is missing or one too many"},
-        BadJob{TOOLPATH(R"({"line": [1, 2, 3], "rapid": [1, 2, 3]})"), "1:113: a path record has exactly one of \"rapid\", \"line\", \"cw\", \"ccw\" or \"type\""},
+        BadJob{TOOLPATH(R"({"line": [1, 2, 3] "rapid": [1, 2, 3]})"),
+               "1:132: the JSON is broken here: a comma, colon, key or value is missing or one too "
+               "many"},
+        BadJob{TOOLPATH(R"({"line": [1, 2, 3], "rapid": [1, 2, 3]})"),
+               "1:113: a path record has exactly one of \"rapid\", \"line\", \"cw\", \"ccw\" or "
+               "\"type\""},
         BadJob{TOOLPATH(R"({"cw": [1, 2, 3]})"), "1:113: an arc needs its \"centre\""},
-        BadJob{TOOLPATH(R"({"line": [1, 2, 3], "centre": [1, 2, 3]})"), "1:113: only arcs and records given by \"type\" have a \"centre\""},
-        BadJob{TOOLPATH(R"({"type": 256, "end": [1, 2, 3]})"), "1:122: 256 is out of range: 0 to 255"},
+        BadJob{TOOLPATH(R"({"line": [1, 2, 3], "centre": [1, 2, 3]})"),
+               "1:113: only arcs and records given by \"type\" have a \"centre\""},
+        BadJob{TOOLPATH(R"({"type": 256, "end": [1, 2, 3]})"),
+               "1:122: 256 is out of range: 0 to 255"},
         BadJob{TOOLPATH(R"({"type": 16})"), "1:113: a record given by \"type\" needs \"end\""},
-        BadJob{"{" MATERIAL R"(, "layers": [{"toolpaths": [{"name": "a", "tool": "T", "colour": 2}]}]})",
+        BadJob{"{" MATERIAL
+               R"(, "layers": [{"toolpaths": [{"name": "a", "tool": "T", "colour": 2}]}]})",
                "1:111: colour 2 is not in the job's \"colours\""},
-        BadJob{"{" MATERIAL R"(, "layers": [{"toolpaths": [{"name": "a", "tool": "T", "records_file": "none.rec"}]}]})",
-               "1:117: cannot open record file ./none.rec: No such file or directory"}));
+        BadJob{
+            "{" MATERIAL
+            R"(, "layers": [{"toolpaths": [{"name": "a", "tool": "T", "records_file": "none.rec"}]}]})",
+            "1:117: cannot open record file ./none.rec: No such file or directory"}));
+
+TEST(JobFile, AToolNameLongerThanTheModuleReadsIsRefused) {
+  // The module reads 127 bytes of a tool name: a longer one would find the tool of its prefix.
+  memhost::MemJob job;
+  std::string error;
+  std::string text = "{" MATERIAL R"(, "layers": [{"toolpaths": [{"name": "a", "tool": ")" +
+                     std::string(128, 'T') + R"("}]}]})";
+  EXPECT_FALSE(cli::ReadJobText(text, "job.json", ".", &job, &error));
+  EXPECT_EQ(error, "job.json:1:96: a tool name has at most 127 bytes");
+}
 
 TEST(JobFile, ARecordFileCutShortIsRefused) {
   TempDir dir;
   WriteText(dir / "cut.rec", std::string(49 * 2 + 10, '\0'));
   memhost::MemJob job;
   std::string error;
-  EXPECT_FALSE(cli::ReadJobText("{" MATERIAL R"(, "layers": [{"toolpaths": [{"name": "a", "tool": "T", "records_file": "cut.rec"}]}]})",
-                                "job.json", dir.path, &job, &error));
-  EXPECT_EQ(error, "job.json:1:117: record file " + dir.path +
-                       "/cut.rec: record 3 is cut short (the size is not a whole number of 49-byte records)");
+  EXPECT_FALSE(cli::ReadJobText(
+      "{" MATERIAL
+      R"(, "layers": [{"toolpaths": [{"name": "a", "tool": "T", "records_file": "cut.rec"}]}]})",
+      "job.json", dir.path, &job, &error));
+  EXPECT_EQ(
+      error,
+      "job.json:1:117: record file " + dir.path +
+          "/cut.rec: record 3 is cut short (the size is not a whole number of 49-byte records)");
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ TEST_F(ToolDatabaseTest, ADamagedOrForeignFileIsToldNotUsed) {
   std::string error;
   cli::ToolDatabase db;
   WriteText(dir / "garbage.db", std::string(4096, 'x'));
-  EXPECT_FALSE(cli::OpenToolDatabase(db, dir / "garbage.db", cli::OpenMode::MustExist, 100, &error));
+  EXPECT_FALSE(
+      cli::OpenToolDatabase(db, dir / "garbage.db", cli::OpenMode::MustExist, 100, &error));
   EXPECT_THAT(error, HasSubstr("is damaged or not a database"));
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open((dir / "other.db").c_str(), &other), SQLITE_OK);
@@ -135,7 +136,8 @@ TEST(ToolFile, AnExportedToolFileImportsAsTheSameTools) {
   EXPECT_THAT(second.out, HasSubstr("\"angle1\": 1.5707963267948966"));
 
   CommandResult list = RunCli(dir, "tools list --db b.db");
-  EXPECT_THAT(list.out, HasSubstr("EM6              flat       0.006  T3/D3 12.5 of 150, T13/D13 0 of 150"));
+  EXPECT_THAT(list.out,
+              HasSubstr("EM6              flat       0.006  T3/D3 12.5 of 150, T13/D13 0 of 150"));
   CommandResult show = RunCli(dir, "tools show V90 --db b.db");
   EXPECT_THAT(show.out, HasSubstr("kind             3 (vee)"));
   EXPECT_THAT(show.out, HasSubstr("   1        0.0029         0.003"));
@@ -145,9 +147,11 @@ TEST(ToolFile, AnExportedToolFileImportsAsTheSameTools) {
 TEST(ToolFile, AFaultyToolFileIsPlaced) {
   std::vector<cli::NamedTool> tools;
   std::string error;
-  EXPECT_FALSE(cli::ReadToolText(R"({"tools": [{"name": "A", "kind": "cone"}]})", "t.json", &tools, &error));
+  EXPECT_FALSE(
+      cli::ReadToolText(R"({"tools": [{"name": "A", "kind": "cone"}]})", "t.json", &tools, &error));
   EXPECT_EQ(error, "t.json:1:34: unknown tool kind \"cone\": flat, ball, vee, bull or a number");
-  EXPECT_FALSE(cli::ReadToolText(R"({"tools": [{"name": "A", "copies": [{"d": 1}]}]})", "t.json", &tools, &error));
+  EXPECT_FALSE(cli::ReadToolText(R"({"tools": [{"name": "A", "copies": [{"d": 1}]}]})", "t.json",
+                                 &tools, &error));
   EXPECT_EQ(error, "t.json:1:37: a tool copy needs the key \"t\"");
 }
 
@@ -173,15 +177,16 @@ TEST_P(ToolRadius, FollowsTheKindAndDimensions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ToolRadius,
-    ::testing::Values(RadiusCase{"flat", 1, 0.006, 0, 0, 0.001, 0.003},
-                      RadiusCase{"unknown kind as flat", 9, 0.006, 0, 0, 0, 0.003},
-                      RadiusCase{"ball at its tip", 2, 0.004, 0, 0, 0, 0},
-                      RadiusCase{"ball halfway up its radius", 2, 0.004, 0, 0, 0.001, std::sqrt(3e-6)},
-                      RadiusCase{"ball above its radius", 2, 0.004, 0, 0, 0.003, 0.002},
-                      RadiusCase{"vee 90 degrees", 3, 0.006, M_PI / 2, 0.0002, 0.001, 0.0011},
-                      RadiusCase{"vee capped by its diameter", 3, 0.006, M_PI / 2, 0.0002, 0.01, 0.003},
-                      RadiusCase{"bull nose at the tip", 4, 0.01, 0, 0.002, 0, 0.003},
-                      RadiusCase{"bull nose above its corner", 4, 0.01, 0, 0.002, 0.002, 0.005}));
+    ::testing::Values(
+        RadiusCase{"flat", 1, 0.006, 0, 0, 0.001, 0.003},
+        RadiusCase{"unknown kind as flat", 9, 0.006, 0, 0, 0, 0.003},
+        RadiusCase{"ball at its tip", 2, 0.004, 0, 0, 0, 0},
+        RadiusCase{"ball halfway up its radius", 2, 0.004, 0, 0, 0.001, std::sqrt(3e-6)},
+        RadiusCase{"ball above its radius", 2, 0.004, 0, 0, 0.003, 0.002},
+        RadiusCase{"vee 90 degrees", 3, 0.006, M_PI / 2, 0.0002, 0.001, 0.0011},
+        RadiusCase{"vee capped by its diameter", 3, 0.006, M_PI / 2, 0.0002, 0.01, 0.003},
+        RadiusCase{"bull nose at the tip", 4, 0.01, 0, 0.002, 0, 0.003},
+        RadiusCase{"bull nose above its corner", 4, 0.01, 0, 0.002, 0.002, 0.005}));
 
 TEST(ToolRadiusSteps, StepsWinOverTheKind) {
   TOutil t = memhost::MakeTool();
@@ -195,20 +200,25 @@ TEST(ToolRadiusSteps, StepsWinOverTheKind) {
 TEST(ConcurrentExports, BothBookTheirWearInOneDatabase) {
   TempDir dir;
   std::string examples = SourceDir() + "/examples";
-  ASSERT_EQ(RunCli(dir, "tools import " + Quote(examples + "/tools.json") + " --db one.db").status, 0);
-  ASSERT_EQ(RunCli(dir, "tools import " + Quote(examples + "/tools.json") + " --db both.db").status, 0);
+  ASSERT_EQ(RunCli(dir, "tools import " + Quote(examples + "/tools.json") + " --db one.db").status,
+            0);
+  ASSERT_EQ(RunCli(dir, "tools import " + Quote(examples + "/tools.json") + " --db both.db").status,
+            0);
   std::string exportArgs = "export " + Quote(examples + "/job.json") + " --profile " +
                            Quote(examples + "/machine.ini") + " --section MILL3 --quiet";
   ASSERT_EQ(RunCli(dir, exportArgs + " --tools one.db --out single").status, 0);
   // Two at once: the shell starts both, then waits for both.
   std::string cli = Quote(Cli()) + " " + exportArgs + " --tools both.db --out ";
-  CommandResult r = RunShell(dir, cli + "a & first=$!; " + cli + "b & second=$!; wait $first; a=$?; "
-                                  "wait $second; b=$?; exit $((a | b))");
+  CommandResult r = RunShell(dir, cli + "a & first=$!; " + cli +
+                                      "b & second=$!; wait $first; a=$?; "
+                                      "wait $second; b=$?; exit $((a | b))");
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<cli::NamedTool> single, both, start;
   std::string error;
-  ASSERT_TRUE(cli::ReadToolText(RunCli(dir, "tools export --db one.db").out, "one", &single, &error));
-  ASSERT_TRUE(cli::ReadToolText(RunCli(dir, "tools export --db both.db").out, "both", &both, &error));
+  ASSERT_TRUE(
+      cli::ReadToolText(RunCli(dir, "tools export --db one.db").out, "one", &single, &error));
+  ASSERT_TRUE(
+      cli::ReadToolText(RunCli(dir, "tools export --db both.db").out, "both", &both, &error));
   ASSERT_TRUE(cli::ReadToolFile(examples + "/tools.json", &start, &error));
   auto used = [](const std::vector<cli::NamedTool>& tools, const std::string& name) {
     for (const cli::NamedTool& t : tools) {

@@ -81,6 +81,7 @@ const ErrorCase kCases[] = {
     {"HoleBottomAboveR", START "G81 X1 Y1 Z2 R1", 2, 5, "lies above the R plane"},
     {"CycleRepeatK", START "G81 X1 Y1 Z-1 R1 K2", 2, 18, "K cannot be imported"},
     {"CycleOutsideXY", START "G18 G81 X1 Y1 Z-1 R1", 2, 5, "XY plane (G17)"},
+    {"PlaneChangeDuringCycle", START "G81 X1 Y1 Z-1 R1\nG19 X2", 3, 5, "XY plane (G17)"},
     {"WorkOffsetChange", "G54\n" START "G55", 3, 1, "from G54 to G55"},
     {"ToolNumber", START "T1.5 M6", 2, 1, "whole number"},
     {"LineAfterCarriageReturns", "G0 X0 Y0 Z0\r\nG1 X1\r\nG1 Q\r\n", 3, 4, "Q has no number"},

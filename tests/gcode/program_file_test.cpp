@@ -39,7 +39,7 @@ test_support::ImportRun ImportFile(const std::string& path) {
 }
 
 TEST(ProgramFile, ReadsAcrossChunksLikeTheSameTextInMemory) {
-  std::string program = test_support::GenerateProgram(1000);
+  std::string program = test_support::GenerateProgram(1200);
   ASSERT_GT(program.size(), 2 * gcode::kReadChunkSize);
   program.pop_back();  // the closing "%" has no line end
   const ProgramFile file(program);
@@ -48,8 +48,8 @@ TEST(ProgramFile, ReadsAcrossChunksLikeTheSameTextInMemory) {
   ASSERT_TRUE(fromFile.ok) << fromFile.error.line << ": " << fromFile.error.message;
   ASSERT_TRUE(fromText.ok) << fromText.error.line << ": " << fromText.error.message;
   EXPECT_EQ(fromFile.counts.lines, fromText.counts.lines);
-  EXPECT_EQ(fromFile.counts.toolpaths, 1000);
-  EXPECT_EQ(fromFile.counts.holes, 4000);
+  EXPECT_EQ(fromFile.counts.toolpaths, 1200);
+  EXPECT_EQ(fromFile.counts.holes, 4800);
   ASSERT_EQ(fromFile.job.layers.size(), fromText.job.layers.size());
   const auto& a = fromFile.job.layers[0].toolpaths;
   const auto& b = fromText.job.layers[0].toolpaths;

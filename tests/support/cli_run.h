@@ -58,16 +58,16 @@ struct TempDir {
 };
 
 struct CommandResult {
-  int status = -1;   // exit status, -1 when the program did not exit normally
-  std::string out;   // stdout
-  std::string err;   // stderr
+  int status = -1;  // exit status, -1 when the program did not exit normally
+  std::string out;  // stdout
+  std::string err;  // stderr
 };
 
 // Runs a shell script in `dir` with stdin closed; its exit status, stdout and stderr.
 inline CommandResult RunShell(const TempDir& dir, const std::string& script) {
   std::string out = dir / ".stdout", err = dir / ".stderr";
-  std::string command = "cd " + Quote(dir.path) + " && { " + script + "\n} >" + Quote(out) +
-                        " 2>" + Quote(err) + " </dev/null";
+  std::string command = "cd " + Quote(dir.path) + " && { " + script + "\n} >" + Quote(out) + " 2>" +
+                        Quote(err) + " </dev/null";
   int raw = std::system(command.c_str());
   CommandResult r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

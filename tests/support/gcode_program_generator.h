@@ -25,8 +25,8 @@ struct ProgramWriter {
   }
 };
 
-// About `operations` x 120 lines; each operation changes tool, pockets a square at its own
-// place, contours it with arcs, enters a circle helically and drills four holes.
+// About `operations` x 100 lines; each operation changes tool, pockets a square at its own place
+// in one to three passes, contours it with arcs, enters a circle helically and drills four holes.
 inline std::string GenerateProgram(int operations) {
   ProgramWriter w;
   w.text = "%\nO0100 (GENERATED PART)\n";
@@ -39,7 +39,7 @@ inline std::string GenerateProgram(int operations) {
     w.Line("T%d M6", tool);
     w.Line("S%d M3 M8", 8000 + 1000 * tool);
     w.Line("G43 H%d G0 X%.3f Y%.3f Z5.000", tool, ox, oy);
-    for (int pass = 1; pass <= 3; ++pass) {
+    for (int pass = 1; pass <= 1 + op % 3; ++pass) {
       const double z = -1.0 * pass;
       w.Line("G1 Z%.3f F300", z);
       for (int row = 0; row <= 10; ++row) {
