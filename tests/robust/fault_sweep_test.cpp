@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,10 @@ struct Sweep {
   int tyUs;
   bool textRecords;
 };
+
+void PrintTo(const Sweep& sweep, std::ostream* os) {
+  *os << "TyUs " << sweep.tyUs << (sweep.textRecords ? ", text records" : "");
+}
 
 class FaultSweep : public ::testing::TestWithParam<Sweep> {};
 

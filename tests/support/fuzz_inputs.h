@@ -31,10 +31,13 @@ namespace usipost::fuzzing {
 // Every fuzzed profile names its machine in this section.
 inline constexpr const char* kSection = "MACHINE";
 
-// Output caps: a template line writes at most one block per character, each within the block
-// buffer; a whole export of a small input has no business writing more than this.
+// Output caps. A template line writes at most one block per character, each within the block
+// buffer. An export writes its lists and headers (a few megabytes at most for the jobs an input
+// can describe) and, for each path record read, at most three machine records, or for an arc up
+// to the million segments an arc may take: output beyond that is not explained by the input.
 inline constexpr std::size_t kBytesPerTemplateCharacter = kBlockBufferSize + 16;
-inline constexpr std::size_t kExportOutputCap = std::size_t{64} << 20;
+inline constexpr double kExportListBytes = 4 << 20;
+inline constexpr double kBytesPerRecordRead = 13.0 * (1000000 + 3);
 inline constexpr std::size_t kMessageCap = 100000;
 
 // --- Reading an input ---
@@ -134,7 +137,7 @@ inline void CollectHostFindings(std::vector<std::string>& findings) {
 
 inline std::size_t BytesWritten(const memhost::MemoryHost& host) {
   std::size_t total = 0;
-  for (const memhost::MemOutputFile& f : host.files) total += f.bytes.size();
+  for (const memhost::MemOutputFile& f : host.files) total += f.byteCount;
   return total;
 }
 
@@ -394,11 +397,15 @@ inline std::vector<std::string> RunExportInput(const std::uint8_t* data, std::si
   for (auto& [name, tool] : input.tools) host.tools[name] = tool;
   host.faults = input.faults;
   host.nullMessageFormats = input.nullMessageFormats;
+  host.capture = memhost::OutputCapture::kCountOnly;  // big outputs must not cost memory
   memhost::InstallHost(host);
   const MemoryFile file(input.profile);
   UsiExporte(file.path, kSection, memhost::JobHandle());
-  if (BytesWritten(host) > kExportOutputCap) {
-    findings.push_back("export output of " + std::to_string(BytesWritten(host)) + " bytes");
+  const double explained =
+      kExportListBytes + kBytesPerRecordRead * static_cast<double>(host.counts.recordsRead);
+  if (static_cast<double>(BytesWritten(host)) > explained) {
+    findings.push_back("export output of " + std::to_string(BytesWritten(host)) + " bytes after " +
+                       std::to_string(host.counts.recordsRead) + " records read");
   }
   CollectHostFindings(findings);
   memhost::UninstallHost();
