@@ -364,17 +364,8 @@ int ReadJob(JsonFile& file, const std::string& baseDir, MemJob* job, std::string
 }  // namespace
 
 int ReadJobFile(const std::string& path, MemJob* job, std::string* error) {
-  if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
-    std::fclose(probe);
-  } else {
-    *error = path + ": " + std::strerror(errno);
-    return 0;
-  }
   JsonFile file;
-  if (!OpenJsonFile(file, path)) {
-    *error = JsonErrorText(file);
-    return 0;
-  }
+  if (!OpenJsonFileOrSay(file, path, error)) return 0;
   std::filesystem::path dir = std::filesystem::path(path).parent_path();
   return ReadJob(file, dir.empty() ? "." : dir.string(), job, error);
 }

@@ -6,6 +6,9 @@
 #include "cli/utf8.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <vector>
 
@@ -149,6 +152,18 @@ std::string JsonErrorText(const JsonFile& file) {
       PositionOfOffset(std::string_view(file.text.data(), file.text.size()), file.error.offset);
   return file.path + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": " +
          file.error.message;
+}
+
+int OpenJsonFileOrSay(JsonFile& file, const std::string& path, std::string* error) {
+  if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
+    std::fclose(probe);
+  } else {
+    *error = path + ": " + std::strerror(errno);
+    return 0;
+  }
+  if (OpenJsonFile(file, path)) return 1;
+  *error = JsonErrorText(file);
+  return 0;
 }
 
 int FailAt(JsonFile& file, std::size_t offset, const std::string& message) {

@@ -45,6 +45,10 @@ int OpenJsonText(JsonFile& file, std::string_view text, const std::string& label
 // "PATH:LINE:COLUMN: message" for the error met.
 std::string JsonErrorText(const JsonFile& file);
 
+// OpenJsonFile with the error as text: "PATH: No such file or directory" for a file that cannot
+// be opened, else JsonErrorText.
+int OpenJsonFileOrSay(JsonFile& file, const std::string& path, std::string* error);
+
 // Each records the first error and returns 0.
 int FailAt(JsonFile& file, std::size_t offset, const std::string& message);
 int FailAtValue(JsonFile& file, JsonValue& value, const std::string& message);

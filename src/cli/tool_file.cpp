@@ -200,17 +200,8 @@ std::string KindText(int kind) {
 }  // namespace
 
 int ReadToolFile(const std::string& path, std::vector<NamedTool>* tools, std::string* error) {
-  if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
-    std::fclose(probe);
-  } else {
-    *error = path + ": " + std::strerror(errno);
-    return 0;
-  }
   JsonFile file;
-  if (!OpenJsonFile(file, path)) {
-    *error = JsonErrorText(file);
-    return 0;
-  }
+  if (!OpenJsonFileOrSay(file, path, error)) return 0;
   return ReadTools(file, tools, error);
 }
 
