@@ -125,35 +125,21 @@ void ReadProfileQuotedList(const ProfileSource& source, const char* key, char* i
   for (int k = 0; k < count; ++k) DecodeEscapes(items[k]);
 }
 
+namespace {
+
 // The integer and real lists share one walk: each number is followed by exactly one separator
 // character; the first place where no number converts gives defaults from there on.
-void ReadProfileIntList(const ProfileSource& source, const char* key, const int defaults[],
-                        int out[], int count) {
+// `convert` reads one number at p like strtol/strtod and returns the stored value.
+template <typename T, typename Convert>
+void ReadNumberList(const ProfileSource& source, const char* key, const T defaults[], T out[],
+                    int count, Convert convert) {
   char text[kListTextSize];
   GetProfileText(source.index, key, kAbsentSentinel, text, sizeof text);
   const bool absent = IsAbsentText(text);
   char* p = text;
   for (int k = 0; k < count; ++k) {
     char* end = p;
-    const long value = absent ? 0 : std::strtol(p, &end, 0);
-    if (end == p) {
-      out[k] = defaults[k];
-      continue;
-    }
-    out[k] = ClampToInt(value);
-    p = *end != '\0' ? end + 1 : end;
-  }
-}
-
-void ReadProfileRealList(const ProfileSource& source, const char* key, const double defaults[],
-                         double out[], int count) {
-  char text[kListTextSize];
-  GetProfileText(source.index, key, kAbsentSentinel, text, sizeof text);
-  const bool absent = IsAbsentText(text);
-  char* p = text;
-  for (int k = 0; k < count; ++k) {
-    char* end = p;
-    const double value = absent ? 0.0 : std::strtod(p, &end);
+    const T value = absent ? T{} : convert(p, &end);
     if (end == p) {
       out[k] = defaults[k];
       continue;
@@ -161,6 +147,20 @@ void ReadProfileRealList(const ProfileSource& source, const char* key, const dou
     out[k] = value;
     p = *end != '\0' ? end + 1 : end;
   }
+}
+
+}  // namespace
+
+void ReadProfileIntList(const ProfileSource& source, const char* key, const int defaults[],
+                        int out[], int count) {
+  ReadNumberList(source, key, defaults, out, count,
+                 [](char* p, char** end) { return ClampToInt(std::strtol(p, end, 0)); });
+}
+
+void ReadProfileRealList(const ProfileSource& source, const char* key, const double defaults[],
+                         double out[], int count) {
+  ReadNumberList(source, key, defaults, out, count,
+                 [](char* p, char** end) { return std::strtod(p, end); });
 }
 
 void ReadProfileNumberedList(const ProfileSource& source, const char* countKey, int* count,
