@@ -120,6 +120,10 @@ std::string ImportSummary(const ProgramImport& import) {
     s += "  " + Plural(c.arcsSplit, "arc", "arcs") + " of more than half a turn split into pieces\n";
   }
   if (c.holes > 0) s += "  " + Plural(c.holes, "hole", "holes") + " of drilling cycles expanded\n";
+  if (c.machinePlaceMoves > 0) {
+    s += "  " + Plural(c.machinePlaceMoves, "move", "moves") +
+         " to machine positions (G28, G30, G53) left out (their axes unknown until given again)\n";
+  }
   if (c.endLine > 0) s += "  program end at line " + std::to_string(c.endLine) + "\n";
   for (const std::string& file : import.recordFiles) s += "  records in " + DisplayText(file) + "\n";
   s += "wrote " + DisplayText(import.jobPath) + "\n";

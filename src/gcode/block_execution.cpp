@@ -29,6 +29,7 @@ enum GGroup {
   kCancelGroup,        // G15 G50.1 G67 G69: cancel modes the import refuses anyway
   kDwellGroup,         // G4
   kExactStopGroup,     // G9
+  kMachinePlaceGroup,  // G28 G30 G53: moves to places the program does not give
   kRefusedGroup,       // codes the import cannot follow
   kGroupCount
 };
@@ -43,8 +44,7 @@ constexpr const char* kCutterRefusal =
     "cutter radius compensation (G41, G42) cannot be imported: the path would move by the tool "
     "radius, which the program does not give";
 constexpr const char* kReferenceRefusal =
-    "moves through the machine's reference position (G28, G30) cannot be imported: the program "
-    "does not give that position";
+    "setting the machine's reference position (G28.1, G30.1) cannot be imported";
 constexpr const char* kOffsetRefusal =
     "coordinate offsets (G92) cannot be imported: the path would shift";
 constexpr const char* kCycleRefusal =
@@ -70,9 +70,9 @@ constexpr GCodeRow kGCodes[] = {
     {190, kPlaneGroup, nullptr},
     {200, kUnitsGroup, nullptr},         // inches
     {210, kUnitsGroup, nullptr},         // millimetres
-    {280, kRefusedGroup, kReferenceRefusal},
+    {280, kMachinePlaceGroup, nullptr},  // to the reference position: the axes become unknown
     {281, kRefusedGroup, kReferenceRefusal},
-    {300, kRefusedGroup, kReferenceRefusal},
+    {300, kMachinePlaceGroup, nullptr},  // to the second reference position, likewise
     {301, kRefusedGroup, kReferenceRefusal},
     {330, kRefusedGroup, "threading (G33) cannot be imported"},
     {382, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
@@ -91,8 +91,7 @@ constexpr GCodeRow kGCodes[] = {
     {510, kRefusedGroup, "scaling (G51) cannot be imported"},
     {511, kRefusedGroup, "mirroring (G51.1) cannot be imported"},
     {520, kRefusedGroup, "local coordinate systems (G52) cannot be imported: the path would shift"},
-    {530, kRefusedGroup,
-     "machine coordinates (G53) cannot be imported: the program does not give the work offset"},
+    {530, kMachinePlaceGroup, nullptr},  // a rapid in machine coordinates, likewise
     {540, kWorkOffsetGroup, nullptr},
     {541, kRefusedGroup, "extended work offsets (G54.1) cannot be imported"},
     {550, kWorkOffsetGroup, nullptr},
@@ -433,6 +432,32 @@ bool SinkFailed(ImportState& state) {
   return SetError(&state.error, 0, "%s", state.sinkError.c_str());
 }
 
+// G28, G30 and G53 move to places of the machine that the program does not give (its reference
+// positions, machine coordinates): no record can hold them. The moves are left out and the axes
+// they move become unknown, so that the program must give them again (by a rapid) before it cuts.
+bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode& code) {
+  char text[16];
+  GCodeText(code.code, text, sizeof text);
+  if (code.code == 530 && state.motion != 0) {
+    return SetError(&state.error, code.column,
+                    "G53 with a feed move cannot be imported: it would cut towards a place the "
+                    "program does not give");
+  }
+  for (char c : {'I', 'J', 'K', 'R', 'Q', 'L'}) {
+    if (Has(w, c)) {
+      return SetError(&state.error, Column(w, c), "the word %c cannot be imported with %s", c,
+                      text);
+    }
+  }
+  const bool named = Has(w, 'X') || Has(w, 'Y') || Has(w, 'Z');
+  for (int i = 0; i < 3; ++i) {
+    if (Has(w, "XYZ"[i]) || (!named && code.code != 530)) state.known[i] = false;
+  }
+  ++state.counts.machinePlaceMoves;
+  state.moved = true;
+  return true;
+}
+
 }  // namespace
 
 void SetPendingName(ImportState& state, std::string_view comment) {
@@ -485,6 +510,11 @@ bool ExecuteBlock(ImportState& state, const BlockWords& w) {
   if (const BlockCode* g = byGroup[kReturnGroup]) state.retractToR = g->code == 990;
   if (const BlockCode* g = byGroup[kMotionGroup]) {
     if (!SetMotion(state, w, *g)) return false;
+  }
+  if (const BlockCode* g = byGroup[kMachinePlaceGroup]) {
+    if (!MoveToMachinePlace(state, w, *g)) return false;
+    if (programEnd) state.ended = true;
+    return true;
   }
   if (!CheckMotionWords(state, w)) return false;
 

@@ -65,6 +65,7 @@ bool DrillHoles(ImportState& state, const BlockWords& w) {
   if (state.plane != 170) {
     return SetError(&state.error, column, "drilling cycles can only be imported in the XY plane (G17)");
   }
+  if (!RequireKnownStart(state, column, "a drilling cycle")) return false;
   if (Has(w, 'K')) {
     return SetError(&state.error, Column(w, 'K'),
                     "the word K cannot be imported with a drilling cycle (some machines read it "

@@ -54,6 +54,7 @@ struct ImportCounts {
   long long arcLines = 0;          // lines written for them
   long long arcsSplit = 0;         // arcs over half a turn written as two or more arcs
   long long holes = 0;             // holes of drilling cycles expanded into moves
+  long long machinePlaceMoves = 0;  // G28, G30, G53 moves left out (their axes became unknown)
   long long endLine = 0;           // line of the program end (M2, M30 or the closing "%"); 0: none
 };
 

@@ -110,6 +110,10 @@ const ProgramCase kCases[] = {
     {"DrillingFromBelowTheRPlaneRisesFirst",
      "G0 X0 Y0 Z0\nG99 G82 X4 Y0 Z-2 R1 P500\n",
      {"rapid 0 0 0", "rapid 0 0 1", "rapid 4 0 1", "line 4 0 -2", "rapid 4 0 1"}},
+    {"MovesToMachinePlacesAreLeftOutAndForgetTheirAxes",
+     "G0 X0 Y0 Z5\nG1 Z-1\nG91 G28 Z0\nG90 G0 X10 Y10\nG0 Z5\nG1 Z-1\nG53 G0 Z0\nG28\n"
+     "G0 X1 Y2 Z3\n",
+     {"rapid 0 0 5", "line 0 0 -1", "rapid 10 10 5", "line 10 10 -1", "rapid 1 2 3"}},
     {"DialectWordsAreSkipped",
      "%\nO1000 (BRACKET)\nN10 G21 G90 G17 G40 G49 G80 G94 G54\nN20 T1 M6\n"
      "N30 S12000 M3 M8\nN40 G43 H1 G0 X0 Y0 Z5 F500\nN50 G4 P1.5\nN60 G1 Z-1 ; plunge\n"

@@ -86,6 +86,7 @@ TEST(Toolpaths, SummaryCounts) {
       "G3 X-10 Y0 Z-1 I-10 J0\n"     // helical: lines
       "G18 G2 X-10 Z-3 I0 K-1\n"     // XZ plane: lines
       "G17 G81 X0 Y0 Z-5 R1\nX5\n"  // two holes
+      "G80\nG53 G0 Z0\n"          // left out
       "M30\n");
   ASSERT_TRUE(run.ok) << run.error.message;
   EXPECT_EQ(run.counts.arcsSplit, 1);
@@ -93,8 +94,9 @@ TEST(Toolpaths, SummaryCounts) {
   EXPECT_EQ(run.counts.records[3], 2);
   EXPECT_EQ(run.counts.records[1], run.counts.arcLines + 2);  // and the two drilling feeds
   EXPECT_EQ(run.counts.holes, 2);
-  EXPECT_EQ(run.counts.endLine, 7);
-  EXPECT_EQ(run.counts.lines, 7);
+  EXPECT_EQ(run.counts.machinePlaceMoves, 1);
+  EXPECT_EQ(run.counts.endLine, 9);
+  EXPECT_EQ(run.counts.lines, 9);
 }
 
 }  // namespace
