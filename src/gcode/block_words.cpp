@@ -134,12 +134,14 @@ bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
       ++p;
       while (p < end && IsBlank(*p)) ++p;
       if (p < end && *p == '#') {
-        return SetError(error, static_cast<int>(p - begin) + 1,
-                        "parameters (#variables) cannot be imported: the program must give numbers");
+        return SetError(
+            error, static_cast<int>(p - begin) + 1,
+            "parameters (#variables) cannot be imported: the program must give numbers");
       }
       if (p < end && *p == '[') {
-        return SetError(error, static_cast<int>(p - begin) + 1,
-                        "expressions in [brackets] cannot be imported: the program must give numbers");
+        return SetError(
+            error, static_cast<int>(p - begin) + 1,
+            "expressions in [brackets] cannot be imported: the program must give numbers");
       }
       double value = 0;
       bool outOfRange = false;
@@ -165,8 +167,9 @@ bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
       }
       const int index = letter - 'A';
       if (block->present & LetterBit(letter)) {
-        return SetError(error, column, "the word %c is given twice in one block (first at column %d)",
-                        letter, block->column[index]);
+        return SetError(error, column,
+                        "the word %c is given twice in one block (first at column %d)", letter,
+                        block->column[index]);
       }
       block->present |= LetterBit(letter);
       block->value[index] = value;
@@ -180,19 +183,23 @@ bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
         block->tapeMarker = true;
         return true;
       }
-      return SetError(error, column, "\"%%\" marks the start or end of a program on a line of its own");
+      return SetError(error, column,
+                      "\"%%\" marks the start or end of a program on a line of its own");
     }
     switch (c) {
       case '/':
-        return SetError(error, column,
-                        "block delete (\"/\") cannot be imported: whether the block runs depends on "
-                        "a switch of the machine");
+        return SetError(
+            error, column,
+            "block delete (\"/\") cannot be imported: whether the block runs depends on "
+            "a switch of the machine");
       case '#':
-        return SetError(error, column,
-                        "parameters (#variables) cannot be imported: the program must give numbers");
+        return SetError(
+            error, column,
+            "parameters (#variables) cannot be imported: the program must give numbers");
       case '[':
-        return SetError(error, column,
-                        "expressions in [brackets] cannot be imported: the program must give numbers");
+        return SetError(
+            error, column,
+            "expressions in [brackets] cannot be imported: the program must give numbers");
       case ',':
         return SetError(error, column,
                         "corner rounding and chamfers (\",R\", \",C\") cannot be imported");

@@ -63,7 +63,8 @@ bool DrillHoles(ImportState& state, const BlockWords& w) {
   DrillCycle& cycle = state.cycle;
   const int column = Column(w, Has(w, 'X') ? 'X' : Has(w, 'Y') ? 'Y' : Has(w, 'Z') ? 'Z' : 'R');
   if (state.plane != 170) {
-    return SetError(&state.error, column, "drilling cycles can only be imported in the XY plane (G17)");
+    return SetError(&state.error, column,
+                    "drilling cycles can only be imported in the XY plane (G17)");
   }
   if (!RequireKnownStart(state, column, "a drilling cycle")) return false;
   if (Has(w, 'K')) {
@@ -102,7 +103,8 @@ bool DrillHoles(ImportState& state, const BlockWords& w) {
   if (Has(w, 'L')) {
     const double l = Value(w, 'L');
     if (!(l >= 1) || l != std::floor(l) || l > 10000) {
-      return SetError(&state.error, Column(w, 'L'), "the repeat count L must be a whole number from 1");
+      return SetError(&state.error, Column(w, 'L'),
+                      "the repeat count L must be a whole number from 1");
     }
     repeats = static_cast<long long>(l);
   }

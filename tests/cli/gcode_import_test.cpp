@@ -38,9 +38,12 @@ constexpr const char* kProfile =
 
 constexpr const char* kTools =
     "{\"tools\": [\n"
-    " {\"name\": \"T0\", \"kind\": \"flat\", \"dim0\": 0.006, \"copies\": [{\"t\": 0, \"d\": 0}]},\n"
-    " {\"name\": \"T1\", \"kind\": \"flat\", \"dim0\": 0.006, \"copies\": [{\"t\": 1, \"d\": 1}]},\n"
-    " {\"name\": \"T2\", \"kind\": \"flat\", \"dim0\": 0.004, \"copies\": [{\"t\": 2, \"d\": 2}]},\n"
+    " {\"name\": \"T0\", \"kind\": \"flat\", \"dim0\": 0.006, \"copies\": [{\"t\": 0, \"d\": "
+    "0}]},\n"
+    " {\"name\": \"T1\", \"kind\": \"flat\", \"dim0\": 0.006, \"copies\": [{\"t\": 1, \"d\": "
+    "1}]},\n"
+    " {\"name\": \"T2\", \"kind\": \"flat\", \"dim0\": 0.004, \"copies\": [{\"t\": 2, \"d\": "
+    "2}]},\n"
     " {\"name\": \"T3\", \"kind\": \"flat\", \"dim0\": 0.002, \"copies\": [{\"t\": 3, \"d\": 3}]}\n"
     "]}\n";
 
@@ -59,8 +62,9 @@ struct ImportCommandTest : ::testing::Test {
 
   CommandResult Export(const std::string& input, const std::string& out,
                        std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"export", input, "--profile", dir / "mill.ini", "--section",
-                                     "MILL", "--tools", dir / "tools.db", "--out", out, "--quiet"};
+    std::vector<std::string> args = {"export",    input,  "--profile", dir / "mill.ini",
+                                     "--section", "MILL", "--tools",   dir / "tools.db",
+                                     "--out",     out,    "--quiet"};
     args.insert(args.end(), more.begin(), more.end());
     return RunUsipost(args, dir);
   }
@@ -174,9 +178,8 @@ TEST_F(ImportCommandTest, GeneratedProgramRoundTripsThroughTheJobAndTheExport) {
     ASSERT_EQ(records.size(), fromImport[t].records.size()) << fromJob[t].name;
     for (size_t r = 0; r < records.size(); ++r) {
       ASSERT_TRUE(SameRecord(records[r], fromImport[t].records[r]))
-          << fromJob[t].name << " record " << r << ": "
-          << test_support::RecordText(records[r]) << " / "
-          << test_support::RecordText(fromImport[t].records[r]);
+          << fromJob[t].name << " record " << r << ": " << test_support::RecordText(records[r])
+          << " / " << test_support::RecordText(fromImport[t].records[r]);
     }
   }
   EXPECT_GT(inFiles, 0);
@@ -190,9 +193,8 @@ TEST_F(ImportCommandTest, GeneratedProgramRoundTripsThroughTheJobAndTheExport) {
   const std::vector<MachineMove> expected = ExpectedMoves(read, 70);
   const std::vector<MachineMove> actual = DecodedMoves(decoded.out);
   ASSERT_EQ(actual.size(), expected.size());
-  EXPECT_GT(std::count_if(actual.begin(), actual.end(), [](const MachineMove& m) {
-              return m.code == 30 || m.code == 40;
-            }),
+  EXPECT_GT(std::count_if(actual.begin(), actual.end(),
+                          [](const MachineMove& m) { return m.code == 30 || m.code == 40; }),
             200);
   for (size_t i = 0; i < actual.size(); ++i) {
     ASSERT_EQ(actual[i].code, expected[i].code) << "move " << i;
