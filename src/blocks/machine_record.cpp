@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "blocks/fixed_format.h"
 #include "blocks/template_interpreter.h"
-#include "driver/messages.h"
 #include "driver/output_files.h"
 
 namespace usipost {
@@ -23,22 +23,45 @@ void NarrowValues(const MachineRecord& rec, float out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(rec.values[i]);
 }
 
-// The text form. An infinity or a not-a-number would print as letters ("inf", "nan") that the
-// interpreter reads as codes, so such a record is refused instead of written garbled.
+// "%u %f %f %f" printed by printf. An infinity or a not-a-number prints as letters ("inf",
+// "nan") that the interpreter would read as codes, so such a value goes in quotes: the block then
+// carries it as the same letters, just as the binary form carries the same float.
+void PrintRecordTextSlowly(std::uint8_t code, const float v[3], char* text, int size) {
+  int length = std::snprintf(text, size, "%u", static_cast<unsigned>(code));
+  for (int i = 0; i < 3; ++i) {
+    const char* format = std::isfinite(v[i]) ? " %f" : " \"%f\"";
+    length += std::snprintf(text + length, size - length, format, static_cast<double>(v[i]));
+  }
+}
+
+// "%u %f %f %f" of the code and the three values, assembled from the fixed texts when each has
+// one (the text stays far inside the block buffer), else printed by printf.
+void PrintRecordText(std::uint8_t code, const float v[3], char* text, int size) {
+  char fixed[3][kFixedTextSize];
+  int lengths[3];
+  for (int i = 0; i < 3; ++i) {
+    lengths[i] = FormatFixed(fixed[i], static_cast<double>(v[i]), 6);
+    if (lengths[i] < 0) return PrintRecordTextSlowly(code, v, text, size);
+  }
+  static_assert(kBlockBufferSize >= 4 + 3 * kFixedTextSize, "a record text fits the block");
+  int n = 0;
+  if (code >= 100) text[n++] = static_cast<char>('0' + code / 100);
+  if (code >= 10) text[n++] = static_cast<char>('0' + code / 10 % 10);
+  text[n++] = static_cast<char>('0' + code % 10);
+  for (int i = 0; i < 3; ++i) {
+    text[n++] = ' ';
+    std::memcpy(text + n, fixed[i], lengths[i]);
+    n += lengths[i];
+  }
+  text[n] = '\0';
+}
+
+// The text form: one block (the code and three floats take 47 characters at most).
 int WriteRecordText(ExportContext& ctx, const MachineRecord& rec) {
   float v[3];
   NarrowValues(rec, v);
-  for (float f : v) {
-    if (!std::isfinite(f)) {
-      ReportMessage(ctx, 1,
-                    "Machine record %u holds a value that is not a finite number: not written",
-                    static_cast<unsigned>(rec.code));
-      return 0;
-    }
-  }
   char text[kBlockBufferSize];
-  std::snprintf(text, sizeof text, "%u %f %f %f", static_cast<unsigned>(rec.code),
-                static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2]));
+  PrintRecordText(rec.code, v, text, sizeof text);
   return ExpandTemplate(ctx, text);
 }
 

@@ -4,11 +4,13 @@
 // finished block is closed by NszEnd, written with one host call and counted.
 #include "blocks/template_interpreter.h"
 
+
 #include <array>
 
 #include "blocks/template_text.h"
 #include "blocks/word_codes.h"
 #include "blocks/word_format.h"
+#include "context/counters.h"
 #include "driver/messages.h"
 #include "driver/output_files.h"
 
@@ -66,9 +68,18 @@ void EndOfText(ExportContext& ctx, BlockCursor& cur) {
   cur.ended = 1;
 }
 
+using DispatchTable = std::array<CodeHandler, 256>;
+const DispatchTable& Dispatch();
+
+// A run of ordinary characters is copied in one go, up to the next character that means
+// something (or the first that does not fit): text records are almost nothing else.
 void OrdinaryCharacter(ExportContext&, BlockCursor& cur) {
-  CursorAppendChar(cur, cur.text[cur.pos]);
-  ++cur.pos;
+  const DispatchTable& dispatch = Dispatch();
+  do {
+    CursorAppendChar(cur, cur.text[cur.pos]);
+    ++cur.pos;
+  } while (cur.overflow == 0 &&
+           dispatch[static_cast<unsigned char>(cur.text[cur.pos])] == OrdinaryCharacter);
   cur.afterFirst = 1;
 }
 
@@ -135,9 +146,10 @@ void Numbering(ExportContext& ctx, BlockCursor& cur) {
   for (const NumberingCode& code : kNumberingCodes) {
     if (code.selector != selector) continue;
     cur.pos += 2;
-    const int value = ctx.*code.counter + (code.addend != nullptr ? ctx.*code.addend : 0);
+    const int addend = code.addend != nullptr ? ctx.*code.addend : 0;
+    const int value = WrappingAdd(ctx.*code.counter, addend);
     CursorAppendInt(cur, code.format != nullptr ? ctx.*code.format : "%d", value);
-    ctx.*code.counter += code.stepAfter;
+    ctx.*code.counter = WrappingAdd(ctx.*code.counter, code.stepAfter);
     cur.afterFirst = 1;
     return;
   }
@@ -158,8 +170,6 @@ constexpr TemplateCode kFrameCodes[] = {
     {'@', VariableSlot},   // variable slot 0 to 9
     {'n', Numbering},      // numbering codes and block breaks
 };
-
-using DispatchTable = std::array<CodeHandler, 256>;
 
 // Ordinary characters everywhere, then the word codes, then the frame's rows, which no word code
 // may replace.

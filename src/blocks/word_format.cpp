@@ -3,6 +3,8 @@
 // capacity the caller gives; a word that does not fit returns -1 and leaves the text terminated.
 #include "blocks/word_format.h"
 
+#include "blocks/fixed_format.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -74,17 +76,32 @@ int ApplyDecimalRules(char* text, int n, int capacity, bool exponentForm, int av
   return keep + exponentLength;
 }
 
+// Prints value with szf exactly as snprintf does, returning the length snprintf returns: the
+// plain fixed formats ("%.3f") without printf's multi-precision arithmetic.
+int PrintWithFormat(char* dst, int capacity, const char* szf, double value) {
+  const int precision = FixedFormatPrecision(szf);
+  char fixed[kFixedTextSize];
+  const int n = precision >= 0 ? FormatFixed(fixed, value, precision) : -1;
+  if (n < 0) return std::snprintf(dst, capacity, szf, value);
+  if (capacity > 0) {
+    const int kept = n < capacity ? n : capacity - 1;
+    std::memcpy(dst, fixed, kept);
+    dst[kept] = '\0';
+  }
+  return n;
+}
+
 // Prints value with szf and applies the decimal rules; infinities and not-a-numbers print as
 // the format prints them, with no decimals to work on. A number that fits only once its zeros
 // are gone is printed aside first. Returns its length, or -1 when it does not fit.
 int PrintNumber(char* dst, int capacity, const char* szf, int avp, int av0, double value) {
-  int n = std::snprintf(dst, capacity, szf, value);
+  int n = PrintWithFormat(dst, capacity, szf, value);
   if (n < 0) return -1;
   if (!std::isfinite(value)) return n < capacity ? n : -1;
   const bool exponentForm = EndsWithExponentConversion(szf);
   if (n < capacity) return ApplyDecimalRules(dst, n, capacity, exponentForm, avp, av0);
   char aside[kBlockBufferSize];
-  n = std::snprintf(aside, sizeof aside, szf, value);
+  n = PrintWithFormat(aside, sizeof aside, szf, value);
   if (n < 0 || n >= static_cast<int>(sizeof aside)) return -1;
   n = ApplyDecimalRules(aside, n, sizeof aside, exponentForm, avp, av0);
   if (n < 0 || n >= capacity) return -1;

@@ -10,6 +10,7 @@
 #include "cli/program_source.h"
 #include "cli/record_codes.h"
 #include "cli/text_escape.h"
+#include "cli/tool_file.h"  // JsonString: the command's own UTF-8 texts
 
 namespace usipost::cli {
 namespace {
@@ -101,9 +102,9 @@ void PrintCsv(const Program& program) {
 
 void PrintJson(const std::string& path, const Program& program) {
   std::printf("{\n  \"file\": %s,\n  \"split\": \"%s\",\n  \"blockEnd\": %s,\n",
-              JsonStringFromLatin1(path).c_str(), program.fromListing ? "listing" : "structure",
+              JsonString(path).c_str(), program.fromListing ? "listing" : "structure",
               JsonStringFromLatin1(program.blockEnd).c_str());
-  if (!program.note.empty()) std::printf("  \"note\": %s,\n", JsonStringFromLatin1(program.note).c_str());
+  if (!program.note.empty()) std::printf("  \"note\": %s,\n", JsonString(program.note).c_str());
   std::printf("  \"guesses\": %d,\n  \"items\": [", program.Guesses());
   const char* separator = "\n";
   for (const ProgramItem& item : program.items) {

@@ -88,10 +88,16 @@ std::string DefaultToolDatabase() {
   return env != nullptr && *env != '\0' ? env : "tools.db";
 }
 
+// A file that can be opened and read; a folder opens but cannot be read (errno EISDIR).
 bool Readable(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f != nullptr) std::fclose(f);
-  return f != nullptr;
+  if (f == nullptr) return false;
+  char byte;
+  const bool readable = std::fread(&byte, 1, 1, f) == 1 || std::feof(f);
+  const int error = errno;
+  std::fclose(f);
+  errno = error;
+  return readable;
 }
 
 // The section names of a profile, for the message about a missing one.

@@ -134,6 +134,8 @@ std::string ImportSummary(const ProgramImport& import) {
 }
 
 bool IsProgramFile(const std::string& path) {
+  // A file named as a job is read as one, so that a damaged job is reported as bad JSON.
+  if (path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0) return false;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   char start[4096];

@@ -142,7 +142,11 @@ int ReadInputFile(JsonFile& file, JsonValue& value, ToolpathReading& t) {
 }
 
 int ReadToolName(JsonFile& file, JsonValue& value, ToolpathReading& t) {
-  return ReadString(file, value, &t.toolpath->toolName);
+  std::size_t at = OffsetOf(file, value);
+  if (!ReadString(file, value, &t.toolpath->toolName)) return 0;
+  // The module asks for the tool name in 128 bytes: a longer one would name another tool.
+  if (t.toolpath->toolName.size() > 127) return FailAt(file, at, "a tool name has at most 127 bytes");
+  return 1;
 }
 
 int ReadColourNumber(JsonFile& file, JsonValue& value, ToolpathReading& t) {

@@ -161,22 +161,6 @@ const KeyFamily* FindFamily(std::string_view name, long* number) {
   return best;
 }
 
-bool KeyConditionHolds(const ExportContext& ctx, KeyCondition condition) {
-  switch (condition) {
-    case KeyCondition::Always: return true;
-    case KeyCondition::RotaryAxis: return ctx.TypeAxe == 2;
-    case KeyCondition::CylDirect: return ctx.TypeAxe == 2 && ctx.cylDirOn;
-    case KeyCondition::AxisMatrix: return ctx.matAxeOn;
-    case KeyCondition::CylWrap: return ctx.cylWrapOn;
-    case KeyCondition::CylModuloOn: return ctx.cylWrapOn && ctx.CylModulo > 0.0;
-    case KeyCondition::VtaNotForced: return ctx.MASTERVTA == 0;
-    case KeyCondition::FilePerJob: return ctx.TyUs == 2;
-    case KeyCondition::FilePerLayer: return ctx.TyUs == 1;
-    case KeyCondition::FilePerToolpath: return ctx.TyUs == 0;
-  }
-  return false;
-}
-
 int EditDistance(std::string_view a, std::string_view b) {
   std::vector<int> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);

@@ -45,9 +45,6 @@ const KnownKey* FindKnownKey(std::string_view name);
 // The shortest such stem wins.
 const KeyFamily* FindFamily(std::string_view name, long* number);
 
-// True when the loader reads keys of this condition for a profile loaded into `ctx`.
-bool KeyConditionHolds(const ExportContext& ctx, KeyCondition condition);
-
 // What to suggest for a name the module does not read: the nearest known key (edit distance
 // without regard to letter case, numbered keys keeping their number), or why a numbered key
 // does not exist ("M functions are numbered 0 to 49").

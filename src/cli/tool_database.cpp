@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "cli/host_messages.h"
@@ -91,9 +92,10 @@ int Prepare(sqlite3* db, const std::string& sql, Statement& s) {
 std::string ErrorText(const ToolDatabase& tdb, const std::string& what) {
   int code = sqlite3_errcode(tdb.db) & 0xff;
   if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-    return "tool database " + tdb.path + " stayed locked for more than " +
-           std::to_string(tdb.timeoutMs / 1000) + " s (another program is writing it); " + what +
-           " failed";
+    char waited[32];
+    std::snprintf(waited, sizeof waited, "%g", tdb.timeoutMs / 1000.0);
+    return "tool database " + tdb.path + " stayed locked for more than " + waited +
+           " s (another program is writing it); " + what + " failed";
   }
   if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
     return "tool database " + tdb.path + " is damaged or not a database (" +
@@ -356,7 +358,8 @@ int OpenToolDatabase(ToolDatabase& tdb, const std::string& path, OpenMode mode, 
   }
   int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &tdb.db, flags, nullptr) != SQLITE_OK) {
-    *error = "cannot open tool database " + path + ": " +
+    *error = std::string(mode == OpenMode::Create ? "cannot create or open" : "cannot open") +
+             " tool database " + path + ": " +
              (tdb.db ? sqlite3_errmsg(tdb.db) : "out of memory");
     CloseToolDatabase(tdb);
     return 0;

@@ -1,6 +1,7 @@
 // Toolpath extents from path records, arcs included.
 #include "cli/toolpath_extent.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -59,10 +60,14 @@ memhost::MemRecord RecordFromBytes(const unsigned char* bytes) {
   memhost::MemRecord r;
   r.type = bytes[0];
   double v[6];
-  for (int k = 0; k < 6; ++k) {
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(bytes[1 + 8 * k + i]) << (8 * i);
-    std::memcpy(&v[k], &bits, sizeof bits);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(v, bytes + 1, sizeof v);  // read once per record of a record file
+  } else {
+    for (int k = 0; k < 6; ++k) {
+      std::uint64_t bits = 0;
+      for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(bytes[1 + 8 * k + i]) << (8 * i);
+      std::memcpy(&v[k], &bits, sizeof bits);
+    }
   }
   for (int i = 0; i < 3; ++i) {
     r.end[i] = v[i];

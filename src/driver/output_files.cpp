@@ -3,10 +3,12 @@
 // block-list runner and the three toolpath header writers with their header records.
 #include "driver/output_files.h"
 
+
 #include <cstring>
 
 #include "blocks/machine_record.h"
 #include "blocks/template_interpreter.h"
+#include "context/counters.h"
 #include "driver/messages.h"
 
 namespace usipost {
@@ -70,7 +72,7 @@ void CloseOutputFile(ExportContext& ctx) {
   // the program number once more.
   ctx.fileOpen = 0;
   ctx.blocksInFile = 0;
-  ctx.programNumber += ctx.Pincr;
+  ctx.programNumber = WrappingAdd(ctx.programNumber, ctx.Pincr);
   ctx.blockRepeat = 0;
   ctx.blockNumber = ctx.Nmin;
 }
@@ -79,9 +81,9 @@ void CountWrite(ExportContext& ctx) {
   ctx.blockRepeat += 1;
   if (ctx.blockRepeat >= ctx.Nrep) {
     ctx.blockRepeat = 0;
-    ctx.blockNumber += ctx.Nincr;
+    ctx.blockNumber = WrappingAdd(ctx.blockNumber, ctx.Nincr);
   }
-  ctx.blocksInFile += 1;
+  ctx.blocksInFile = WrappingAdd(ctx.blocksInFile, 1);
 }
 
 int WriteOutput(ExportContext& ctx, const char* data, int length) {

@@ -139,7 +139,7 @@ bool LooksLikeProgram(std::string_view start) {
   }
   for (char c : start) {
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-    return c != '{';
+    return c != '{' && c != '[';  // a JSON text, even of the wrong shape, is a job file
   }
   return true;
 }

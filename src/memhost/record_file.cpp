@@ -2,6 +2,7 @@
 // and read, a one-pass scan that checks a file and computes its extent, and a writer.
 #include "memhost/record_file.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -9,16 +10,21 @@
 namespace usipost::memhost {
 namespace {
 
-constexpr std::size_t kReadBufferBytes = 1 << 16;
+constexpr std::size_t kChunkBytes =
+    static_cast<std::size_t>(kRecordFileChunkRecords) * kRecordFileRecordSize;
 
 std::string SystemError(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
 double LittleEndianDouble(const unsigned char* at) {
+  double v;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, at, sizeof v);
+    return v;
+  }
   std::uint64_t bits = 0;
   for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(at[i]) << (8 * i);
-  double v;
   std::memcpy(&v, &bits, sizeof v);
   return v;
 }
@@ -41,8 +47,10 @@ int OpenRecordFile(RecordFileReader& reader, const std::string& path, std::strin
     *error = SystemError("cannot open record file", path);
     return 0;
   }
-  reader.buffer.resize(kReadBufferBytes);
-  std::setvbuf(reader.file, reader.buffer.data(), _IOFBF, reader.buffer.size());
+  // The reader buffers whole chunks itself; stdio's own buffer would only copy them once more.
+  std::setvbuf(reader.file, nullptr, _IONBF, 0);
+  reader.buffer.resize(kChunkBytes);
+  reader.next = reader.filled = 0;
   return 1;
 }
 
@@ -57,25 +65,44 @@ int RewindRecordFile(RecordFileReader& reader, std::string* error) {
     return 0;
   }
   reader.recordIndex = 0;
+  reader.next = reader.filled = 0;
   return 1;
+}
+
+// Moves the unread tail of the chunk to the front and reads the file after it; false on a read
+// error.
+bool RefillChunk(RecordFileReader& reader) {
+  const std::size_t tail = reader.filled - reader.next;
+  std::memmove(reader.buffer.data(), reader.buffer.data() + reader.next, tail);
+  reader.next = 0;
+  reader.filled = tail;
+  while (reader.filled < reader.buffer.size()) {
+    const std::size_t got = std::fread(reader.buffer.data() + reader.filled, 1,
+                                       reader.buffer.size() - reader.filled, reader.file);
+    reader.filled += got;
+    if (got == 0) return std::ferror(reader.file) == 0;
+  }
+  return true;
 }
 
 int ReadRecordFile(RecordFileReader& reader, PathRecord* out, std::string* error) {
   if (reader.file == nullptr) return 0;
-  std::size_t got = std::fread(out->bytes, 1, kRecordFileRecordSize, reader.file);
-  if (got == static_cast<std::size_t>(kRecordFileRecordSize)) {
-    ++reader.recordIndex;
-    return 1;
-  }
-  if (std::ferror(reader.file)) {
+  constexpr std::size_t kSize = kRecordFileRecordSize;
+  if (reader.filled - reader.next < kSize && !RefillChunk(reader)) {
     *error = SystemError("cannot read record file", reader.path);
     return -1;
   }
-  if (got > 0) {
+  const std::size_t left = reader.filled - reader.next;
+  if (left < kSize) {
+    if (left == 0) return 0;
+    reader.next = reader.filled;  // told once; the file then ends
     *error = CutShort(reader.path, reader.recordIndex);
     return -1;
   }
-  return 0;
+  std::memcpy(out->bytes, reader.buffer.data() + reader.next, kSize);
+  reader.next += kSize;
+  ++reader.recordIndex;
+  return 1;
 }
 
 void CloseRecordFile(RecordFileReader& reader) {

@@ -13,12 +13,19 @@ namespace usipost::memhost {
 
 inline constexpr int kRecordFileRecordSize = 49;
 
-// An open record file; closed by CloseRecordFile or when the reader goes away.
+// Records read from the file per refill of the reader's buffer.
+inline constexpr int kRecordFileChunkRecords = 4096;
+
+// An open record file; closed by CloseRecordFile or when the reader goes away. The file is read
+// in chunks of whole records into `buffer`, and each record is copied out of it: one library
+// call per chunk, never one per record.
 struct RecordFileReader {
   std::FILE* file = nullptr;
-  std::string path;           // for messages
-  long long recordIndex = 0;  // records read since the last open or rewind
-  std::vector<char> buffer;   // stdio buffer: large reads, never one per record
+  std::string path;                // for messages
+  long long recordIndex = 0;       // records read since the last open or rewind
+  std::vector<unsigned char> buffer;  // the chunk being read
+  std::size_t next = 0;            // offset of the next unread byte in buffer
+  std::size_t filled = 0;          // bytes of the chunk in buffer
 
   RecordFileReader() = default;
   RecordFileReader(const RecordFileReader&) = delete;

@@ -27,15 +27,26 @@ double AngleAround(const double centre[3], const double p[3]) {
   return angle < 0.0 ? angle + kTwoPi : angle;
 }
 
+// The shortest length that moves the tool by one increment of the grid in the arc's plane. On
+// the cylinder the angle's increment is a length only on the surface: taken at the smallest
+// radius the arc reaches, so that the estimate never runs long.
+double GridStep(const ExportContext& ctx, const double centre[3], double radius) {
+  if (!ctx.cylWrapOn) return std::fmin(ctx.xyzIncrement[0], ctx.xyzIncrement[1]);
+  const int a = ctx.cylAxisIndex;
+  const int l = ctx.cylAngleIndex;
+  const double surface = ctx.CylD1 * 0.5 + (centre[a] - ctx.CylP1) * ctx.cylRadiusSlope -
+                         std::fabs(ctx.cylRadiusSlope) * radius;
+  return std::fmin(ctx.xyzIncrement[a], ctx.xyzIncrement[l] * surface);
+}
+
 // A segment shorter than one increment of the grid lands on a point already written, so no arc
 // needs more segments than its length holds increments; without this, a chord tolerance of zero
-// asks every arc for the most segments any arc may take. On the cylinder the angle's grid is not
-// one of lengths, and the general bound stands alone.
-int SegmentsOnGrid(const ExportContext& ctx, double length, int count) {
-  if (ctx.cylWrapOn || ctx.cylDirOn) return count;
-  const double increment = std::fmin(ctx.xyzIncrement[0], ctx.xyzIncrement[1]);
-  if (!(increment > 0.0)) return count;
-  const double n = std::ceil(length / increment);
+// asks every arc for the most segments any arc may take.
+int SegmentsOnGrid(const ExportContext& ctx, const double centre[3], const ArcShape* shape,
+                   int count) {
+  const double step = GridStep(ctx, centre, shape->radius);
+  if (!(step > 0.0)) return count;
+  const double n = std::ceil(shape->length / step);
   return n < count ? static_cast<int>(n) : count;
 }
 
@@ -108,7 +119,7 @@ double SegmentCount(double radius, double sweep, double AVM, double AVMA, double
 int SegmentArc(ExportContext& ctx, double end[3], double centre[3], const ArcShape* shape) {
   int count = 0;
   double step = SegmentCount(shape->radius, shape->sweep, ctx.AVM, ctx.AVMA, ctx.AF, &count);
-  const int resolved = SegmentsOnGrid(ctx, shape->length, count);
+  const int resolved = SegmentsOnGrid(ctx, centre, shape, count);
   if (resolved < count) {
     count = resolved;
     step = count > 0 ? shape->sweep / count : shape->sweep;

@@ -61,16 +61,14 @@ bool IsFinitePoint(const double p[3]) {
   return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
 }
 
-// The coordinates a record moves the tool by: the end point of every mapped record and the
-// second point of those that carry one. Copied and unknown records are skipped by the depth
-// passes, so their bytes never reach the machine and are not judged.
-bool HasFiniteCoordinates(const PathRecord& record) {
-  const RecordKind kind = ClassifyRecordType(record.bytes[0]);
+// The coordinates a record moves the tool by: the end point `end` (already read) of every mapped
+// record and the second point of those that carry one. Copied and unknown records are skipped by
+// the depth passes, so their bytes never reach the machine and are not judged.
+bool HasFiniteCoordinates(const PathRecord& record, RecordKind kind, const double end[3]) {
   if (kind == RecordKind::kCopied || kind == RecordKind::kUnknown) return true;
-  double p[3];
-  ReadRecordPoint(record, kEndPointOffset, p);
-  if (!IsFinitePoint(p)) return false;
+  if (!IsFinitePoint(end)) return false;
   if (kind == RecordKind::kWithSecond) {
+    double p[3];
     ReadRecordPoint(record, kSecondPointOffset, p);
     if (!IsFinitePoint(p)) return false;
   }
@@ -109,44 +107,16 @@ double RawCylinderAngle(double q, double z, double r) {
   return q > 0.0 ? a : -a;
 }
 
-}  // namespace
-
-int ReadPathRecord(ExportContext& ctx, int* type) {
-  if (!TenoGetNextData(ctx.pcr, &ctx.pathRecord)) {
-    ctx.recordsRead = 0;
-    return 0;
-  }
-  ++ctx.recordsRead;
-  // Checked before any mapping, so that a bad point never enters the unwrapping state.
-  if (!HasFiniteCoordinates(ctx.pathRecord)) {
-    char name[kToolpathNameSize];
-    FetchToolpathName(ctx, name);
-    ReportMessage(ctx, 1,
-                  "Toolpath %s: path record %d has a coordinate that is not a finite number; "
-                  "export stopped",
-                  name, ctx.recordsRead);
-    ctx.recordsRead = 0;
-    return -1;
-  }
-  if (!MapPathRecord(ctx, type)) {
-    ctx.recordsRead = 0;
-    return 0;
-  }
-  return 1;
-}
-
-int MapPathRecord(ExportContext& ctx, int* type) {
-  const int t = ctx.pathRecord.bytes[0];
-  const RecordKind kind = ClassifyRecordType(t);
+// Maps the record in ctx.pathRecord of type byte t and kind `kind`, whose end point `end` has been
+// read, into recordPoint and recordCentre.
+int MapRecord(ExportContext& ctx, int t, RecordKind kind, double end[3], int* type) {
   if (kind == RecordKind::kUnknown) {
     *type = -1;
     return 1;
   }
   *type = t;
-  double end[3];
-  ReadRecordPoint(ctx.pathRecord, kEndPointOffset, end);
   if (kind == RecordKind::kCopied) {
-    std::memcpy(ctx.recordPoint, end, sizeof end);
+    std::memcpy(ctx.recordPoint, end, 3 * sizeof end[0]);
     return 1;
   }
 
@@ -169,6 +139,44 @@ int MapPathRecord(ExportContext& ctx, int* type) {
     OffsetPoint(ctx, second, ctx.recordCentre);
   }
   return 1;
+}
+
+}  // namespace
+
+// The record is classified and its end point read once, for the check and the mapping.
+int ReadPathRecord(ExportContext& ctx, int* type) {
+  if (!TenoGetNextData(ctx.pcr, &ctx.pathRecord)) {
+    ctx.recordsRead = 0;
+    return 0;
+  }
+  ++ctx.recordsRead;
+  const int t = ctx.pathRecord.bytes[0];
+  const RecordKind kind = ClassifyRecordType(t);
+  double end[3];
+  ReadRecordPoint(ctx.pathRecord, kEndPointOffset, end);
+  // Checked before any mapping, so that a bad point never enters the unwrapping state.
+  if (!HasFiniteCoordinates(ctx.pathRecord, kind, end)) {
+    char name[kToolpathNameSize];
+    FetchToolpathName(ctx, name);
+    ReportMessage(ctx, 1,
+                  "Toolpath %s: path record %d has a coordinate that is not a finite number; "
+                  "export stopped",
+                  name, ctx.recordsRead);
+    ctx.recordsRead = 0;
+    return -1;
+  }
+  if (!MapRecord(ctx, t, kind, end, type)) {
+    ctx.recordsRead = 0;
+    return 0;
+  }
+  return 1;
+}
+
+int MapPathRecord(ExportContext& ctx, int* type) {
+  const int t = ctx.pathRecord.bytes[0];
+  double end[3];
+  ReadRecordPoint(ctx.pathRecord, kEndPointOffset, end);
+  return MapRecord(ctx, t, ClassifyRecordType(t), end, type);
 }
 
 void ApplyAxeMatrix(ExportContext& ctx, double p[3]) {

@@ -652,4 +652,20 @@ const char* KeyConditionText(KeyCondition condition) {
   return "?";
 }
 
+bool KeyConditionHolds(const ExportContext& ctx, KeyCondition condition) {
+  switch (condition) {
+    case KeyCondition::Always: return true;
+    case KeyCondition::RotaryAxis: return ctx.TypeAxe == 2;
+    case KeyCondition::CylDirect: return ctx.TypeAxe == 2 && ctx.cylDirOn;
+    case KeyCondition::AxisMatrix: return ctx.matAxeOn;
+    case KeyCondition::CylWrap: return ctx.cylWrapOn;
+    case KeyCondition::CylModuloOn: return ctx.cylWrapOn && ctx.CylModulo > 0.0;
+    case KeyCondition::VtaNotForced: return ctx.MASTERVTA == 0;
+    case KeyCondition::FilePerJob: return ctx.TyUs == 2;
+    case KeyCondition::FilePerLayer: return ctx.TyUs == 1;
+    case KeyCondition::FilePerToolpath: return ctx.TyUs == 0;
+  }
+  return false;
+}
+
 }  // namespace usipost

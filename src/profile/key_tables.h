@@ -108,6 +108,9 @@ const void* KeyDestination(const ExportContext& ctx, const ProfileKey& key, int 
 // The default a TyDri-dependent key takes for the TyDri value read (AF, AVM, VTA, start Z).
 double TyDriDefault(KeyDefault rule, int tyDri);
 
+// Whether a key with this condition is read, given what the keys before it set.
+bool KeyConditionHolds(const ExportContext& ctx, KeyCondition condition);
+
 // Short texts for listings: "integer", "flag", ... and "TypeAxe = 2", ...
 const char* KeyKindName(KeyKind kind);
 const char* KeyConditionText(KeyCondition condition);

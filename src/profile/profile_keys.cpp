@@ -15,22 +15,6 @@ namespace {
 
 constexpr char kListFormatDefault[] = "%.3f";  // an empty coordinate, centre or extents format
 
-bool KeyEnabled(const ExportContext& ctx, KeyCondition condition) {
-  switch (condition) {
-    case KeyCondition::Always: return true;
-    case KeyCondition::RotaryAxis: return ctx.TypeAxe == 2;
-    case KeyCondition::CylDirect: return ctx.TypeAxe == 2 && ctx.cylDirOn;
-    case KeyCondition::AxisMatrix: return ctx.matAxeOn;
-    case KeyCondition::CylWrap: return ctx.cylWrapOn;
-    case KeyCondition::CylModuloOn: return ctx.cylWrapOn && ctx.CylModulo > 0.0;
-    case KeyCondition::VtaNotForced: return ctx.MASTERVTA == 0;
-    case KeyCondition::FilePerJob: return ctx.TyUs == 2;
-    case KeyCondition::FilePerLayer: return ctx.TyUs == 1;
-    case KeyCondition::FilePerToolpath: return ctx.TyUs == 0;
-  }
-  return false;
-}
-
 // Item `item`'s default as the table gives it, or as TyDri chooses it.
 double NumberDefault(const ExportContext& ctx, const ProfileKey& key, int item) {
   switch (key.defaultRule) {
@@ -167,7 +151,7 @@ void ApplyKeyAction(ExportContext& ctx, const ProfileKey& key, bool read) {
 
 void LoadKeys(ExportContext& ctx, const ProfileSource& source, std::span<const ProfileKey> keys) {
   for (const ProfileKey& key : keys) {
-    const bool read = KeyEnabled(ctx, key.condition);
+    const bool read = KeyConditionHolds(ctx, key.condition);
     if (read) ReadKey(ctx, source, key);
     ApplyKeyAction(ctx, key, read);
   }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -78,17 +79,16 @@ TEST(WriteMachineRecord, TextFormIsOneBlockWithItsNumber) {
   }
 }
 
-// "inf" and "nan" would be read back as template codes: such a record is refused in text form.
-TEST(WriteMachineRecord, TextFormRefusesValuesThatAreNotFiniteFloats) {
-  const double notFinite[] = {INFINITY, -INFINITY, NAN, 1e40};  // 1e40 is infinite as a float
-  for (double bad : notFinite) {
-    SCOPED_TRACE(bad);
-    BlockOutput out;
-    out.ctx->VarAv09 = 1;
-    EXPECT_EQ(WriteMachineRecord(*out.ctx, {20, {0.0, bad, 0.0}}), 0);
-    EXPECT_TRUE(out.Writes().empty());
-    EXPECT_EQ(out.host.messages.size(), 1u);
-  }
+// A value beyond the float range (the empty box of a layer whose extents the host could not
+// give) or not a number prints as letters, which the interpreter would read as codes: in quotes,
+// they reach the block as they are.
+TEST(WriteMachineRecord, TextFormQuotesValuesThatAreNotFiniteFloats) {
+  BlockOutput out;
+  out.ctx->VarAv09 = 1;
+  EXPECT_EQ(WriteMachineRecord(*out.ctx, {1, {1e103, -INFINITY, NAN}}), 1);
+  EXPECT_EQ(WriteMachineRecord(*out.ctx, {20, {1e40, 0.5, 0.0}}), 1);  // infinite as a float
+  EXPECT_EQ(out.Writes(), (Blocks{"1 inf -inf nan\n", "20 inf 0.500000 0.000000\n"}));
+  EXPECT_TRUE(out.host.messages.empty());
 }
 
 TEST(WriteMachineRecord, AFailedWriteReturnsZeroAndCountsNothing) {

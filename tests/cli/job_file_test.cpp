@@ -132,6 +132,16 @@ INSTANTIATE_TEST_SUITE_P(
             R"(, "layers": [{"toolpaths": [{"name": "a", "tool": "T", "records_file": "none.rec"}]}]})",
             "1:117: cannot open record file ./none.rec: No such file or directory"}));
 
+TEST(JobFile, AToolNameLongerThanTheModuleReadsIsRefused) {
+  // The module reads 127 bytes of a tool name: a longer one would find the tool of its prefix.
+  memhost::MemJob job;
+  std::string error;
+  std::string text = "{" MATERIAL R"(, "layers": [{"toolpaths": [{"name": "a", "tool": ")" +
+                     std::string(128, 'T') + R"("}]}]})";
+  EXPECT_FALSE(cli::ReadJobText(text, "job.json", ".", &job, &error));
+  EXPECT_EQ(error, "job.json:1:96: a tool name has at most 127 bytes");
+}
+
 TEST(JobFile, ARecordFileCutShortIsRefused) {
   TempDir dir;
   WriteText(dir / "cut.rec", std::string(49 * 2 + 10, '\0'));

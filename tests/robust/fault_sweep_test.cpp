@@ -95,30 +95,40 @@ std::vector<std::string> Check(const ExportRun& run, const ExportRun& clean, con
   return wrong;
 }
 
-class FaultSweep : public ::testing::TestWithParam<int> {};
+// One sweep: a file organisation, with the machine records binary or in their text form.
+struct Sweep {
+  int tyUs;
+  bool textRecords;
+};
+
+class FaultSweep : public ::testing::TestWithParam<Sweep> {};
 
 TEST_P(FaultSweep, EveryFailingCallStopsCleanlyWithItsMessage) {
-  const int tyUs = GetParam();
-  const ProfileFile profile(test_support::RichProfile(tyUs));
+  const int tyUs = GetParam().tyUs;
+  const ProfileFile profile(
+      test_support::RichProfile(tyUs, GetParam().textRecords ? "VarAv09=1\n" : ""));
   const ExportRun clean = Export(profile, Faults{});
   ASSERT_EQ(clean.status, 1) << ::testing::PrintToString(clean.messages);
   ASSERT_THAT(clean.messages, ::testing::IsEmpty());
   ASSERT_THAT(clean.violations, ::testing::IsEmpty());
   ASSERT_EQ(clean.counts.rewindPcr, kToolpaths * 3) << "three depth passes per toolpath";
 
-  int runs = 0, findings = 0;
+  int runs = 0, findings = 0, skipped = 0;
+  std::string perCall;
   for (const FailingCall& call : kFailingCalls) {
-    const int occurrences = clean.counts.*call.count;
+    const int occurrences = static_cast<int>(clean.counts.*call.count);
+    perCall += std::string(perCall.empty() ? "" : ", ") + call.name + " " +
+               std::to_string(occurrences);
     ASSERT_GT(occurrences, 0) << call.name;
     int tolerated = 0;
     for (int n = 1; n <= occurrences; ++n) {
       Faults faults;
       faults.*call.fault = n;
       const ExportRun run = Export(profile, faults);
-      bool skipped = false;
-      const std::vector<std::string> wrong = Check(run, clean, call, &skipped);
+      bool silent = false;
+      const std::vector<std::string> wrong = Check(run, clean, call, &silent);
       ++runs;
-      tolerated += skipped ? 1 : 0;
+      tolerated += silent ? 1 : 0;
       findings += wrong.empty() ? 0 : 1;
       EXPECT_THAT(wrong, ::testing::IsEmpty()) << call.name << " failing at call " << n;
     }
@@ -128,13 +138,21 @@ TEST_P(FaultSweep, EveryFailingCallStopsCleanlyWithItsMessage) {
     } else {
       EXPECT_EQ(tolerated, 0) << call.name;
     }
+    skipped += tolerated;
   }
-  std::printf("fault sweep TyUs %d: %d runs (one failed call each), %d findings\n", tyUs, runs,
+  std::printf("fault sweep TyUs %d%s: %d runs, each failing one call (%s); %d skipped silently by "
+              "the pre-scan or the extents; %d findings\n",
+              tyUs, GetParam().textRecords ? " text records" : "", runs, perCall.c_str(), skipped,
               findings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Organisations, FaultSweep, ::testing::Values(0, 1, 2),
-                         [](const auto& info) { return "TyUs" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Organisations, FaultSweep,
+                         ::testing::Values(Sweep{0, false}, Sweep{1, false}, Sweep{2, false},
+                                           Sweep{0, true}, Sweep{1, true}, Sweep{2, true}),
+                         [](const auto& info) {
+                           return "TyUs" + std::to_string(info.param.tyUs) +
+                                  (info.param.textRecords ? "TextRecords" : "");
+                         });
 
 }  // namespace
 }  // namespace usipost::testing

@@ -1,0 +1,66 @@
+// Record files read in chunks of whole records: every record comes back whole and in order across
+// the chunk boundaries, again after a rewind, and a file cut short inside a later chunk is told
+// once with the number of its broken record.
+#include "memhost/record_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/cli_run.h"
+#include "support/host_fixture.h"
+
+namespace usipost::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+// Records whose type byte and coordinates say where they stand in the file.
+std::vector<MemRecord> NumberedRecords(int count) {
+  std::vector<MemRecord> records;
+  for (int i = 0; i < count; ++i) {
+    records.push_back(Arc(static_cast<unsigned char>(i % 251), i, -i, 0.5 * i, i + 1, i + 2, i + 3));
+  }
+  return records;
+}
+
+TEST(RecordFile, RecordsComeBackWholeAcrossChunksAndAfterARewind) {
+  TempDir dir;
+  const int count = 2 * memhost::kRecordFileChunkRecords + 7;
+  const std::vector<MemRecord> records = NumberedRecords(count);
+  std::string error;
+  ASSERT_TRUE(memhost::WriteRecordFile(dir / "p.rec", records, &error)) << error;
+  memhost::RecordFileReader reader;
+  ASSERT_TRUE(memhost::OpenRecordFile(reader, dir / "p.rec", &error)) << error;
+  for (int pass = 0; pass < 2; ++pass) {
+    PathRecord expected, got;
+    for (int i = 0; i < count; ++i) {
+      ASSERT_EQ(memhost::ReadRecordFile(reader, &got, &error), 1) << "record " << i;
+      memhost::SerialisePathRecord(records[i], &expected);
+      ASSERT_EQ(Hex(got.bytes, 49), Hex(expected.bytes, 49)) << "record " << i;
+    }
+    EXPECT_EQ(memhost::ReadRecordFile(reader, &got, &error), 0);
+    EXPECT_EQ(reader.recordIndex, count);
+    ASSERT_TRUE(memhost::RewindRecordFile(reader, &error)) << error;
+  }
+}
+
+TEST(RecordFile, AFileCutShortInALaterChunkIsToldOnce) {
+  TempDir dir;
+  const int whole = memhost::kRecordFileChunkRecords + 3;
+  WriteText(dir / "p.rec", std::string(49 * whole + 20, '\x01'));
+  memhost::RecordFileReader reader;
+  std::string error;
+  ASSERT_TRUE(memhost::OpenRecordFile(reader, dir / "p.rec", &error));
+  PathRecord r;
+  int read = 0;
+  while (memhost::ReadRecordFile(reader, &r, &error) == 1) ++read;
+  EXPECT_EQ(read, whole);
+  EXPECT_THAT(error, HasSubstr("record " + std::to_string(whole + 1) + " is cut short"));
+  EXPECT_EQ(memhost::ReadRecordFile(reader, &r, &error), 0);  // then the file simply ends
+}
+
+}  // namespace
+}  // namespace usipost::testing

@@ -1,0 +1,411 @@
+// The usipost command under bad input and faults: files that are missing, unreadable, damaged or
+// of the wrong shape, an output folder that cannot be made, a disk that fills up (a write limit,
+// and a small tmpfs where mounting is allowed), and exports killed at random moments. Each must
+// end with a message naming the file and its problem and exit status 1 or 2, publish no output
+// under a final name, and leave the tool database intact: unchanged, or with the wear of exactly
+// the toolpaths whose save completed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "memhost/record_file.h"
+#include "support/cli_run.h"
+
+extern char** environ;
+
+namespace usipost::testing {
+namespace {
+
+using ::testing::AnyOf;
+using ::testing::HasSubstr;
+
+constexpr const char* kProfile =
+    "[TEST]\nTyUs=0\nWithMessage=1\nDimMachine=-1,-1,-1,1,1,1\nZP=0.005\nZD=0\nZF=-0.01\n"
+    "TyZp=1\nTmin=1\nTmax=24\nLusictrl=1\n"
+    "HeadPcrNb=2\nHeadPcrSz0=(pu pn)\nHeadPcrSz1=(TOOL ts)\nEndPcrNb=1\nEndPcrSz0=M30\n";
+
+// Six tools T1 to T6, each with one copy of practically endless life and some wear already.
+std::string SixTools() {
+  std::string text = R"({"tools": [)";
+  for (int i = 1; i <= 6; ++i) {
+    text += (i > 1 ? ", " : "") + std::string(R"({"name": "T)") + std::to_string(i) +
+            R"(", "kind": "flat", "dim0": 0.006, "max_cut_depth": 0.002, "feed_cut": 3, )" +
+            R"("copies": [{"t": )" + std::to_string(i) + R"(, "d": 1, "life": 1e9, "used": )" +
+            std::to_string(i) + ".5}]}";
+  }
+  return text + "]}";
+}
+
+// A zigzag of `lines` feed lines in a record file (within 0.05 by 0.5): a long toolpath without
+// a long job file.
+void WriteZigzag(const std::string& path, int lines) {
+  std::vector<memhost::MemRecord> records = {{0, {0, 0, 0.005}, {0, 0, 0}},
+                                             {1, {0, 0, -0.003}, {0, 0, 0}}};
+  for (int i = 0; i < lines; ++i) {
+    records.push_back({1, {(i % 2) * 0.05, (i % 25000) * 0.00002, -0.003}, {0, 0, 0}});
+  }
+  std::string error;
+  ASSERT_TRUE(memhost::WriteRecordFile(path, records, &error)) << error;
+}
+
+// A job of one layer per entry of `tools`, each toolpath cutting the record file with its tool.
+std::string JobOf(const std::vector<std::vector<int>>& layers, const std::string& records) {
+  std::string text = R"({"output_name": "PART", "material": {"min": [0, 0, -0.01], )"
+                     R"("max": [0.1, 0.5, 0]}, "layers": [)";
+  int n = 0;
+  for (std::size_t l = 0; l < layers.size(); ++l) {
+    text += (l > 0 ? ", " : "") + std::string(R"({"toolpaths": [)");
+    for (std::size_t p = 0; p < layers[l].size(); ++p) {
+      text += (p > 0 ? ", " : "") + std::string(R"({"name": "P)") + std::to_string(++n) +
+              R"(", "tool": "T)" + std::to_string(layers[l][p]) + R"(", "records_file": ")" +
+              records + R"("})";
+    }
+    text += "]}";
+  }
+  return text + "]}";
+}
+
+// The used length of copy 0 of each tool T1 to T6, as `tools export` lists it; empty when the
+// database cannot be listed.
+std::vector<double> UsedLengths(const TempDir& dir, const std::string& db) {
+  const CommandResult r = RunCli(dir, "tools export --db " + Quote(db));
+  std::vector<double> used;
+  if (r.status != 0) return used;
+  for (int i = 1; i <= 6; ++i) {
+    const std::size_t tool = r.out.find("\"name\": \"T" + std::to_string(i) + "\"");
+    const std::size_t at = tool == std::string::npos ? tool : r.out.find("\"used\": ", tool);
+    if (at == std::string::npos) return {};
+    used.push_back(std::stod(r.out.substr(at + 8)));
+  }
+  return used;
+}
+
+// SQLite's own verdict on the database file ("ok" when intact), after it has rolled back
+// whatever a killed writer left in its journal.
+std::string IntegrityCheck(const std::string& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "cannot open";
+  }
+  std::string verdict;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      verdict += reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+  } else {
+    verdict = sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return verdict;
+}
+
+// Files of a folder under final names (not hidden temporary ones).
+std::vector<std::string> PublishedIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const std::string& name : FilesIn(dir)) {
+    if (!name.empty() && name[0] != '.') names.push_back(name);
+  }
+  return names;
+}
+
+class CommandFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteText(dir / "mill.ini", kProfile);
+    WriteText(dir / "tools.json", SixTools());
+    ASSERT_EQ(RunCli(dir, "tools import tools.json --db tools.db").status, 0);
+    WriteZigzag(dir / "zigzag.rec", 20);
+    WriteText(dir / "job.json", JobOf({{1, 2}}, "zigzag.rec"));
+    before = UsedLengths(dir, dir / "tools.db");
+    ASSERT_EQ(before.size(), 6u);
+  }
+
+  std::string ExportArgs(const std::string& job, const std::string& out = "out",
+                         const std::string& db = "tools.db") const {
+    return "export " + job + " --profile mill.ini --section TEST --tools " + db + " --out " + out;
+  }
+
+  TempDir dir;
+  std::vector<double> before;  // used lengths of T1 to T6 after the import
+};
+
+// --- Bad input: one row per fault, each made in the test's folder before the export runs ---
+
+struct BadInput {
+  const char* name;
+  std::function<void(const TempDir&)> make;  // makes the bad file or folder
+  const char* args;                          // export arguments: job, profile, tools, out
+  std::vector<const char*> message;          // parts of what stderr says
+};
+
+void PrintTo(const BadInput& row, std::ostream* os) { *os << row.name; }
+
+void Text(const TempDir& dir, const char* name, const char* text) { WriteText(dir / name, text); }
+
+
+class BadInputs : public CommandFaults, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(BadInputs, AreNamedWithTheirProblemAndChangeNothing) {
+  GetParam().make(dir);
+  std::string args = std::string("export ") + GetParam().args + " --section TEST";
+  if (args.find("--out") == std::string::npos) args += " --out out";
+  const CommandResult r = RunCli(dir, args);
+  EXPECT_THAT(r.status, AnyOf(1, 2)) << r.err;
+  for (const char* part : GetParam().message) EXPECT_THAT(r.err, HasSubstr(part));
+  EXPECT_THAT(PublishedIn(dir / "out"), ::testing::IsEmpty());
+  EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
+}
+
+void Nothing(const TempDir&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadInputs,
+    ::testing::Values(
+        BadInput{"MissingProfile", Nothing, "job.json --profile nope.ini --tools tools.db",
+                 {"cannot read the profile nope.ini"}},
+        BadInput{"ProfileIsAFolder",
+                 [](const TempDir& d) { std::filesystem::create_directory(d / "pdir"); },
+                 "job.json --profile pdir --tools tools.db",
+                 {"cannot read the profile pdir: Is a directory"}},
+        BadInput{"MissingJob", Nothing, "none.json --profile mill.ini --tools tools.db",
+                 {"none.json: No such file"}},
+        BadInput{"JobIsAFolder",
+                 [](const TempDir& d) { std::filesystem::create_directory(d / "jdir"); },
+                 "jdir --profile mill.ini --tools tools.db", {"jdir", "cannot be read"}},
+        BadInput{"MissingToolDatabase", Nothing, "job.json --profile mill.ini --tools gone.db",
+                 {"tool database gone.db does not exist"}},
+        BadInput{"ToolDatabaseIsAFolder",
+                 [](const TempDir& d) { std::filesystem::create_directory(d / "tdir"); },
+                 "job.json --profile mill.ini --tools tdir", {"tool database tdir"}},
+        BadInput{"ToolDatabaseCutInHalf",
+                 [](const TempDir& d) {
+                   std::filesystem::copy_file(d / "tools.db", d / "half.db");
+                   std::filesystem::resize_file(d / "half.db",
+                                                std::filesystem::file_size(d / "half.db") / 2);
+                 },
+                 "job.json --profile mill.ini --tools half.db", {"half.db is damaged"}},
+        BadInput{"JobIsNotJson", [](const TempDir& d) { Text(d, "bad.json", "G1 X0 Y0\n"); },
+                 "bad.json --profile mill.ini --tools tools.db",
+                 {"bad.json:1:1:", "nothing was written"}},
+        BadInput{"JobIsAnArray", [](const TempDir& d) { Text(d, "bad.json", "[1, 2, 3]"); },
+                 "bad.json --profile mill.ini --tools tools.db",
+                 {"bad.json:1:1: a JSON object {...} was expected here"}},
+        BadInput{"LayersAreANumber",
+                 [](const TempDir& d) {
+                   Text(d, "bad.json", R"({"material": {"min": [0, 0, 0], "max": [1, 1, 1]},)"
+                                       R"( "layers": 5})");
+                 },
+                 "bad.json --profile mill.ini --tools tools.db", {"bad.json:1:", "layers"}},
+        BadInput{"ToolpathNameIsANumber",
+                 [](const TempDir& d) {
+                   Text(d, "bad.json", R"({"layers": [{"toolpaths": [{"name": 3}]}]})");
+                 },
+                 "bad.json --profile mill.ini --tools tools.db",
+                 {"bad.json:1:", "expected a text in quotes, found 3"}},
+        BadInput{"PointOfTwoNumbers",
+                 [](const TempDir& d) {
+                   Text(d, "bad.json", R"({"layers": [{"toolpaths": [{"name": "a", "tool": "T1",)"
+                                       R"( "records": [{"line": [0, 0]}]}]}]})");
+                 },
+                 "bad.json --profile mill.ini --tools tools.db",
+                 {"bad.json:1:", "a point has three numbers"}},
+        BadInput{"JobCutShort",
+                 [](const TempDir& d) { Text(d, "bad.json", R"({"layers": [{"toolpaths": [)"); },
+                 "bad.json --profile mill.ini --tools tools.db",
+                 {"bad.json:1:", "never closed (the file ends first)"}},
+        BadInput{"RecordFileCutInARecord",
+                 [](const TempDir& d) {
+                   std::filesystem::copy_file(d / "zigzag.rec", d / "cut.rec");
+                   std::filesystem::resize_file(d / "cut.rec", 2 * 49 + 20);
+                   WriteText(d / "cut.json", JobOf({{1}}, "cut.rec"));
+                 },
+                 "cut.json --profile mill.ini --tools tools.db",
+                 {"cut.rec: record 3 is cut short"}},
+        BadInput{"MissingRecordFile",
+                 [](const TempDir& d) { WriteText(d / "lost.json", JobOf({{1}}, "lost.rec")); },
+                 "lost.json --profile mill.ini --tools tools.db",
+                 {"cannot open record file ./lost.rec: No such file"}},
+        BadInput{"OutputFolderUnderAFile",
+                 [](const TempDir& d) { Text(d, "afile", "x"); },
+                 "job.json --profile mill.ini --tools tools.db --out afile/sub",
+                 {"cannot make the output folder afile/sub: Not a directory"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A tool database that another program holds locked beyond the wait: named, nothing changed.
+TEST_F(CommandFaults, LockedToolDatabaseIsNamedAfterTheWait) {
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(std::string(dir / "tools.db").c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const CommandResult r = RunCli(dir, ExportArgs("job.json") + " --wait 0.2");
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_THAT(r.status, AnyOf(1, 2));
+  EXPECT_THAT(r.err, HasSubstr("tool database tools.db stayed locked for more than 0.2 s"));
+  EXPECT_THAT(PublishedIn(dir / "out"), ::testing::IsEmpty());
+  EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
+}
+
+// --- A disk that fills up ---
+
+// A write limit of 128 KiB (SIGXFSZ ignored, so the write fails with EFBIG) stops a program of
+// half a megabyte: the failure is named, nothing is published and the wear is taken back.
+TEST_F(CommandFaults, WriteLimitStopsTheExportAndTakesBackTheWear) {
+  WriteZigzag(dir / "long.rec", 20000);
+  WriteText(dir / "long.json", JobOf({{1, 2}}, "long.rec"));
+  const CommandResult r = RunShell(dir, "trap '' XFSZ; ulimit -f 128; " + Quote(Cli()) + " " +
+                                            ExportArgs("long.json"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("cannot write out/.PART-1.nc."));
+  EXPECT_THAT(r.err, HasSubstr("File too large"));
+  EXPECT_THAT(r.err, HasSubstr("nothing was published"));
+  EXPECT_THAT(PublishedIn(dir / "out"), ::testing::IsEmpty());
+  EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
+  EXPECT_EQ(IntegrityCheck(dir / "tools.db"), "ok");
+}
+
+// A small tmpfs fills up at the last flush of the file, when the module has already reported
+// success; with the tool database on it as well, taking back the wear may fail for want of
+// space. The database is intact either way: unchanged, or with the wear of the one toolpath.
+TEST_F(CommandFaults, FullDiskIsNamedAndLeavesTheToolDatabaseIntact) {
+  const std::string mnt = dir / "small";
+  std::filesystem::create_directory(mnt);
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=508k") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here: the write limit test stands for it";
+  }
+  WriteZigzag(dir / "long.rec", 20000);
+  WriteText(dir / "long.json", JobOf({{1}}, "long.rec"));
+  std::filesystem::copy_file(dir / "tools.db", mnt + "/tools.db");
+  const CommandResult onFull = RunCli(dir, ExportArgs("long.json", "small/out", "small/tools.db"));
+  const std::vector<double> used = UsedLengths(dir, mnt + "/tools.db");
+  const std::string integrity = IntegrityCheck(mnt + "/tools.db");
+  const std::vector<std::string> published = PublishedIn(mnt + "/out");
+  umount2(mnt.c_str(), MNT_DETACH);
+
+  EXPECT_EQ(onFull.status, 1);
+  EXPECT_THAT(onFull.err, HasSubstr("cannot write small/out/.PART-1.nc."));
+  EXPECT_THAT(onFull.err, HasSubstr("No space left on device"));
+  EXPECT_THAT(onFull.err, HasSubstr("nothing was published"));
+  EXPECT_THAT(published, ::testing::IsEmpty());
+  EXPECT_EQ(integrity, "ok");
+  ASSERT_EQ(used.size(), 6u);
+  if (used != before) {
+    EXPECT_THAT(onFull.err, HasSubstr("taking back the wear booked failed"));
+    EXPECT_GT(used[0], before[0]);
+    for (int i = 1; i < 6; ++i) EXPECT_EQ(used[i], before[i]);
+  }
+}
+
+// --- Exports killed at random moments ---
+
+// Starts the command (paths in `args` absolute) with stdout and stderr into files in the test's
+// folder; the child's id, or -1.
+pid_t StartCli(const TempDir& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {Cli()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  const std::string out = dir / "kill.out", err = dir / "kill.err";
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+constexpr int kKillRuns = 20;
+
+// Six toolpaths of six tools, killed at twenty moments spread over the time one export takes
+// (a fixed seed, so a failure can be replayed). After each kill the database must pass SQLite's
+// integrity check, and each tool must show either no new wear or exactly the wear its toolpath
+// books in a whole export, the booked ones being the first toolpaths of the job.
+TEST_F(CommandFaults, KilledExportLeavesTheWearOfTheSavesThatCompleted) {
+  WriteZigzag(dir / "long.rec", 60000);
+  const std::string job = dir / "kill.json";
+  WriteText(job, JobOf({{1, 2, 3}, {4, 5, 6}}, dir / "long.rec"));
+  const std::vector<std::string> args = {"export", job, "--profile", dir / "mill.ini", "--section",
+                                         "TEST", "--tools", dir / "kill.db", "--out",
+                                         dir / "kill-out", "--force", "--quiet"};
+
+  // The whole export: how long it takes and what each toolpath books.
+  std::filesystem::copy_file(dir / "tools.db", dir / "kill.db");
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t whole = StartCli(dir, args);
+  ASSERT_GT(whole, 0);
+  int status = 0;
+  waitpid(whole, &status, 0);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << status << " " << ReadText(dir / "kill.err") << ReadText(dir / "kill.out");
+  const std::vector<double> after = UsedLengths(dir, dir / "kill.db");
+  ASSERT_EQ(after.size(), 6u);
+  std::vector<double> wear(6);
+  for (int i = 0; i < 6; ++i) {
+    wear[i] = after[i] - before[i];
+    ASSERT_GT(wear[i], 1.0) << "T" << i + 1;
+  }
+
+  std::mt19937 random(20261222);
+  std::uniform_real_distribution<double> moment(0.0, seconds);
+  int kills = 0, partly = 0;
+  for (int run = 0; run < kKillRuns; ++run) {
+    std::filesystem::remove_all(dir / "kill-out");
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(dir / "kill.db" + suffix);
+    std::filesystem::copy_file(dir / "tools.db", dir / "kill.db");
+    const double at = moment(random);
+    const pid_t pid = StartCli(dir, args);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::duration<double>(at));
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    kills += WIFSIGNALED(status) ? 1 : 0;
+
+    SCOPED_TRACE("killed after " + std::to_string(at) + " s");
+    EXPECT_EQ(IntegrityCheck(dir / "kill.db"), "ok");
+    const std::vector<double> used = UsedLengths(dir, dir / "kill.db");
+    ASSERT_EQ(used.size(), 6u) << "the database can still be listed";
+    int booked = 0;
+    for (int i = 0; i < 6; ++i) {
+      const bool saved = std::fabs(used[i] - (before[i] + wear[i])) < 1e-9;
+      EXPECT_TRUE(saved || used[i] == before[i]) << "T" << i + 1 << " used " << used[i];
+      if (saved) {
+        EXPECT_EQ(booked, i) << "T" << i + 1 << " booked before an earlier toolpath";
+        ++booked;
+      }
+    }
+    partly += booked > 0 && booked < 6 ? 1 : 0;
+    // Programs are published only once the whole export succeeded.
+    if (!PublishedIn(dir / "kill-out").empty()) {
+      EXPECT_EQ(booked, 6);
+    }
+  }
+  std::printf("killed %d of %d exports; %d with some but not all wear booked\n", kills, kKillRuns,
+              partly);
+}
+
+}  // namespace
+}  // namespace usipost::testing
