@@ -153,8 +153,9 @@ bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
       if (letter == 'G' || letter == 'M') {
         int code;
         if (!ToCode(letter, value, &code)) {
-          return SetError(error, column, "%c%.*s is not a %c code", letter,
-                          static_cast<int>(next - (begin + column)), begin + column, letter);
+          return SetError(error, column, "%c%.*s is not %s code", letter,
+                          static_cast<int>(next - (begin + column)), begin + column,
+                          letter == 'G' ? "a G" : "an M");
         }
         BlockCode* list = letter == 'G' ? block->g : block->m;
         int& count = letter == 'G' ? block->gCount : block->mCount;

@@ -228,11 +228,17 @@ TEST_F(ImportCommandTest, ExportDateMustBeADate) {
 
 TEST_F(ImportCommandTest, SourceDateEpochFixesTheDate) {
   WriteFileBytes(program, "G0 X0 Y0 Z5\n");
+  const char* zone = std::getenv("TZ");
+  const std::string savedZone = zone != nullptr ? zone : "";
   setenv("SOURCE_DATE_EPOCH", "0", 1);  // 1 January 1970 in UTC
   setenv("TZ", "UTC", 1);
   const CommandResult r = Export(program, dir / "out");
   unsetenv("SOURCE_DATE_EPOCH");
-  unsetenv("TZ");
+  if (zone != nullptr) {
+    setenv("TZ", savedZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFileBytes(dir / "out/part-1.nc").rfind("(MADE 01/01/1970 AT 00:00:00)", 0), 0u);
 }

@@ -86,6 +86,8 @@ const ErrorCase kCases[] = {
     {"CycleOutsideXY", START "G18 G81 X1 Y1 Z-1 R1", 2, 5, "XY plane (G17)"},
     {"PlaneChangeDuringCycle", START "G81 X1 Y1 Z-1 R1\nG19 X2", 3, 5, "XY plane (G17)"},
     {"WorkOffsetChange", "G54\n" START "G55", 3, 1, "from G54 to G55"},
+    {"GCodeWithTwoDecimals", START "G90.15", 2, 1, "G90.15 is not a G code"},
+    {"MCodeWithADecimal", START "M3.5", 2, 1, "M3.5 is not an M code"},
     {"ToolNumber", START "T1.5 M6", 2, 1, "whole number"},
     {"LineAfterCarriageReturns", "G0 X0 Y0 Z0\r\nG1 X1\r\nG1 Q\r\n", 3, 4, "Q has no number"},
     {"NoMoves", "(only a comment)\nM30\n", 0, 0, "no moves"},
