@@ -20,6 +20,9 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 // correctly rounded value.
 constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
 constexpr int kMaxCodeValue = 10000;  // G and M codes are below this
+// No word but a line number is larger (a billion millimetres or inches): sums and products of
+// such values stay finite.
+constexpr double kMaxWordValue = 1e9;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -147,7 +150,9 @@ bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
       bool outOfRange = false;
       const char* next = ReadNumber(p, end, &value, &outOfRange);
       if (next == nullptr) return SetError(error, column, "the word %c has no number", letter);
-      if (outOfRange) return SetError(error, column, "the number of %c is out of range", letter);
+      if (outOfRange || (letter != 'N' && std::fabs(value) > kMaxWordValue)) {
+        return SetError(error, column, "the number of %c is out of range", letter);
+      }
       p = next;
       anything = true;
       if (letter == 'G' || letter == 'M') {

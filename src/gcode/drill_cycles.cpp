@@ -13,6 +13,8 @@ namespace {
 
 // A peck of G83 goes back down at rapid to this far above the bottom of the previous peck.
 constexpr double kPeckClearanceMm = 0.25;
+// More pecks than this for one hole means a peck depth that cannot be meant.
+constexpr double kMaxPecks = 10000;
 
 bool Rapid(ImportState& state, double x, double y, double z) {
   const double end[3] = {x, y, z};
@@ -97,6 +99,10 @@ bool DrillHoles(ImportState& state, const BlockWords& w) {
     return SetError(&state.error, column,
                     "the bottom of the hole (Z %.4f mm) lies above the R plane (%.4f mm)", bottom,
                     rPlane);
+  }
+  if (state.motion == 830 && (rPlane - bottom) / cycle.qWord > kMaxPecks) {
+    return SetError(&state.error, column,
+                    "the peck depth Q is too small for the hole: more than %.0f pecks", kMaxPecks);
   }
   const double retract = state.retractToR ? rPlane : std::max(cycle.initialZ, rPlane);
   long long repeats = 1;

@@ -88,6 +88,8 @@ const ErrorCase kCases[] = {
     {"WorkOffsetChange", "G54\n" START "G55", 3, 1, "from G54 to G55"},
     {"GCodeWithTwoDecimals", START "G90.15", 2, 1, "G90.15 is not a G code"},
     {"MCodeWithADecimal", START "M3.5", 2, 1, "M3.5 is not an M code"},
+    {"TooManyPecks", START "G83 X1 Y1 Z-100000 R1 Q0.001", 2, 5, "more than 10000 pecks"},
+    {"HugeNumber", START "G1 X2000000000", 2, 4, "out of range"},
     {"ToolNumber", START "T1.5 M6", 2, 1, "whole number"},
     {"LineAfterCarriageReturns", "G0 X0 Y0 Z0\r\nG1 X1\r\nG1 Q\r\n", 3, 4, "Q has no number"},
     {"NoMoves", "(only a comment)\nM30\n", 0, 0, "no moves"},
