@@ -13,8 +13,8 @@
 namespace usipost::cli {
 
 struct ProgramImport {
-  std::string programPath;            // the G-code program
-  std::string jobPath;                // the job file to write
+  std::string programPath;  // the G-code program
+  std::string jobPath;      // the job file to write
   gcode::ImportOptions options;
   long long recordsThreshold = kDefaultRecordsThreshold;
   // Filled by ImportProgramToJob:
@@ -34,7 +34,7 @@ bool IsProgramFile(const std::string& path);
 
 // A job imported from a program into a temporary folder, removed with it.
 struct TemporaryJob {
-  std::string dir;   // empty when none was made
+  std::string dir;  // empty when none was made
   TemporaryJob() = default;
   TemporaryJob(const TemporaryJob&) = delete;
   TemporaryJob& operator=(const TemporaryJob&) = delete;

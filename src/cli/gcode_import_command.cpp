@@ -78,7 +78,8 @@ int ImportProgramToJob(ProgramImport& import, std::string* error) {
   writer.jobPath = import.jobPath;
   writer.inputFile = import.programPath;
   writer.outputName = std::filesystem::path(import.programPath).stem().string();
-  writer.comment = "imported from " + std::filesystem::path(import.programPath).filename().string() +
+  writer.comment = "imported from " +
+                   std::filesystem::path(import.programPath).filename().string() +
                    " by usipost import; coordinates in metres";
   writer.recordsThreshold = import.recordsThreshold;
   writer.layerPerTool = import.options.layerPerTool;
@@ -103,12 +104,12 @@ std::string ImportSummary(const ProgramImport& import) {
   const gcode::ImportCounts& c = import.counts;
   const long long arcs = c.records[2] + c.records[3];
   const long long records = c.records[0] + c.records[1] + arcs;
-  std::string s = "imported " + DisplayText(import.programPath) + ": " +
-                  Plural(c.lines, "line", "lines") + ", " + Plural(c.toolpaths, "toolpath", "toolpaths") +
-                  " in " + Plural(c.layers, "layer", "layers") + ", " +
-                  Plural(records, "record", "records") + " (" + std::to_string(c.records[0]) +
-                  " rapid, " + std::to_string(c.records[1]) + " line, " + std::to_string(arcs) +
-                  " arc)\n";
+  std::string s =
+      "imported " + DisplayText(import.programPath) + ": " + Plural(c.lines, "line", "lines") +
+      ", " + Plural(c.toolpaths, "toolpath", "toolpaths") + " in " +
+      Plural(c.layers, "layer", "layers") + ", " + Plural(records, "record", "records") + " (" +
+      std::to_string(c.records[0]) + " rapid, " + std::to_string(c.records[1]) + " line, " +
+      std::to_string(arcs) + " arc)\n";
   if (c.arcsAsLines > 0) {
     char tolerance[32];
     std::snprintf(tolerance, sizeof tolerance, "%g", import.options.toleranceMm);
@@ -117,11 +118,17 @@ std::string ImportSummary(const ProgramImport& import) {
          " within " + tolerance + " mm\n";
   }
   if (c.arcsSplit > 0) {
-    s += "  " + Plural(c.arcsSplit, "arc", "arcs") + " of more than half a turn split into pieces\n";
+    s +=
+        "  " + Plural(c.arcsSplit, "arc", "arcs") + " of more than half a turn split into pieces\n";
   }
   if (c.holes > 0) s += "  " + Plural(c.holes, "hole", "holes") + " of drilling cycles expanded\n";
+  if (c.machinePlaceMoves > 0) {
+    s += "  " + Plural(c.machinePlaceMoves, "move", "moves") +
+         " to machine positions (G28, G30, G53) left out (their axes unknown until given again)\n";
+  }
   if (c.endLine > 0) s += "  program end at line " + std::to_string(c.endLine) + "\n";
-  for (const std::string& file : import.recordFiles) s += "  records in " + DisplayText(file) + "\n";
+  for (const std::string& file : import.recordFiles)
+    s += "  records in " + DisplayText(file) + "\n";
   s += "wrote " + DisplayText(import.jobPath) + "\n";
   return s;
 }
@@ -147,7 +154,8 @@ int ReadJobOrProgram(const std::string& path, memhost::MemJob* job, TemporaryJob
                      std::string* error) {
   if (!IsProgramFile(path)) return ReadJobFile(path, job, error) ? 0 : 2;
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/usipost-import-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/usipost-import-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     *error = "cannot make a folder for the imported program: " + std::string(std::strerror(errno));
     return 1;
@@ -163,7 +171,8 @@ int ReadJobOrProgram(const std::string& path, memhost::MemJob* job, TemporaryJob
 int RunImportCommand(int argc, char** argv) {
   ParsedCommand cmd;
   std::string error;
-  if (!ParseCommandLine(argc, argv, kImportSpec, &cmd, &error)) return UsageError(kImportSpec, error);
+  if (!ParseCommandLine(argc, argv, kImportSpec, &cmd, &error))
+    return UsageError(kImportSpec, error);
   if (cmd.help) {
     PrintCommandHelp(kImportSpec, stdout);
     return 0;

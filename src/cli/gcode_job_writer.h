@@ -19,29 +19,29 @@ inline constexpr long long kDefaultRecordsThreshold = 1000;
 
 struct JobWriter {
   // Set before OpenJobWriter.
-  std::string jobPath;             // JOB.json
-  std::string inputFile;           // the program, as each toolpath's input file
-  std::string outputName;          // the job's output name
-  std::string comment;             // the job's comment
+  std::string jobPath;     // JOB.json
+  std::string inputFile;   // the program, as each toolpath's input file
+  std::string outputName;  // the job's output name
+  std::string comment;     // the job's comment
   long long recordsThreshold = kDefaultRecordsThreshold;  // more records go to a record file
-  bool layerPerTool = false;       // layers are named after their tool, else "program"
+  bool layerPerTool = false;  // layers are named after their tool, else "program"
 
   // Working state.
-  std::FILE* json = nullptr;       // the job under its temporary name
+  std::FILE* json = nullptr;  // the job under its temporary name
   std::string tempPath;
-  std::string text;                // JSON text not yet written to the job
-  int layer = -1;                  // layer being written
-  int toolpaths = 0;               // toolpaths written (numbers the record files)
-  std::string name, tool;          // of the toolpath being written
-  long long firstLine = 0;         // its first program line
-  std::vector<memhost::MemRecord> held;  // its records while they stay inline
-  std::FILE* records = nullptr;    // its record file once it has one
-  std::string recordsName;         // that file's name, beside the job
+  std::string text;                        // JSON text not yet written to the job
+  int layer = -1;                          // layer being written
+  int toolpaths = 0;                       // toolpaths written (numbers the record files)
+  std::string name, tool;                  // of the toolpath being written
+  long long firstLine = 0;                 // its first program line
+  std::vector<memhost::MemRecord> held;    // its records while they stay inline
+  std::FILE* records = nullptr;            // its record file once it has one
+  std::string recordsName;                 // that file's name, beside the job
   std::vector<unsigned char> recordBytes;  // packed records not yet written to it
-  size_t recordBytesUsed = 0;      // bytes of recordBytes in use
-  std::vector<std::string> recordFiles;  // record files written (".part" until published)
-  bool published = false;          // the job and its record files have their final names
-  ExtentBuilder material;          // the material box: the extent of every record
+  size_t recordBytesUsed = 0;              // bytes of recordBytes in use
+  std::vector<std::string> recordFiles;    // record files written (".part" until published)
+  bool published = false;                  // the job and its record files have their final names
+  ExtentBuilder material;                  // the material box: the extent of every record
 };
 
 // Each returns 1, or 0 with `error`.

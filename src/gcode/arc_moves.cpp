@@ -13,15 +13,15 @@ namespace usipost::gcode {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kSamePointMm = 1e-9;     // points closer than this are one point
+constexpr double kSamePointMm = 1e-9;        // points closer than this are one point
 constexpr long long kMaxArcLines = 1000000;  // lines for one arc at the tolerance
 
 // The plane of an arc: its two axes (a then b, so that a x b is the normal) and the centre words.
 struct ArcPlane {
-  int a, b, normal;     // axis indices
+  int a, b, normal;       // axis indices
   char offsetA, offsetB;  // centre words along a and b
-  char notInPlane;      // the centre word along the normal, refused
-  const char* name;     // for messages
+  char notInPlane;        // the centre word along the normal, refused
+  const char* name;       // for messages
 };
 
 constexpr ArcPlane kPlanes[] = {
@@ -157,8 +157,8 @@ bool MoveArc(ImportState& state, const double end[3], const BlockWords& w, bool 
   }
   if (!RequireKnownStart(state, column, "an arc")) return false;
   if (Has(w, plane.notInPlane)) {
-    return SetError(&state.error, Column(w, plane.notInPlane),
-                    "%c is no arc centre word in the %s", plane.notInPlane, plane.name);
+    return SetError(&state.error, Column(w, plane.notInPlane), "%c is no arc centre word in the %s",
+                    plane.notInPlane, plane.name);
   }
   const bool hasOffsets = Has(w, plane.offsetA) || Has(w, plane.offsetB);
   if (Has(w, 'R') && hasOffsets) {

@@ -29,6 +29,7 @@ enum GGroup {
   kCancelGroup,        // G15 G50.1 G67 G69: cancel modes the import refuses anyway
   kDwellGroup,         // G4
   kExactStopGroup,     // G9
+  kMachinePlaceGroup,  // G28 G30 G53: moves to places the program does not give
   kRefusedGroup,       // codes the import cannot follow
   kGroupCount
 };
@@ -43,8 +44,7 @@ constexpr const char* kCutterRefusal =
     "cutter radius compensation (G41, G42) cannot be imported: the path would move by the tool "
     "radius, which the program does not give";
 constexpr const char* kReferenceRefusal =
-    "moves through the machine's reference position (G28, G30) cannot be imported: the program "
-    "does not give that position";
+    "setting the machine's reference position (G28.1, G30.1) cannot be imported";
 constexpr const char* kOffsetRefusal =
     "coordinate offsets (G92) cannot be imported: the path would shift";
 constexpr const char* kCycleRefusal =
@@ -52,47 +52,46 @@ constexpr const char* kCycleRefusal =
     "cycles G81 to G86, G88 and G89 can)";
 
 constexpr GCodeRow kGCodes[] = {
-    {0, kMotionGroup, nullptr},          // rapid
-    {10, kMotionGroup, nullptr},         // feed move
-    {20, kMotionGroup, nullptr},         // clockwise arc
-    {30, kMotionGroup, nullptr},         // counter-clockwise arc
-    {40, kDwellGroup, nullptr},          // dwell: no motion
+    {0, kMotionGroup, nullptr},   // rapid
+    {10, kMotionGroup, nullptr},  // feed move
+    {20, kMotionGroup, nullptr},  // clockwise arc
+    {30, kMotionGroup, nullptr},  // counter-clockwise arc
+    {40, kDwellGroup, nullptr},   // dwell: no motion
     {50, kRefusedGroup, "splines (G5) cannot be imported"},
     {51, kRefusedGroup, "splines (G5.1) cannot be imported"},
     {52, kRefusedGroup, "NURBS (G5.2) cannot be imported"},
     {70, kRefusedGroup, "lathe diameter mode (G7) cannot be imported"},
-    {90, kExactStopGroup, nullptr},      // exact stop for one block
+    {90, kExactStopGroup, nullptr},  // exact stop for one block
     {100, kRefusedGroup, "G10 sets offsets or tool data, which would change the path"},
-    {150, kCancelGroup, nullptr},        // polar coordinates off
+    {150, kCancelGroup, nullptr},  // polar coordinates off
     {160, kRefusedGroup, "polar coordinates (G16) cannot be imported"},
     {170, kPlaneGroup, nullptr},
     {180, kPlaneGroup, nullptr},
     {190, kPlaneGroup, nullptr},
     {200, kUnitsGroup, nullptr},         // inches
     {210, kUnitsGroup, nullptr},         // millimetres
-    {280, kRefusedGroup, kReferenceRefusal},
+    {280, kMachinePlaceGroup, nullptr},  // to the reference position: the axes become unknown
     {281, kRefusedGroup, kReferenceRefusal},
-    {300, kRefusedGroup, kReferenceRefusal},
+    {300, kMachinePlaceGroup, nullptr},  // to the second reference position, likewise
     {301, kRefusedGroup, kReferenceRefusal},
     {330, kRefusedGroup, "threading (G33) cannot be imported"},
     {382, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
     {383, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
     {384, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
     {385, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
-    {400, kCutterGroup, nullptr},        // cutter compensation off: the path as programmed
+    {400, kCutterGroup, nullptr},  // cutter compensation off: the path as programmed
     {410, kRefusedGroup, kCutterRefusal},
     {411, kRefusedGroup, kCutterRefusal},
     {420, kRefusedGroup, kCutterRefusal},
     {421, kRefusedGroup, kCutterRefusal},
-    {430, kLengthGroup, nullptr},        // tool length offset: the program gives the tool tip
+    {430, kLengthGroup, nullptr},  // tool length offset: the program gives the tool tip
     {440, kLengthGroup, nullptr},
     {490, kLengthGroup, nullptr},
-    {501, kCancelGroup, nullptr},        // mirroring off
+    {501, kCancelGroup, nullptr},  // mirroring off
     {510, kRefusedGroup, "scaling (G51) cannot be imported"},
     {511, kRefusedGroup, "mirroring (G51.1) cannot be imported"},
     {520, kRefusedGroup, "local coordinate systems (G52) cannot be imported: the path would shift"},
-    {530, kRefusedGroup,
-     "machine coordinates (G53) cannot be imported: the program does not give the work offset"},
+    {530, kMachinePlaceGroup, nullptr},  // a rapid in machine coordinates, likewise
     {540, kWorkOffsetGroup, nullptr},
     {541, kRefusedGroup, "extended work offsets (G54.1) cannot be imported"},
     {550, kWorkOffsetGroup, nullptr},
@@ -103,27 +102,27 @@ constexpr GCodeRow kGCodes[] = {
     {591, kWorkOffsetGroup, nullptr},
     {592, kWorkOffsetGroup, nullptr},
     {593, kWorkOffsetGroup, nullptr},
-    {610, kPathGroup, nullptr},          // exact path
+    {610, kPathGroup, nullptr},  // exact path
     {611, kPathGroup, nullptr},
-    {640, kPathGroup, nullptr},          // blending
+    {640, kPathGroup, nullptr},  // blending
     {650, kRefusedGroup, "macro calls (G65) cannot be imported"},
     {660, kRefusedGroup, "macro calls (G66) cannot be imported"},
-    {670, kCancelGroup, nullptr},        // modal macro call off
+    {670, kCancelGroup, nullptr},  // modal macro call off
     {680, kRefusedGroup, "coordinate rotation (G68) cannot be imported"},
-    {690, kCancelGroup, nullptr},        // rotation off
+    {690, kCancelGroup, nullptr},  // rotation off
     {730, kRefusedGroup, kCycleRefusal},
     {740, kRefusedGroup, kCycleRefusal},
     {760, kRefusedGroup, kCycleRefusal},
-    {800, kMotionGroup, nullptr},        // cycle off
-    {810, kMotionGroup, nullptr},        // drilling
-    {820, kMotionGroup, nullptr},        // drilling with dwell
-    {830, kMotionGroup, nullptr},        // peck drilling
-    {840, kMotionGroup, nullptr},        // tapping
-    {850, kMotionGroup, nullptr},        // boring, feed out
-    {860, kMotionGroup, nullptr},        // boring, spindle stop, rapid out
+    {800, kMotionGroup, nullptr},         // cycle off
+    {810, kMotionGroup, nullptr},         // drilling
+    {820, kMotionGroup, nullptr},         // drilling with dwell
+    {830, kMotionGroup, nullptr},         // peck drilling
+    {840, kMotionGroup, nullptr},         // tapping
+    {850, kMotionGroup, nullptr},         // boring, feed out
+    {860, kMotionGroup, nullptr},         // boring, spindle stop, rapid out
     {870, kRefusedGroup, kCycleRefusal},  // back boring
-    {880, kMotionGroup, nullptr},        // boring, manual retract: taken as a rapid out
-    {890, kMotionGroup, nullptr},        // boring with dwell, feed out
+    {880, kMotionGroup, nullptr},         // boring, manual retract: taken as a rapid out
+    {890, kMotionGroup, nullptr},         // boring with dwell, feed out
     {900, kDistanceGroup, nullptr},
     {901, kCentreGroup, nullptr},
     {910, kDistanceGroup, nullptr},
@@ -132,13 +131,13 @@ constexpr GCodeRow kGCodes[] = {
     {921, kRefusedGroup, kOffsetRefusal},
     {922, kRefusedGroup, kOffsetRefusal},
     {923, kRefusedGroup, kOffsetRefusal},
-    {930, kFeedModeGroup, nullptr},      // feeds are not imported
+    {930, kFeedModeGroup, nullptr},  // feeds are not imported
     {940, kFeedModeGroup, nullptr},
     {950, kFeedModeGroup, nullptr},
-    {960, kSpindleModeGroup, nullptr},   // spindle speeds are not imported
+    {960, kSpindleModeGroup, nullptr},  // spindle speeds are not imported
     {970, kSpindleModeGroup, nullptr},
-    {980, kReturnGroup, nullptr},        // cycles retract to the initial level
-    {990, kReturnGroup, nullptr},        // cycles retract to the R plane
+    {980, kReturnGroup, nullptr},  // cycles retract to the initial level
+    {990, kReturnGroup, nullptr},  // cycles retract to the R plane
 };
 
 enum MAction { kMSkip, kMToolChange, kMProgramEnd, kMRefused };
@@ -150,19 +149,19 @@ struct MCodeRow {
 };
 
 constexpr MCodeRow kMCodes[] = {
-    {0, kMSkip, nullptr},         // program stop
-    {1, kMSkip, nullptr},         // optional stop
+    {0, kMSkip, nullptr},  // program stop
+    {1, kMSkip, nullptr},  // optional stop
     {2, kMProgramEnd, nullptr},
-    {3, kMSkip, nullptr},         // spindle clockwise
-    {4, kMSkip, nullptr},         // spindle counter-clockwise
-    {5, kMSkip, nullptr},         // spindle stop
-    {6, kMToolChange, nullptr},   // tool change: the T word already started the toolpath
-    {7, kMSkip, nullptr},         // mist coolant
-    {8, kMSkip, nullptr},         // flood coolant
-    {9, kMSkip, nullptr},         // coolant off
+    {3, kMSkip, nullptr},        // spindle clockwise
+    {4, kMSkip, nullptr},        // spindle counter-clockwise
+    {5, kMSkip, nullptr},        // spindle stop
+    {6, kMToolChange, nullptr},  // tool change: the T word already started the toolpath
+    {7, kMSkip, nullptr},        // mist coolant
+    {8, kMSkip, nullptr},        // flood coolant
+    {9, kMSkip, nullptr},        // coolant off
     {30, kMProgramEnd, nullptr},
-    {48, kMSkip, nullptr},        // overrides on
-    {49, kMSkip, nullptr},        // overrides off
+    {48, kMSkip, nullptr},  // overrides on
+    {49, kMSkip, nullptr},  // overrides off
     {97, kMRefused, "local subprogram calls (M97) cannot be imported"},
     {98, kMRefused, "subprogram calls (M98) cannot be imported"},
     {99, kMRefused, "subprogram returns (M99) cannot be imported"},
@@ -174,26 +173,35 @@ struct LetterRow {
   const char* refusal;  // nullptr: the letter is understood
 };
 
-constexpr const char* kAxisRefusal =
-    "the axis %c cannot be imported: jobs hold X, Y and Z only";
+constexpr const char* kAxisRefusal = "the axis %c cannot be imported: jobs hold X, Y and Z only";
 
 constexpr LetterRow kLetters[26] = {
-    {'A', kAxisRefusal}, {'B', kAxisRefusal}, {'C', kAxisRefusal},
+    {'A', kAxisRefusal},
+    {'B', kAxisRefusal},
+    {'C', kAxisRefusal},
     {'D', nullptr},  // cutter compensation number (G41 and G42 are refused)
     {'E', "the word E (an extruder or extra axis) cannot be imported"},
     {'F', nullptr},  // feed: not imported
-    {'G', nullptr}, {'H', nullptr},  // tool length offset number
-    {'I', nullptr}, {'J', nullptr}, {'K', nullptr},
+    {'G', nullptr},
+    {'H', nullptr},  // tool length offset number
+    {'I', nullptr},
+    {'J', nullptr},
+    {'K', nullptr},
     {'L', nullptr},  // cycle repeats
-    {'M', nullptr}, {'N', nullptr},  // line number
+    {'M', nullptr},
+    {'N', nullptr},  // line number
     {'O', nullptr},  // program number (checked below)
     {'P', nullptr},  // dwell time
     {'Q', nullptr},  // peck depth
     {'R', nullptr},  // arc radius, cycle R plane
     {'S', nullptr},  // spindle speed: not imported
     {'T', nullptr},  // tool
-    {'U', kAxisRefusal}, {'V', kAxisRefusal}, {'W', kAxisRefusal},
-    {'X', nullptr}, {'Y', nullptr}, {'Z', nullptr},
+    {'U', kAxisRefusal},
+    {'V', kAxisRefusal},
+    {'W', kAxisRefusal},
+    {'X', nullptr},
+    {'Y', nullptr},
+    {'Z', nullptr},
 };
 
 // Row index + 1 of every G code times ten (0: no row), so that a block finds its codes at once.
@@ -242,8 +250,8 @@ bool Fail(ImportState& state, int column, const char* message) {
 // The G codes of a block by group. Only the groups in `given` hold a code; the others are left
 // unset, so that sorting a block costs nothing for the groups it does not name.
 struct CodesByGroup {
-  unsigned given = 0;                   // bit per group
-  const BlockCode* code[kGroupCount];   // valid where `given` has the group's bit
+  unsigned given = 0;                  // bit per group
+  const BlockCode* code[kGroupCount];  // valid where `given` has the group's bit
 
   const BlockCode* operator[](GGroup group) const {
     return (given >> group) & 1u ? code[group] : nullptr;
@@ -433,6 +441,32 @@ bool SinkFailed(ImportState& state) {
   return SetError(&state.error, 0, "%s", state.sinkError.c_str());
 }
 
+// G28, G30 and G53 move to places of the machine that the program does not give (its reference
+// positions, machine coordinates): no record can hold them. The moves are left out and the axes
+// they move become unknown, so that the program must give them again (by a rapid) before it cuts.
+bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode& code) {
+  char text[16];
+  GCodeText(code.code, text, sizeof text);
+  if (code.code == 530 && state.motion != 0) {
+    return SetError(&state.error, code.column,
+                    "G53 with a feed move cannot be imported: it would cut towards a place the "
+                    "program does not give");
+  }
+  for (char c : {'I', 'J', 'K', 'R', 'Q', 'L'}) {
+    if (Has(w, c)) {
+      return SetError(&state.error, Column(w, c), "the word %c cannot be imported with %s", c,
+                      text);
+    }
+  }
+  const bool named = Has(w, 'X') || Has(w, 'Y') || Has(w, 'Z');
+  for (int i = 0; i < 3; ++i) {
+    if (Has(w, "XYZ"[i]) || (!named && code.code != 530)) state.known[i] = false;
+  }
+  ++state.counts.machinePlaceMoves;
+  state.moved = true;
+  return true;
+}
+
 }  // namespace
 
 void SetPendingName(ImportState& state, std::string_view comment) {
@@ -486,10 +520,15 @@ bool ExecuteBlock(ImportState& state, const BlockWords& w) {
   if (const BlockCode* g = byGroup[kMotionGroup]) {
     if (!SetMotion(state, w, *g)) return false;
   }
+  if (const BlockCode* g = byGroup[kMachinePlaceGroup]) {
+    if (!MoveToMachinePlace(state, w, *g)) return false;
+    if (programEnd) state.ended = true;
+    return true;
+  }
   if (!CheckMotionWords(state, w)) return false;
 
-  const bool arcWords = IsArcMotion(state.motion) &&
-                        (Has(w, 'I') || Has(w, 'J') || Has(w, 'K') || Has(w, 'R'));
+  const bool arcWords =
+      IsArcMotion(state.motion) && (Has(w, 'I') || Has(w, 'J') || Has(w, 'K') || Has(w, 'R'));
   const bool cycleWords = IsCycleMotion(state.motion) && Has(w, 'R');
   if (axisWords || arcWords || cycleWords) {
     int column = 1;

@@ -20,6 +20,9 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 // correctly rounded value.
 constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
 constexpr int kMaxCodeValue = 10000;  // G and M codes are below this
+// No word but a line number is larger (a billion millimetres or inches): sums and products of
+// such values stay finite.
+constexpr double kMaxWordValue = 1e9;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -134,25 +137,30 @@ bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
       ++p;
       while (p < end && IsBlank(*p)) ++p;
       if (p < end && *p == '#') {
-        return SetError(error, static_cast<int>(p - begin) + 1,
-                        "parameters (#variables) cannot be imported: the program must give numbers");
+        return SetError(
+            error, static_cast<int>(p - begin) + 1,
+            "parameters (#variables) cannot be imported: the program must give numbers");
       }
       if (p < end && *p == '[') {
-        return SetError(error, static_cast<int>(p - begin) + 1,
-                        "expressions in [brackets] cannot be imported: the program must give numbers");
+        return SetError(
+            error, static_cast<int>(p - begin) + 1,
+            "expressions in [brackets] cannot be imported: the program must give numbers");
       }
       double value = 0;
       bool outOfRange = false;
       const char* next = ReadNumber(p, end, &value, &outOfRange);
       if (next == nullptr) return SetError(error, column, "the word %c has no number", letter);
-      if (outOfRange) return SetError(error, column, "the number of %c is out of range", letter);
+      if (outOfRange || (letter != 'N' && std::fabs(value) > kMaxWordValue)) {
+        return SetError(error, column, "the number of %c is out of range", letter);
+      }
       p = next;
       anything = true;
       if (letter == 'G' || letter == 'M') {
         int code;
         if (!ToCode(letter, value, &code)) {
-          return SetError(error, column, "%c%.*s is not a %c code", letter,
-                          static_cast<int>(next - (begin + column)), begin + column, letter);
+          return SetError(error, column, "%c%.*s is not %s code", letter,
+                          static_cast<int>(next - (begin + column)), begin + column,
+                          letter == 'G' ? "a G" : "an M");
         }
         BlockCode* list = letter == 'G' ? block->g : block->m;
         int& count = letter == 'G' ? block->gCount : block->mCount;
@@ -165,8 +173,9 @@ bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
       }
       const int index = letter - 'A';
       if (block->present & LetterBit(letter)) {
-        return SetError(error, column, "the word %c is given twice in one block (first at column %d)",
-                        letter, block->column[index]);
+        return SetError(error, column,
+                        "the word %c is given twice in one block (first at column %d)", letter,
+                        block->column[index]);
       }
       block->present |= LetterBit(letter);
       block->value[index] = value;
@@ -180,19 +189,23 @@ bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
         block->tapeMarker = true;
         return true;
       }
-      return SetError(error, column, "\"%%\" marks the start or end of a program on a line of its own");
+      return SetError(error, column,
+                      "\"%%\" marks the start or end of a program on a line of its own");
     }
     switch (c) {
       case '/':
-        return SetError(error, column,
-                        "block delete (\"/\") cannot be imported: whether the block runs depends on "
-                        "a switch of the machine");
+        return SetError(
+            error, column,
+            "block delete (\"/\") cannot be imported: whether the block runs depends on "
+            "a switch of the machine");
       case '#':
-        return SetError(error, column,
-                        "parameters (#variables) cannot be imported: the program must give numbers");
+        return SetError(
+            error, column,
+            "parameters (#variables) cannot be imported: the program must give numbers");
       case '[':
-        return SetError(error, column,
-                        "expressions in [brackets] cannot be imported: the program must give numbers");
+        return SetError(
+            error, column,
+            "expressions in [brackets] cannot be imported: the program must give numbers");
       case ',':
         return SetError(error, column,
                         "corner rounding and chamfers (\",R\", \",C\") cannot be imported");

@@ -25,9 +25,9 @@ struct BlockCode {
 };
 
 struct BlockWords {
-  double value[26];        // value of each letter word, indexed by letter - 'A'
-  int column[26];          // column of each letter word (valid when present)
-  unsigned present;        // bit (letter - 'A') set for each letter word given
+  double value[26];                // value of each letter word, indexed by letter - 'A'
+  int column[26];                  // column of each letter word (valid when present)
+  unsigned present;                // bit (letter - 'A') set for each letter word given
   BlockCode g[kMaxCodesPerBlock];  // G codes in block order
   int gCount;
   BlockCode m[kMaxCodesPerBlock];  // M codes in block order

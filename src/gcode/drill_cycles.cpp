@@ -13,6 +13,8 @@ namespace {
 
 // A peck of G83 goes back down at rapid to this far above the bottom of the previous peck.
 constexpr double kPeckClearanceMm = 0.25;
+// More pecks than this for one hole means a peck depth that cannot be meant.
+constexpr double kMaxPecks = 10000;
 
 bool Rapid(ImportState& state, double x, double y, double z) {
   const double end[3] = {x, y, z};
@@ -63,8 +65,10 @@ bool DrillHoles(ImportState& state, const BlockWords& w) {
   DrillCycle& cycle = state.cycle;
   const int column = Column(w, Has(w, 'X') ? 'X' : Has(w, 'Y') ? 'Y' : Has(w, 'Z') ? 'Z' : 'R');
   if (state.plane != 170) {
-    return SetError(&state.error, column, "drilling cycles can only be imported in the XY plane (G17)");
+    return SetError(&state.error, column,
+                    "drilling cycles can only be imported in the XY plane (G17)");
   }
+  if (!RequireKnownStart(state, column, "a drilling cycle")) return false;
   if (Has(w, 'K')) {
     return SetError(&state.error, Column(w, 'K'),
                     "the word K cannot be imported with a drilling cycle (some machines read it "
@@ -96,12 +100,17 @@ bool DrillHoles(ImportState& state, const BlockWords& w) {
                     "the bottom of the hole (Z %.4f mm) lies above the R plane (%.4f mm)", bottom,
                     rPlane);
   }
+  if (state.motion == 830 && (rPlane - bottom) / cycle.qWord > kMaxPecks) {
+    return SetError(&state.error, column,
+                    "the peck depth Q is too small for the hole: more than %.0f pecks", kMaxPecks);
+  }
   const double retract = state.retractToR ? rPlane : std::max(cycle.initialZ, rPlane);
   long long repeats = 1;
   if (Has(w, 'L')) {
     const double l = Value(w, 'L');
     if (!(l >= 1) || l != std::floor(l) || l > 10000) {
-      return SetError(&state.error, Column(w, 'L'), "the repeat count L must be a whole number from 1");
+      return SetError(&state.error, Column(w, 'L'),
+                      "the repeat count L must be a whole number from 1");
     }
     repeats = static_cast<long long>(l);
   }

@@ -68,8 +68,8 @@ bool Failed(LineReader& reader, ImportError* error) {
 
 }  // namespace
 
-bool ImportProgramText(std::string_view text, const ImportOptions& options,
-                       const RecordSink& sink, ImportCounts* counts, ImportError* error) {
+bool ImportProgramText(std::string_view text, const ImportOptions& options, const RecordSink& sink,
+                       ImportCounts* counts, ImportError* error) {
   auto reader = std::make_unique<LineReader>();
   StartReader(*reader, options, sink);
   while (!text.empty() && !reader->state.ended) {
@@ -108,7 +108,8 @@ bool ImportProgramFile(const char* path, const ImportOptions& options, const Rec
     const char* p = buffer.get();
     const char* const end = p + held + static_cast<size_t>(got);
     while (ok && !reader->state.ended) {
-      const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      const char* newline =
+          static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
       if (newline == nullptr) break;
       ok = ImportLine(*reader, std::string_view(p, static_cast<size_t>(newline - p)));
       p = newline + 1;

@@ -19,8 +19,8 @@ bool ImportProgramFile(const char* path, const ImportOptions& options, const Rec
                        ImportCounts* counts, ImportError* error);
 
 // The same for a program held in memory.
-bool ImportProgramText(std::string_view text, const ImportOptions& options,
-                       const RecordSink& sink, ImportCounts* counts, ImportError* error);
+bool ImportProgramText(std::string_view text, const ImportOptions& options, const RecordSink& sink,
+                       ImportCounts* counts, ImportError* error);
 
 // True when the text looks like a G-code program rather than a JSON job: its first character
 // after blanks (and a UTF-8 byte order mark) is not "{".

@@ -30,15 +30,15 @@ struct ImportOptions {
 
 // A toolpath the import starts: what the job says about it.
 struct ToolpathStart {
-  int layer;              // layer index, from 0
-  const char* name;       // the comment before it, or "<tool> line <n>"
-  const char* toolName;   // "T3"; "T0" before the program selects a tool
-  long long line;         // program line of its first record
+  int layer;             // layer index, from 0
+  const char* name;      // the comment before it, or "<tool> line <n>"
+  const char* toolName;  // "T3"; "T0" before the program selects a tool
+  long long line;        // program line of its first record
 };
 
 // Where the records go. Each function returns 1, or 0 with `error` saying why (a write failure).
 struct RecordSink {
-  void* context;                                                                 // handed back
+  void* context;  // handed back
   int (*startToolpath)(void* context, const ToolpathStart& start, std::string* error);
   int (*record)(void* context, const memhost::MemRecord& record, std::string* error);
   int (*endToolpath)(void* context, std::string* error);
@@ -46,27 +46,28 @@ struct RecordSink {
 
 // What the import did, for the summary.
 struct ImportCounts {
-  long long lines = 0;             // program lines read
+  long long lines = 0;                  // program lines read
   long long records[4] = {0, 0, 0, 0};  // records written by type: rapid, line, two arc types
-  int toolpaths = 0;               // toolpaths started
-  int layers = 0;                  // layers used
-  long long arcsAsLines = 0;       // helical arcs and arcs outside the XY plane made into lines
-  long long arcLines = 0;          // lines written for them
-  long long arcsSplit = 0;         // arcs over half a turn written as two or more arcs
-  long long holes = 0;             // holes of drilling cycles expanded into moves
-  long long endLine = 0;           // line of the program end (M2, M30 or the closing "%"); 0: none
+  int toolpaths = 0;                    // toolpaths started
+  int layers = 0;                       // layers used
+  long long arcsAsLines = 0;        // helical arcs and arcs outside the XY plane made into lines
+  long long arcLines = 0;           // lines written for them
+  long long arcsSplit = 0;          // arcs over half a turn written as two or more arcs
+  long long holes = 0;              // holes of drilling cycles expanded into moves
+  long long machinePlaceMoves = 0;  // G28, G30, G53 moves left out (their axes became unknown)
+  long long endLine = 0;            // line of the program end (M2, M30 or the closing "%"); 0: none
 };
 
 // Modal motion: a G code times ten, or none.
 inline constexpr int kNoMotion = -1;
 
 struct DrillCycle {
-  double initialZ;    // Z when the cycle mode began: the G98 retract level (mm)
-  double rWord;       // R as last given (mm; an increment from initialZ under G91)
-  double zWord;       // Z as last given (mm; an increment from the R plane under G91)
-  double qWord;       // peck depth of G83 (mm)
+  double initialZ;  // Z when the cycle mode began: the G98 retract level (mm)
+  double rWord;     // R as last given (mm; an increment from initialZ under G91)
+  double zWord;     // Z as last given (mm; an increment from the R plane under G91)
+  double qWord;     // peck depth of G83 (mm)
   bool hasR, hasZ, hasQ;
-  bool active;        // a cycle mode is in force (cleared by G80 and the other motions)
+  bool active;  // a cycle mode is in force (cleared by G80 and the other motions)
 };
 
 struct ImportState {
@@ -88,16 +89,16 @@ struct ImportState {
   bool moved = false;           // a motion block ran (program numbers may only stand before)
   bool ended = false;           // M2, M30 or the closing "%": the rest is not read
 
-  double pos[3] = {0, 0, 0};    // current position, mm
+  double pos[3] = {0, 0, 0};              // current position, mm
   bool known[3] = {false, false, false};  // the program has given this axis
   DrillCycle cycle{};
 
   // Tool and toolpaths.
   char tool[kToolNameSize] = "T0";
-  bool toolChanged = false;     // a T word: the next record starts a new toolpath
+  bool toolChanged = false;  // a T word: the next record starts a new toolpath
   bool toolpathOpen = false;
   char pendingName[kToolpathNameSize] = "";  // the last comment before the next toolpath
-  std::string sinkError;        // what the sink said when it failed
+  std::string sinkError;                     // what the sink said when it failed
 };
 
 // Copies the comment (cut at a character boundary to fit the host's name) as the pending name.

@@ -38,9 +38,12 @@ constexpr const char* kProfile =
 
 constexpr const char* kTools =
     "{\"tools\": [\n"
-    " {\"name\": \"T0\", \"kind\": \"flat\", \"dim0\": 0.006, \"copies\": [{\"t\": 0, \"d\": 0}]},\n"
-    " {\"name\": \"T1\", \"kind\": \"flat\", \"dim0\": 0.006, \"copies\": [{\"t\": 1, \"d\": 1}]},\n"
-    " {\"name\": \"T2\", \"kind\": \"flat\", \"dim0\": 0.004, \"copies\": [{\"t\": 2, \"d\": 2}]},\n"
+    " {\"name\": \"T0\", \"kind\": \"flat\", \"dim0\": 0.006, \"copies\": [{\"t\": 0, \"d\": "
+    "0}]},\n"
+    " {\"name\": \"T1\", \"kind\": \"flat\", \"dim0\": 0.006, \"copies\": [{\"t\": 1, \"d\": "
+    "1}]},\n"
+    " {\"name\": \"T2\", \"kind\": \"flat\", \"dim0\": 0.004, \"copies\": [{\"t\": 2, \"d\": "
+    "2}]},\n"
     " {\"name\": \"T3\", \"kind\": \"flat\", \"dim0\": 0.002, \"copies\": [{\"t\": 3, \"d\": 3}]}\n"
     "]}\n";
 
@@ -59,8 +62,9 @@ struct ImportCommandTest : ::testing::Test {
 
   CommandResult Export(const std::string& input, const std::string& out,
                        std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"export", input, "--profile", dir / "mill.ini", "--section",
-                                     "MILL", "--tools", dir / "tools.db", "--out", out, "--quiet"};
+    std::vector<std::string> args = {"export",    input,  "--profile", dir / "mill.ini",
+                                     "--section", "MILL", "--tools",   dir / "tools.db",
+                                     "--out",     out,    "--quiet"};
     args.insert(args.end(), more.begin(), more.end());
     return RunUsipost(args, dir);
   }
@@ -174,9 +178,8 @@ TEST_F(ImportCommandTest, GeneratedProgramRoundTripsThroughTheJobAndTheExport) {
     ASSERT_EQ(records.size(), fromImport[t].records.size()) << fromJob[t].name;
     for (size_t r = 0; r < records.size(); ++r) {
       ASSERT_TRUE(SameRecord(records[r], fromImport[t].records[r]))
-          << fromJob[t].name << " record " << r << ": "
-          << test_support::RecordText(records[r]) << " / "
-          << test_support::RecordText(fromImport[t].records[r]);
+          << fromJob[t].name << " record " << r << ": " << test_support::RecordText(records[r])
+          << " / " << test_support::RecordText(fromImport[t].records[r]);
     }
   }
   EXPECT_GT(inFiles, 0);
@@ -190,9 +193,8 @@ TEST_F(ImportCommandTest, GeneratedProgramRoundTripsThroughTheJobAndTheExport) {
   const std::vector<MachineMove> expected = ExpectedMoves(read, 70);
   const std::vector<MachineMove> actual = DecodedMoves(decoded.out);
   ASSERT_EQ(actual.size(), expected.size());
-  EXPECT_GT(std::count_if(actual.begin(), actual.end(), [](const MachineMove& m) {
-              return m.code == 30 || m.code == 40;
-            }),
+  EXPECT_GT(std::count_if(actual.begin(), actual.end(),
+                          [](const MachineMove& m) { return m.code == 30 || m.code == 40; }),
             200);
   for (size_t i = 0; i < actual.size(); ++i) {
     ASSERT_EQ(actual[i].code, expected[i].code) << "move " << i;
@@ -226,11 +228,17 @@ TEST_F(ImportCommandTest, ExportDateMustBeADate) {
 
 TEST_F(ImportCommandTest, SourceDateEpochFixesTheDate) {
   WriteFileBytes(program, "G0 X0 Y0 Z5\n");
+  const char* zone = std::getenv("TZ");
+  const std::string savedZone = zone != nullptr ? zone : "";
   setenv("SOURCE_DATE_EPOCH", "0", 1);  // 1 January 1970 in UTC
   setenv("TZ", "UTC", 1);
   const CommandResult r = Export(program, dir / "out");
   unsetenv("SOURCE_DATE_EPOCH");
-  unsetenv("TZ");
+  if (zone != nullptr) {
+    setenv("TZ", savedZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFileBytes(dir / "out/part-1.nc").rfind("(MADE 01/01/1970 AT 00:00:00)", 0), 0u);
 }

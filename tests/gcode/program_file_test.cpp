@@ -31,8 +31,7 @@ struct ProgramFile {
 
 test_support::ImportRun ImportFile(const std::string& path) {
   test_support::ImportRun run;
-  const gcode::RecordSink sink = {&run, test_support::CollectToolpath,
-                                  test_support::CollectRecord,
+  const gcode::RecordSink sink = {&run, test_support::CollectToolpath, test_support::CollectRecord,
                                   test_support::EndCollectedToolpath};
   run.ok = gcode::ImportProgramFile(path.c_str(), {}, sink, &run.counts, &run.error);
   return run;
@@ -86,8 +85,7 @@ TEST(ProgramFile, AMissingFileSaysSo) {
   const test_support::ImportRun run = ImportFile("/nonexistent-usipost/part.nc");
   ASSERT_FALSE(run.ok);
   EXPECT_EQ(run.error.line, 0);
-  EXPECT_THAT(run.error.message,
-              ::testing::HasSubstr("cannot open /nonexistent-usipost/part.nc"));
+  EXPECT_THAT(run.error.message, ::testing::HasSubstr("cannot open /nonexistent-usipost/part.nc"));
 }
 
 TEST(ProgramFile, ContentTellsAProgramFromAJob) {

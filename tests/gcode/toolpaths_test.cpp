@@ -45,10 +45,9 @@ constexpr const char* kTwoTools =
 TEST(Toolpaths, EachToolChangeStartsAToolpathNamedByTheCommentBeforeIt) {
   const test_support::ImportRun run = Import(kTwoTools);
   ASSERT_TRUE(run.ok) << run.error.message;
-  EXPECT_THAT(Toolpaths(run.job),
-              ::testing::ElementsAre("0/Roughing/T1: rapid 0 0 5; line 0 0 -1;",
-                                     "0/Finishing 6 mm/T2: rapid 1 1 5;",
-                                     "0/T2 line 13/T2: line 1 1 -2;"));
+  EXPECT_THAT(Toolpaths(run.job), ::testing::ElementsAre("0/Roughing/T1: rapid 0 0 5; line 0 0 -1;",
+                                                         "0/Finishing 6 mm/T2: rapid 1 1 5;",
+                                                         "0/T2 line 13/T2: line 1 1 -2;"));
   EXPECT_EQ(run.counts.toolpaths, 3);
   EXPECT_EQ(run.counts.layers, 1);
 }
@@ -58,10 +57,9 @@ TEST(Toolpaths, LayerPerToolPutsEachToolpathInALayerOfItsOwn) {
   options.layerPerTool = true;
   const test_support::ImportRun run = Import(kTwoTools, options);
   ASSERT_TRUE(run.ok) << run.error.message;
-  EXPECT_THAT(Toolpaths(run.job),
-              ::testing::ElementsAre("0/Roughing/T1: rapid 0 0 5; line 0 0 -1;",
-                                     "1/Finishing 6 mm/T2: rapid 1 1 5;",
-                                     "2/T2 line 13/T2: line 1 1 -2;"));
+  EXPECT_THAT(Toolpaths(run.job), ::testing::ElementsAre("0/Roughing/T1: rapid 0 0 5; line 0 0 -1;",
+                                                         "1/Finishing 6 mm/T2: rapid 1 1 5;",
+                                                         "2/T2 line 13/T2: line 1 1 -2;"));
   EXPECT_EQ(run.counts.layers, 3);
 }
 
@@ -83,9 +81,10 @@ TEST(Toolpaths, SummaryCounts) {
   const test_support::ImportRun run = Import(
       "G0 X10 Y0 Z0\n"
       "G3 I-10\n"                   // full circle: one arc split in two records
-      "G3 X-10 Y0 Z-1 I-10 J0\n"     // helical: lines
-      "G18 G2 X-10 Z-3 I0 K-1\n"     // XZ plane: lines
+      "G3 X-10 Y0 Z-1 I-10 J0\n"    // helical: lines
+      "G18 G2 X-10 Z-3 I0 K-1\n"    // XZ plane: lines
       "G17 G81 X0 Y0 Z-5 R1\nX5\n"  // two holes
+      "G80\nG53 G0 Z0\n"            // left out
       "M30\n");
   ASSERT_TRUE(run.ok) << run.error.message;
   EXPECT_EQ(run.counts.arcsSplit, 1);
@@ -93,8 +92,9 @@ TEST(Toolpaths, SummaryCounts) {
   EXPECT_EQ(run.counts.records[3], 2);
   EXPECT_EQ(run.counts.records[1], run.counts.arcLines + 2);  // and the two drilling feeds
   EXPECT_EQ(run.counts.holes, 2);
-  EXPECT_EQ(run.counts.endLine, 7);
-  EXPECT_EQ(run.counts.lines, 7);
+  EXPECT_EQ(run.counts.machinePlaceMoves, 1);
+  EXPECT_EQ(run.counts.endLine, 9);
+  EXPECT_EQ(run.counts.lines, 9);
 }
 
 }  // namespace
