@@ -70,7 +70,8 @@ mode_t FileMode() {
   return 0666 & ~mask;
 }
 
-PendingFile& FileAt(OutputPublisher& p, int file) {
+// Adds the files up to `file`, named by the pattern.
+[[gnu::noinline]] void AddFilesUpTo(OutputPublisher& p, int file) {
   while (static_cast<int>(p.files.size()) <= file) {
     int n = static_cast<int>(p.files.size()) + 1;
     PendingFile f;
@@ -78,6 +79,11 @@ PendingFile& FileAt(OutputPublisher& p, int file) {
     f.finalPath = p.options.dir + "/" + f.name;
     p.files.push_back(std::move(f));
   }
+}
+
+// Runs on every write: the file is almost always there already.
+PendingFile& FileAt(OutputPublisher& p, int file) {
+  if (static_cast<std::size_t>(file) >= p.files.size()) AddFilesUpTo(p, file);
   return p.files[static_cast<std::size_t>(file)];
 }
 

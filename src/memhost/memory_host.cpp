@@ -372,7 +372,7 @@ int TenoRewindPcr(Pcr* pcr) {
     return 0;
   }
   if (Fails(occurrence, host.faults.rewindPcr)) return 0;
-  if (t->reader && t->reader->file != nullptr) {
+  if (t->reader && t->reader->IsOpen()) {
     std::string error;
     if (!RewindRecordFile(*t->reader, &error)) {
       InputError(error);
@@ -397,7 +397,7 @@ int TenoGetNextData(Pcr* pcr, PathRecord* record) {
   }
   MemToolpath* toolpath = ToolpathData(*t, "TenoGetNextData");
   if (toolpath == nullptr) return 0;
-  if (t->reader && t->reader->file != nullptr) {
+  if (t->reader && t->reader->IsOpen()) {
     std::string error;
     int status = ReadRecordFile(*t->reader, record, &error);
     if (status < 0) InputError(error);

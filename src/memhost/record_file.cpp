@@ -2,9 +2,13 @@
 // and read, a one-pass scan that checks a file and computes its extent, and a writer.
 #include "memhost/record_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace usipost::memhost {
@@ -42,25 +46,23 @@ int OpenRecordFile(RecordFileReader& reader, const std::string& path, std::strin
   CloseRecordFile(reader);
   reader.path = path;
   reader.recordIndex = 0;
-  reader.file = std::fopen(path.c_str(), "rb");
-  if (reader.file == nullptr) {
+  reader.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (reader.fd < 0) {
     *error = SystemError("cannot open record file", path);
     return 0;
   }
-  // The reader buffers whole chunks itself; stdio's own buffer would only copy them once more.
-  std::setvbuf(reader.file, nullptr, _IONBF, 0);
+  ::posix_fadvise(reader.fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // read front to back, pass by pass
   reader.buffer.resize(kChunkBytes);
   reader.next = reader.filled = 0;
   return 1;
 }
 
 int RewindRecordFile(RecordFileReader& reader, std::string* error) {
-  if (reader.file == nullptr) {
+  if (!reader.IsOpen()) {
     *error = "record file " + reader.path + " is not open";
     return 0;
   }
-  std::clearerr(reader.file);
-  if (std::fseek(reader.file, 0, SEEK_SET) != 0) {
+  if (::lseek(reader.fd, 0, SEEK_SET) != 0) {
     *error = SystemError("cannot rewind record file", reader.path);
     return 0;
   }
@@ -69,45 +71,65 @@ int RewindRecordFile(RecordFileReader& reader, std::string* error) {
   return 1;
 }
 
-// Moves the unread tail of the chunk to the front and reads the file after it; false on a read
-// error.
+namespace {
+
+// Moves the unread tail of the chunk to the front and reads the file after it until the chunk
+// is full or the file ends; false on a read error.
 bool RefillChunk(RecordFileReader& reader) {
   const std::size_t tail = reader.filled - reader.next;
   std::memmove(reader.buffer.data(), reader.buffer.data() + reader.next, tail);
   reader.next = 0;
   reader.filled = tail;
   while (reader.filled < reader.buffer.size()) {
-    const std::size_t got = std::fread(reader.buffer.data() + reader.filled, 1,
-                                       reader.buffer.size() - reader.filled, reader.file);
-    reader.filled += got;
-    if (got == 0) return std::ferror(reader.file) == 0;
+    const ssize_t got = ::read(reader.fd, reader.buffer.data() + reader.filled,
+                               reader.buffer.size() - reader.filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    reader.filled += static_cast<std::size_t>(got);
   }
   return true;
 }
 
-int ReadRecordFile(RecordFileReader& reader, PathRecord* out, std::string* error) {
-  if (reader.file == nullptr) return 0;
+// Refills the chunk when it holds no whole record: 1 when it then holds one, 0 at the end of the
+// file, -1 on a read error or a record cut short (told once; the file then ends).
+int RefillForRecord(RecordFileReader& reader, std::string* error) {
   constexpr std::size_t kSize = kRecordFileRecordSize;
-  if (reader.filled - reader.next < kSize && !RefillChunk(reader)) {
+  if (!reader.IsOpen()) return 0;
+  if (reader.filled - reader.next >= kSize) return 1;
+  if (!RefillChunk(reader)) {
     *error = SystemError("cannot read record file", reader.path);
     return -1;
   }
   const std::size_t left = reader.filled - reader.next;
-  if (left < kSize) {
-    if (left == 0) return 0;
-    reader.next = reader.filled;  // told once; the file then ends
-    *error = CutShort(reader.path, reader.recordIndex);
-    return -1;
-  }
-  std::memcpy(out->bytes, reader.buffer.data() + reader.next, kSize);
-  reader.next += kSize;
-  ++reader.recordIndex;
+  if (left >= kSize) return 1;
+  if (left == 0) return 0;
+  reader.next = reader.filled;
+  *error = CutShort(reader.path, reader.recordIndex);
+  return -1;
+}
+
+}  // namespace
+
+int ReadRecordAfterRefill(RecordFileReader& reader, PathRecord* out, std::string* error) {
+  const int status = RefillForRecord(reader, error);
+  return status == 1 ? ReadRecordFile(reader, out, error) : status;
+}
+
+int ReadRecordRun(RecordFileReader& reader, const unsigned char** records, std::size_t* count,
+                  std::string* error) {
+  const int status = RefillForRecord(reader, error);
+  if (status != 1) return status;
+  *records = reader.buffer.data() + reader.next;
+  *count = (reader.filled - reader.next) / kRecordFileRecordSize;
+  reader.next += *count * kRecordFileRecordSize;
+  reader.recordIndex += static_cast<long long>(*count);
   return 1;
 }
 
 void CloseRecordFile(RecordFileReader& reader) {
-  if (reader.file != nullptr) std::fclose(reader.file);
-  reader.file = nullptr;
+  if (reader.IsOpen()) ::close(reader.fd);
+  reader.fd = -1;
 }
 
 int ScanRecordFile(const std::string& path, long long* count, double extent[6],
@@ -115,13 +137,18 @@ int ScanRecordFile(const std::string& path, long long* count, double extent[6],
   RecordFileReader reader;
   if (!OpenRecordFile(reader, path, error)) return 0;
   for (int i = 0; i < 6; ++i) extent[i] = 0;
-  PathRecord record;
+  const unsigned char* records;
+  std::size_t run;
   int status;
-  while ((status = ReadRecordFile(reader, &record, error)) == 1) {
-    for (int i = 0; i < 3; ++i) {
-      double v = LittleEndianDouble(record.bytes + 1 + 8 * i);
-      if (reader.recordIndex == 1 || v < extent[i]) extent[i] = v;
-      if (reader.recordIndex == 1 || v > extent[i + 3]) extent[i + 3] = v;
+  while ((status = ReadRecordRun(reader, &records, &run, error)) == 1) {
+    const long long first = reader.recordIndex - static_cast<long long>(run);
+    for (std::size_t k = 0; k < run; ++k) {
+      const unsigned char* record = records + k * kRecordFileRecordSize;
+      for (int i = 0; i < 3; ++i) {
+        double v = LittleEndianDouble(record + 1 + 8 * i);
+        if ((first == 0 && k == 0) || v < extent[i]) extent[i] = v;
+        if ((first == 0 && k == 0) || v > extent[i + 3]) extent[i + 3] = v;
+      }
     }
   }
   *count = reader.recordIndex;
