@@ -14,8 +14,8 @@
 namespace usipost::memhost {
 namespace {
 
-constexpr std::size_t kChunkBytes =
-    static_cast<std::size_t>(kRecordFileChunkRecords) * kRecordFileRecordSize;
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kRecordSize = kRecordFileRecordSize;
 
 std::string SystemError(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
@@ -52,8 +52,12 @@ int OpenRecordFile(RecordFileReader& reader, const std::string& path, std::strin
     return 0;
   }
   ::posix_fadvise(reader.fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // read front to back, pass by pass
-  reader.buffer.resize(kChunkBytes);
-  reader.next = reader.filled = 0;
+  // Room for a straddling record's start before the chunk, and for aligning it to a page.
+  reader.storage.resize(kPage + kRecordFileChunkBytes + kPage);
+  const auto start = reinterpret_cast<std::uintptr_t>(reader.storage.data());
+  const auto aligned = (start + kRecordSize + kPage - 1) / kPage * kPage;
+  reader.chunk = reader.storage.data() + (aligned - start);
+  reader.next = reader.end = reader.chunk;
   return 1;
 }
 
@@ -67,44 +71,48 @@ int RewindRecordFile(RecordFileReader& reader, std::string* error) {
     return 0;
   }
   reader.recordIndex = 0;
-  reader.next = reader.filled = 0;
+  reader.next = reader.end = reader.chunk;
   return 1;
 }
 
 namespace {
 
-// Moves the unread tail of the chunk to the front and reads the file after it until the chunk
-// is full or the file ends; false on a read error.
+// Moves the unread start of a record just before the chunk and reads the next chunk of the file
+// after it, until the chunk is full or the file ends; false on a read error.
 bool RefillChunk(RecordFileReader& reader) {
-  const std::size_t tail = reader.filled - reader.next;
-  std::memmove(reader.buffer.data(), reader.buffer.data() + reader.next, tail);
-  reader.next = 0;
-  reader.filled = tail;
-  while (reader.filled < reader.buffer.size()) {
-    const ssize_t got = ::read(reader.fd, reader.buffer.data() + reader.filled,
-                               reader.buffer.size() - reader.filled);
+  const std::size_t tail = static_cast<std::size_t>(reader.end - reader.next);
+  unsigned char* start = reader.chunk - tail;
+  std::memmove(start, reader.next, tail);
+  reader.next = start;
+  std::size_t filled = 0;
+  while (filled < kRecordFileChunkBytes) {
+    const ssize_t got = ::read(reader.fd, reader.chunk + filled, kRecordFileChunkBytes - filled);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) break;
-    reader.filled += static_cast<std::size_t>(got);
+    filled += static_cast<std::size_t>(got);
   }
+  reader.end = reader.chunk + filled;
   return true;
+}
+
+std::size_t BytesLeft(const RecordFileReader& reader) {
+  return static_cast<std::size_t>(reader.end - reader.next);
 }
 
 // Refills the chunk when it holds no whole record: 1 when it then holds one, 0 at the end of the
 // file, -1 on a read error or a record cut short (told once; the file then ends).
 int RefillForRecord(RecordFileReader& reader, std::string* error) {
-  constexpr std::size_t kSize = kRecordFileRecordSize;
   if (!reader.IsOpen()) return 0;
-  if (reader.filled - reader.next >= kSize) return 1;
+  if (BytesLeft(reader) >= kRecordSize) return 1;
   if (!RefillChunk(reader)) {
     *error = SystemError("cannot read record file", reader.path);
     return -1;
   }
-  const std::size_t left = reader.filled - reader.next;
-  if (left >= kSize) return 1;
+  const std::size_t left = BytesLeft(reader);
+  if (left >= kRecordSize) return 1;
   if (left == 0) return 0;
-  reader.next = reader.filled;
+  reader.next = reader.end;
   *error = CutShort(reader.path, reader.recordIndex);
   return -1;
 }
@@ -120,9 +128,9 @@ int ReadRecordRun(RecordFileReader& reader, const unsigned char** records, std::
                   std::string* error) {
   const int status = RefillForRecord(reader, error);
   if (status != 1) return status;
-  *records = reader.buffer.data() + reader.next;
-  *count = (reader.filled - reader.next) / kRecordFileRecordSize;
-  reader.next += *count * kRecordFileRecordSize;
+  *records = reader.next;
+  *count = BytesLeft(reader) / kRecordSize;
+  reader.next += *count * kRecordSize;
   reader.recordIndex += static_cast<long long>(*count);
   return 1;
 }
@@ -143,7 +151,7 @@ int ScanRecordFile(const std::string& path, long long* count, double extent[6],
   while ((status = ReadRecordRun(reader, &records, &run, error)) == 1) {
     const long long first = reader.recordIndex - static_cast<long long>(run);
     for (std::size_t k = 0; k < run; ++k) {
-      const unsigned char* record = records + k * kRecordFileRecordSize;
+      const unsigned char* record = records + k * kRecordSize;
       for (int i = 0; i < 3; ++i) {
         double v = LittleEndianDouble(record + 1 + 8 * i);
         if ((first == 0 && k == 0) || v < extent[i]) extent[i] = v;

@@ -3,6 +3,7 @@
 // such a file through a buffered reader, so memory does not grow with the toolpath.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,20 +14,24 @@ namespace usipost::memhost {
 
 inline constexpr int kRecordFileRecordSize = 49;
 
-// Records read from the file per refill of the reader's buffer.
-inline constexpr int kRecordFileChunkRecords = 4096;
+// Bytes read from the file per refill of the reader's buffer: whole pages, so that every read
+// starts on a page of the file and lands on a page of the buffer.
+inline constexpr std::size_t kRecordFileChunkBytes = std::size_t{1} << 18;
 
 // An open record file; closed by CloseRecordFile or when the reader goes away. The file is read
-// with read() in chunks of whole records straight into `buffer`, and each record is copied out
-// of it: one system call per chunk, never one per record. (A read-only mapping would save the
-// kernel's copy, but a file cut short while mapped kills the reader with SIGBUS.)
+// with read() in chunks of kRecordFileChunkBytes straight into the page-aligned `chunk`, and each
+// record is copied out of it: one system call per chunk, never one per record. A record that
+// straddles two chunks is completed by moving its start just before the chunk. (A read-only
+// mapping would save the kernel's copy, but a file cut short while mapped kills the reader with
+// SIGBUS.)
 struct RecordFileReader {
   int fd = -1;
-  std::string path;                   // for messages
-  long long recordIndex = 0;          // records read since the last open or rewind
-  std::vector<unsigned char> buffer;  // the chunk being read
-  std::size_t next = 0;               // offset of the next unread byte in buffer
-  std::size_t filled = 0;             // bytes of the chunk in buffer
+  std::string path;                    // for messages
+  long long recordIndex = 0;           // records read since the last open or rewind
+  std::vector<unsigned char> storage;  // holds the chunk and the room before it
+  unsigned char* chunk = nullptr;      // page-aligned start of the chunk in storage
+  const unsigned char* next = nullptr;  // the next unread byte
+  const unsigned char* end = nullptr;   // the end of the bytes read
 
   RecordFileReader() = default;
   RecordFileReader(const RecordFileReader&) = delete;
@@ -48,8 +53,10 @@ int ReadRecordAfterRefill(RecordFileReader& reader, PathRecord* out, std::string
 // record of every depth pass.
 inline int ReadRecordFile(RecordFileReader& reader, PathRecord* out, std::string* error) {
   constexpr std::size_t kSize = kRecordFileRecordSize;
-  if (reader.filled - reader.next < kSize) return ReadRecordAfterRefill(reader, out, error);
-  std::memcpy(out->bytes, reader.buffer.data() + reader.next, kSize);
+  if (reader.end - reader.next < static_cast<std::ptrdiff_t>(kSize)) {
+    return ReadRecordAfterRefill(reader, out, error);
+  }
+  std::memcpy(out->bytes, reader.next, kSize);
   reader.next += kSize;
   ++reader.recordIndex;
   return 1;
