@@ -49,6 +49,17 @@ bool WriteAll(int fd, const char* data, std::size_t length) {
   return true;
 }
 
+// Copies one write into the buffer. Most writes are a machine record of 8 to 16 bytes: two
+// overlapping 8-byte copies of known size take them without a library call.
+inline void CopyWrite(char* to, const char* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 // Starts writing what the file holds to disk without waiting for it; only a hint, so a file
 // system that cannot is no failure (the fsync on close makes the file durable either way).
 void StartWriteBack(PendingFile& f) {
@@ -150,7 +161,7 @@ int SinkWrite(void* context, int file, const char* data, int length) {
     if (!WriteAll(f.fd, data, n)) return Fail(p, SystemError("cannot write " + f.tempPath));
     f.written += length;
   } else {
-    std::memcpy(f.buffer.data() + f.buffered, data, n);
+    CopyWrite(f.buffer.data() + f.buffered, data, n);
     f.buffered += n;
   }
   f.bytes += length;

@@ -48,18 +48,21 @@ int RewindRecordFile(RecordFileReader& reader, std::string* error);
 // What ReadRecordFile does when the chunk holds no whole record: refills it and reads.
 int ReadRecordAfterRefill(RecordFileReader& reader, PathRecord* out, std::string* error);
 
-// 1: the next record is in bytes 0..48 of `out`; 0: no more records; -1: a read error or a
-// record cut short at the end of the file, with `error` saying which. Inline: it runs once per
-// record of every depth pass.
-inline int ReadRecordFile(RecordFileReader& reader, PathRecord* out, std::string* error) {
-  constexpr std::size_t kSize = kRecordFileRecordSize;
-  if (reader.end - reader.next < static_cast<std::ptrdiff_t>(kSize)) {
-    return ReadRecordAfterRefill(reader, out, error);
-  }
+// Copies the next record into bytes 0..48 of `out` when the chunk holds it whole, as it does for
+// all but one read per chunk; false when the chunk must be refilled first.
+inline bool TakeBufferedRecord(RecordFileReader& reader, PathRecord* out) {
+  constexpr std::ptrdiff_t kSize = kRecordFileRecordSize;
+  if (reader.end - reader.next < kSize) return false;
   std::memcpy(out->bytes, reader.next, kSize);
   reader.next += kSize;
   ++reader.recordIndex;
-  return 1;
+  return true;
+}
+
+// 1: the next record is in bytes 0..48 of `out`; 0: no more records; -1: a read error or a
+// record cut short at the end of the file, with `error` saying which.
+inline int ReadRecordFile(RecordFileReader& reader, PathRecord* out, std::string* error) {
+  return TakeBufferedRecord(reader, out) ? 1 : ReadRecordAfterRefill(reader, out, error);
 }
 
 // The next run of whole records, read in place: 1 with `*records` pointing at `*count` records
