@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace usipost::memhost {
 namespace {
@@ -52,47 +53,59 @@ int OpenRecordFile(RecordFileReader& reader, const std::string& path, std::strin
     return 0;
   }
   ::posix_fadvise(reader.fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // read front to back, pass by pass
-  // Room for a straddling record's start before the chunk, and for aligning it to a page.
-  reader.storage.resize(kPage + kRecordFileChunkBytes + kPage);
+  // Room for a straddling record's start before each chunk, and for aligning them to pages.
+  reader.storage.resize(kPage + 2 * (kRecordFileChunkBytes + kPage));
   const auto start = reinterpret_cast<std::uintptr_t>(reader.storage.data());
   const auto aligned = (start + kRecordSize + kPage - 1) / kPage * kPage;
   reader.chunk = reader.storage.data() + (aligned - start);
+  reader.spare = reader.chunk + kRecordFileChunkBytes + kPage;
   reader.next = reader.end = reader.chunk;
+  reader.offset = 0;
   return 1;
 }
+
+namespace {
+
+bool ReadingAhead(const RecordFileReader& reader) {
+  return reader.ahead && reader.ahead->InFlight();
+}
+
+}  // namespace
 
 int RewindRecordFile(RecordFileReader& reader, std::string* error) {
   if (!reader.IsOpen()) {
     *error = "record file " + reader.path + " is not open";
     return 0;
   }
-  if (::lseek(reader.fd, 0, SEEK_SET) != 0) {
-    *error = SystemError("cannot rewind record file", reader.path);
-    return 0;
-  }
+  if (ReadingAhead(reader)) reader.ahead->Wait();  // a chunk past the start, not wanted
   reader.recordIndex = 0;
   reader.next = reader.end = reader.chunk;
+  reader.offset = 0;
   return 1;
 }
 
 namespace {
 
-// Moves the unread start of a record just before the chunk and reads the next chunk of the file
-// after it, until the chunk is full or the file ends; false on a read error.
+// Waits for the spare chunk (read now if no read is in flight), makes it the current one with the
+// unread start of a record moved just before it, and starts reading the next chunk into the
+// other; false on a read error. The helper thread starts with the first full chunk: a file of
+// one chunk needs none.
 bool RefillChunk(RecordFileReader& reader) {
+  const ssize_t got =
+      ReadingAhead(reader) ? reader.ahead->Wait()
+                           : ReadAt(reader.fd, reader.offset, reader.spare, kRecordFileChunkBytes);
+  if (got < 0) return false;
   const std::size_t tail = static_cast<std::size_t>(reader.end - reader.next);
-  unsigned char* start = reader.chunk - tail;
+  unsigned char* start = reader.spare - tail;
   std::memmove(start, reader.next, tail);
+  std::swap(reader.chunk, reader.spare);
   reader.next = start;
-  std::size_t filled = 0;
-  while (filled < kRecordFileChunkBytes) {
-    const ssize_t got = ::read(reader.fd, reader.chunk + filled, kRecordFileChunkBytes - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
+  reader.end = reader.chunk + got;
+  reader.offset += got;
+  if (static_cast<std::size_t>(got) == kRecordFileChunkBytes) {
+    if (!reader.ahead) reader.ahead = std::make_unique<ChunkReadAhead>();
+    reader.ahead->Start(reader.fd, reader.offset, reader.spare, kRecordFileChunkBytes);
   }
-  reader.end = reader.chunk + filled;
   return true;
 }
 
@@ -136,6 +149,7 @@ int ReadRecordRun(RecordFileReader& reader, const unsigned char** records, std::
 }
 
 void CloseRecordFile(RecordFileReader& reader) {
+  reader.ahead.reset();  // the read in flight ends before its file is closed
   if (reader.IsOpen()) ::close(reader.fd);
   reader.fd = -1;
 }

@@ -3,11 +3,15 @@
 // such a file through a buffered reader, so memory does not grow with the toolpath.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "memhost/chunk_read_ahead.h"
 #include "memhost/memory_host.h"
 
 namespace usipost::memhost {
@@ -19,19 +23,22 @@ inline constexpr int kRecordFileRecordSize = 49;
 inline constexpr std::size_t kRecordFileChunkBytes = std::size_t{1} << 18;
 
 // An open record file; closed by CloseRecordFile or when the reader goes away. The file is read
-// with read() in chunks of kRecordFileChunkBytes straight into the page-aligned `chunk`, and each
-// record is copied out of it: one system call per chunk, never one per record. A record that
-// straddles two chunks is completed by moving its start just before the chunk. (A read-only
-// mapping would save the kernel's copy, but a file cut short while mapped kills the reader with
-// SIGBUS.)
+// in chunks of kRecordFileChunkBytes straight into two page-aligned chunks in turn: while the
+// records of one are copied out, a helper thread reads the next into the other (one system call
+// per chunk, never one per record). A record that straddles two chunks is completed by moving
+// its start just before the next chunk. (A read-only mapping would save the kernel's copy, but a
+// file cut short while mapped kills the reader with SIGBUS.)
 struct RecordFileReader {
   int fd = -1;
-  std::string path;                    // for messages
-  long long recordIndex = 0;           // records read since the last open or rewind
-  std::vector<unsigned char> storage;  // holds the chunk and the room before it
-  unsigned char* chunk = nullptr;      // page-aligned start of the chunk in storage
+  std::string path;                     // for messages
+  long long recordIndex = 0;            // records read since the last open or rewind
+  std::vector<unsigned char> storage;   // holds both chunks and the room before each
+  unsigned char* chunk = nullptr;       // the chunk whose records are being read
+  unsigned char* spare = nullptr;       // the other chunk, being read ahead into
   const unsigned char* next = nullptr;  // the next unread byte
   const unsigned char* end = nullptr;   // the end of the bytes read
+  off_t offset = 0;                     // where in the file the spare chunk's bytes start
+  std::unique_ptr<ChunkReadAhead> ahead;  // the helper thread, from the first full chunk to close
 
   RecordFileReader() = default;
   RecordFileReader(const RecordFileReader&) = delete;
