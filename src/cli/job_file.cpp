@@ -202,10 +202,11 @@ int CheckRecordsFile(JsonFile& file, ToolpathReading& t, ExtentBuilder& extent) 
   if (!memhost::OpenRecordFile(reader, t.toolpath->recordsFile, &error)) {
     return FailAt(file, t.recordsFileOffset, error);
   }
-  PathRecord record;
+  const unsigned char* records;
+  std::size_t count;
   int status;
-  while ((status = memhost::ReadRecordFile(reader, &record, &error)) == 1) {
-    AddToExtent(extent, RecordFromBytes(record.bytes));
+  while ((status = memhost::ReadRecordRun(reader, &records, &count, &error)) == 1) {
+    AddPackedRecords(extent, records, count);
   }
   return status == 0 ? 1 : FailAt(file, t.recordsFileOffset, error);
 }

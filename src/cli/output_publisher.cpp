@@ -1,5 +1,6 @@
-// Output files on disk: names from the pattern, hidden temporary files written through a 64 KiB
-// buffer, flushed to disk on close, and renamed to their final names once the export succeeded.
+// Output files on disk: names from the pattern, hidden temporary files written through a 1 MiB
+// buffer, written back to disk as they grow, flushed on close, and renamed to their final names
+// once the export succeeded.
 #include "cli/output_publisher.h"
 
 #include <fcntl.h>
@@ -15,7 +16,10 @@
 namespace usipost::cli {
 namespace {
 
-constexpr std::size_t kWriteBufferBytes = 1 << 16;
+constexpr std::size_t kWriteBufferBytes = 1 << 20;
+// Write-back of the file is started every this many bytes, so that the disk writes while the
+// module converts and the fsync on close finds little left to do.
+constexpr long long kWriteBackBytes = 8 << 20;
 constexpr std::size_t kLongestName = 240;  // leaves room for the temporary name's additions
 
 struct Placeholder {
@@ -45,9 +49,30 @@ bool WriteAll(int fd, const char* data, std::size_t length) {
   return true;
 }
 
+// Copies one write into the buffer. Most writes are a machine record of 8 to 16 bytes: two
+// overlapping 8-byte copies of known size take them without a library call.
+inline void CopyWrite(char* to, const char* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
+// Starts writing what the file holds to disk without waiting for it; only a hint, so a file
+// system that cannot is no failure (the fsync on close makes the file durable either way).
+void StartWriteBack(PendingFile& f) {
+  if (f.written - f.writeBackFrom < kWriteBackBytes) return;
+  ::sync_file_range(f.fd, f.writeBackFrom, f.written - f.writeBackFrom, SYNC_FILE_RANGE_WRITE);
+  f.writeBackFrom = f.written;
+}
+
 bool Flush(PendingFile& f) {
   bool ok = WriteAll(f.fd, f.buffer.data(), f.buffered);
+  f.written += static_cast<long long>(f.buffered);
   f.buffered = 0;
+  if (ok) StartWriteBack(f);
   return ok;
 }
 
@@ -70,7 +95,8 @@ mode_t FileMode() {
   return 0666 & ~mask;
 }
 
-PendingFile& FileAt(OutputPublisher& p, int file) {
+// Adds the files up to `file`, named by the pattern.
+[[gnu::noinline]] void AddFilesUpTo(OutputPublisher& p, int file) {
   while (static_cast<int>(p.files.size()) <= file) {
     int n = static_cast<int>(p.files.size()) + 1;
     PendingFile f;
@@ -78,6 +104,11 @@ PendingFile& FileAt(OutputPublisher& p, int file) {
     f.finalPath = p.options.dir + "/" + f.name;
     p.files.push_back(std::move(f));
   }
+}
+
+// Runs on every write: the file is almost always there already.
+PendingFile& FileAt(OutputPublisher& p, int file) {
+  if (static_cast<std::size_t>(file) >= p.files.size()) AddFilesUpTo(p, file);
   return p.files[static_cast<std::size_t>(file)];
 }
 
@@ -128,8 +159,9 @@ int SinkWrite(void* context, int file, const char* data, int length) {
   }
   if (n >= f.buffer.size()) {
     if (!WriteAll(f.fd, data, n)) return Fail(p, SystemError("cannot write " + f.tempPath));
+    f.written += length;
   } else {
-    std::memcpy(f.buffer.data() + f.buffered, data, n);
+    CopyWrite(f.buffer.data() + f.buffered, data, n);
     f.buffered += n;
   }
   f.bytes += length;

@@ -43,6 +43,8 @@ struct PendingFile {
   std::vector<char> buffer;  // write buffer
   std::size_t buffered = 0;  // bytes waiting in the buffer
   long long bytes = 0;       // bytes taken from the module
+  long long written = 0;     // bytes handed to the file
+  long long writeBackFrom = 0;  // the first byte whose write-back has not been started
   bool complete = false;     // closed with every byte on disk
 };
 

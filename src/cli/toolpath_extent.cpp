@@ -56,24 +56,59 @@ void AddToExtent(ExtentBuilder& e, const memhost::MemRecord& r) {
   std::memcpy(e.last, r.end, sizeof e.last);
 }
 
+namespace {
+
+// n little-endian doubles from `bytes`.
+void ReadDoubles(const unsigned char* bytes, double* v, int n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(v, bytes, sizeof(double) * static_cast<std::size_t>(n));
+  } else {
+    for (int k = 0; k < n; ++k) {
+      std::uint64_t bits = 0;
+      for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(bytes[8 * k + i]) << (8 * i);
+      std::memcpy(&v[k], &bits, sizeof bits);
+    }
+  }
+}
+
+}  // namespace
+
 memhost::MemRecord RecordFromBytes(const unsigned char* bytes) {
   memhost::MemRecord r;
   r.type = bytes[0];
   double v[6];
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(v, bytes + 1, sizeof v);  // read once per record of a record file
-  } else {
-    for (int k = 0; k < 6; ++k) {
-      std::uint64_t bits = 0;
-      for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(bytes[1 + 8 * k + i]) << (8 * i);
-      std::memcpy(&v[k], &bits, sizeof bits);
-    }
-  }
+  ReadDoubles(bytes + 1, v, 6);
   for (int i = 0; i < 3; ++i) {
     r.end[i] = v[i];
     r.centre[i] = v[i + 3];
   }
   return r;
+}
+
+// Straight moves, nearly every record of a file, only widen the box by their end point; the box
+// and the last point stay in locals so that the loop is a few compares per record.
+void AddPackedRecords(ExtentBuilder& e, const unsigned char* records, std::size_t count) {
+  double box[6], last[3];
+  std::memcpy(box, e.box, sizeof box);
+  std::memcpy(last, e.last, sizeof last);
+  for (std::size_t k = 0; k < count; ++k) {
+    const unsigned char* record = records + k * memhost::kRecordFileRecordSize;
+    if (record[0] == 2 || record[0] == 3 || !e.any) {
+      std::memcpy(e.box, box, sizeof box);
+      std::memcpy(e.last, last, sizeof last);
+      AddToExtent(e, RecordFromBytes(record));
+      std::memcpy(box, e.box, sizeof box);
+      std::memcpy(last, e.last, sizeof last);
+      continue;
+    }
+    ReadDoubles(record + 1, last, 3);
+    for (int i = 0; i < 3; ++i) {
+      box[i] = last[i] < box[i] ? last[i] : box[i];
+      box[i + 3] = last[i] > box[i + 3] ? last[i] : box[i + 3];
+    }
+  }
+  std::memcpy(e.box, box, sizeof box);
+  std::memcpy(e.last, last, sizeof last);
 }
 
 }  // namespace usipost::cli

@@ -3,7 +3,10 @@
 // the arc passes, so a toolpath whose arcs bulge past its end points is still boxed whole.
 #pragma once
 
+#include <cstddef>
+
 #include "memhost/memory_host.h"
+#include "memhost/record_file.h"
 
 namespace usipost::cli {
 
@@ -17,5 +20,8 @@ void AddToExtent(ExtentBuilder& extent, const memhost::MemRecord& record);
 
 // The record of bytes 0..48 of a packed host record.
 memhost::MemRecord RecordFromBytes(const unsigned char* bytes);
+
+// AddToExtent for each of `count` packed host records (49 bytes each, as in a record file).
+void AddPackedRecords(ExtentBuilder& extent, const unsigned char* records, std::size_t count);
 
 }  // namespace usipost::cli

@@ -96,6 +96,15 @@ void InputError(const std::string& text) {
   }
 }
 
+// A record read after refilling the reader's chunk, a read error told; out of the way of the
+// reads served from the chunk.
+[[gnu::noinline]] int ReadRecordTold(RecordFileReader& reader, PathRecord* record) {
+  std::string error;
+  const int status = ReadRecordAfterRefill(reader, record, &error);
+  if (status < 0) InputError(error);
+  return status;
+}
+
 void Progress(const ToolpathState& t) {
   const HostListener* listener = runtime.host->listener;
   if (listener != nullptr && listener->progress != nullptr) {
@@ -372,7 +381,7 @@ int TenoRewindPcr(Pcr* pcr) {
     return 0;
   }
   if (Fails(occurrence, host.faults.rewindPcr)) return 0;
-  if (t->reader && t->reader->file != nullptr) {
+  if (t->reader && t->reader->IsOpen()) {
     std::string error;
     if (!RewindRecordFile(*t->reader, &error)) {
       InputError(error);
@@ -397,11 +406,10 @@ int TenoGetNextData(Pcr* pcr, PathRecord* record) {
   }
   MemToolpath* toolpath = ToolpathData(*t, "TenoGetNextData");
   if (toolpath == nullptr) return 0;
-  if (t->reader && t->reader->file != nullptr) {
-    std::string error;
-    int status = ReadRecordFile(*t->reader, record, &error);
-    if (status < 0) InputError(error);
-    if (status <= 0) return 0;
+  if (t->reader && t->reader->IsOpen()) {
+    if (!TakeBufferedRecord(*t->reader, record) && ReadRecordTold(*t->reader, record) <= 0) {
+      return 0;
+    }
   } else {
     if (t->next >= toolpath->records.size()) return 0;
     SerialisePathRecord(toolpath->records[t->next], record);

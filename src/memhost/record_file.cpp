@@ -2,16 +2,21 @@
 // and read, a one-pass scan that checks a file and computes its extent, and a writer.
 #include "memhost/record_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace usipost::memhost {
 namespace {
 
-constexpr std::size_t kChunkBytes =
-    static_cast<std::size_t>(kRecordFileChunkRecords) * kRecordFileRecordSize;
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kRecordSize = kRecordFileRecordSize;
 
 std::string SystemError(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
@@ -42,72 +47,111 @@ int OpenRecordFile(RecordFileReader& reader, const std::string& path, std::strin
   CloseRecordFile(reader);
   reader.path = path;
   reader.recordIndex = 0;
-  reader.file = std::fopen(path.c_str(), "rb");
-  if (reader.file == nullptr) {
+  reader.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (reader.fd < 0) {
     *error = SystemError("cannot open record file", path);
     return 0;
   }
-  // The reader buffers whole chunks itself; stdio's own buffer would only copy them once more.
-  std::setvbuf(reader.file, nullptr, _IONBF, 0);
-  reader.buffer.resize(kChunkBytes);
-  reader.next = reader.filled = 0;
+  ::posix_fadvise(reader.fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // read front to back, pass by pass
+  // Room for a straddling record's start before each chunk, and for aligning them to pages.
+  reader.storage.resize(kPage + 2 * (kRecordFileChunkBytes + kPage));
+  const auto start = reinterpret_cast<std::uintptr_t>(reader.storage.data());
+  const auto aligned = (start + kRecordSize + kPage - 1) / kPage * kPage;
+  reader.chunk = reader.storage.data() + (aligned - start);
+  reader.spare = reader.chunk + kRecordFileChunkBytes + kPage;
+  reader.next = reader.end = reader.chunk;
+  reader.offset = 0;
   return 1;
 }
 
+namespace {
+
+bool ReadingAhead(const RecordFileReader& reader) {
+  return reader.ahead && reader.ahead->InFlight();
+}
+
+}  // namespace
+
 int RewindRecordFile(RecordFileReader& reader, std::string* error) {
-  if (reader.file == nullptr) {
+  if (!reader.IsOpen()) {
     *error = "record file " + reader.path + " is not open";
     return 0;
   }
-  std::clearerr(reader.file);
-  if (std::fseek(reader.file, 0, SEEK_SET) != 0) {
-    *error = SystemError("cannot rewind record file", reader.path);
-    return 0;
-  }
+  if (ReadingAhead(reader)) reader.ahead->Wait();  // a chunk past the start, not wanted
   reader.recordIndex = 0;
-  reader.next = reader.filled = 0;
+  reader.next = reader.end = reader.chunk;
+  reader.offset = 0;
   return 1;
 }
 
-// Moves the unread tail of the chunk to the front and reads the file after it; false on a read
-// error.
+namespace {
+
+// Waits for the spare chunk (read now if no read is in flight), makes it the current one with the
+// unread start of a record moved just before it, and starts reading the next chunk into the
+// other; false on a read error. The helper thread starts with the first full chunk: a file of
+// one chunk needs none.
 bool RefillChunk(RecordFileReader& reader) {
-  const std::size_t tail = reader.filled - reader.next;
-  std::memmove(reader.buffer.data(), reader.buffer.data() + reader.next, tail);
-  reader.next = 0;
-  reader.filled = tail;
-  while (reader.filled < reader.buffer.size()) {
-    const std::size_t got = std::fread(reader.buffer.data() + reader.filled, 1,
-                                       reader.buffer.size() - reader.filled, reader.file);
-    reader.filled += got;
-    if (got == 0) return std::ferror(reader.file) == 0;
+  const ssize_t got =
+      ReadingAhead(reader) ? reader.ahead->Wait()
+                           : ReadAt(reader.fd, reader.offset, reader.spare, kRecordFileChunkBytes);
+  if (got < 0) return false;
+  const std::size_t tail = static_cast<std::size_t>(reader.end - reader.next);
+  unsigned char* start = reader.spare - tail;
+  std::memmove(start, reader.next, tail);
+  std::swap(reader.chunk, reader.spare);
+  reader.next = start;
+  reader.end = reader.chunk + got;
+  reader.offset += got;
+  if (static_cast<std::size_t>(got) == kRecordFileChunkBytes) {
+    if (!reader.ahead) reader.ahead = std::make_unique<ChunkReadAhead>();
+    reader.ahead->Start(reader.fd, reader.offset, reader.spare, kRecordFileChunkBytes);
   }
   return true;
 }
 
-int ReadRecordFile(RecordFileReader& reader, PathRecord* out, std::string* error) {
-  if (reader.file == nullptr) return 0;
-  constexpr std::size_t kSize = kRecordFileRecordSize;
-  if (reader.filled - reader.next < kSize && !RefillChunk(reader)) {
+std::size_t BytesLeft(const RecordFileReader& reader) {
+  return static_cast<std::size_t>(reader.end - reader.next);
+}
+
+// Refills the chunk when it holds no whole record: 1 when it then holds one, 0 at the end of the
+// file, -1 on a read error or a record cut short (told once; the file then ends).
+int RefillForRecord(RecordFileReader& reader, std::string* error) {
+  if (!reader.IsOpen()) return 0;
+  if (BytesLeft(reader) >= kRecordSize) return 1;
+  if (!RefillChunk(reader)) {
     *error = SystemError("cannot read record file", reader.path);
     return -1;
   }
-  const std::size_t left = reader.filled - reader.next;
-  if (left < kSize) {
-    if (left == 0) return 0;
-    reader.next = reader.filled;  // told once; the file then ends
-    *error = CutShort(reader.path, reader.recordIndex);
-    return -1;
-  }
-  std::memcpy(out->bytes, reader.buffer.data() + reader.next, kSize);
-  reader.next += kSize;
-  ++reader.recordIndex;
+  const std::size_t left = BytesLeft(reader);
+  if (left >= kRecordSize) return 1;
+  if (left == 0) return 0;
+  reader.next = reader.end;
+  *error = CutShort(reader.path, reader.recordIndex);
+  return -1;
+}
+
+}  // namespace
+
+int ReadRecordAfterRefill(RecordFileReader& reader, PathRecord* out, std::string* error) {
+  const int status = RefillForRecord(reader, error);
+  return status == 1 ? ReadRecordFile(reader, out, error) : status;
+}
+
+int ReadRecordRun(RecordFileReader& reader, const unsigned char** records, std::size_t* count,
+                  std::string* error) {
+  const int status = RefillForRecord(reader, error);
+  if (status != 1) return status;
+  *records = reader.next;
+  *count = BytesLeft(reader) / kRecordSize;
+  reader.next += *count * kRecordSize;
+  reader.recordIndex += static_cast<long long>(*count);
   return 1;
 }
 
 void CloseRecordFile(RecordFileReader& reader) {
-  if (reader.file != nullptr) std::fclose(reader.file);
-  reader.file = nullptr;
+  reader.ahead.reset();  // the read in flight ends before its file is closed
+  if (reader.IsOpen()) ::close(reader.fd);
+  reader.fd = -1;
 }
 
 int ScanRecordFile(const std::string& path, long long* count, double extent[6],
@@ -115,13 +159,18 @@ int ScanRecordFile(const std::string& path, long long* count, double extent[6],
   RecordFileReader reader;
   if (!OpenRecordFile(reader, path, error)) return 0;
   for (int i = 0; i < 6; ++i) extent[i] = 0;
-  PathRecord record;
+  const unsigned char* records;
+  std::size_t run;
   int status;
-  while ((status = ReadRecordFile(reader, &record, error)) == 1) {
-    for (int i = 0; i < 3; ++i) {
-      double v = LittleEndianDouble(record.bytes + 1 + 8 * i);
-      if (reader.recordIndex == 1 || v < extent[i]) extent[i] = v;
-      if (reader.recordIndex == 1 || v > extent[i + 3]) extent[i + 3] = v;
+  while ((status = ReadRecordRun(reader, &records, &run, error)) == 1) {
+    const long long first = reader.recordIndex - static_cast<long long>(run);
+    for (std::size_t k = 0; k < run; ++k) {
+      const unsigned char* record = records + k * kRecordSize;
+      for (int i = 0; i < 3; ++i) {
+        double v = LittleEndianDouble(record + 1 + 8 * i);
+        if ((first == 0 && k == 0) || v < extent[i]) extent[i] = v;
+        if ((first == 0 && k == 0) || v > extent[i + 3]) extent[i + 3] = v;
+      }
     }
   }
   *count = reader.recordIndex;

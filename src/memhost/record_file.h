@@ -3,43 +3,80 @@
 // such a file through a buffered reader, so memory does not grow with the toolpath.
 #pragma once
 
-#include <cstdio>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "memhost/chunk_read_ahead.h"
 #include "memhost/memory_host.h"
 
 namespace usipost::memhost {
 
 inline constexpr int kRecordFileRecordSize = 49;
 
-// Records read from the file per refill of the reader's buffer.
-inline constexpr int kRecordFileChunkRecords = 4096;
+// Bytes read from the file per refill of the reader's buffer: whole pages, so that every read
+// starts on a page of the file and lands on a page of the buffer.
+inline constexpr std::size_t kRecordFileChunkBytes = std::size_t{1} << 18;
 
 // An open record file; closed by CloseRecordFile or when the reader goes away. The file is read
-// in chunks of whole records into `buffer`, and each record is copied out of it: one library
-// call per chunk, never one per record.
+// in chunks of kRecordFileChunkBytes straight into two page-aligned chunks in turn: while the
+// records of one are copied out, a helper thread reads the next into the other (one system call
+// per chunk, never one per record). A record that straddles two chunks is completed by moving
+// its start just before the next chunk. (A read-only mapping would save the kernel's copy, but a
+// file cut short while mapped kills the reader with SIGBUS.)
 struct RecordFileReader {
-  std::FILE* file = nullptr;
-  std::string path;                // for messages
-  long long recordIndex = 0;       // records read since the last open or rewind
-  std::vector<unsigned char> buffer;  // the chunk being read
-  std::size_t next = 0;            // offset of the next unread byte in buffer
-  std::size_t filled = 0;          // bytes of the chunk in buffer
+  int fd = -1;
+  std::string path;                     // for messages
+  long long recordIndex = 0;            // records read since the last open or rewind
+  std::vector<unsigned char> storage;   // holds both chunks and the room before each
+  unsigned char* chunk = nullptr;       // the chunk whose records are being read
+  unsigned char* spare = nullptr;       // the other chunk, being read ahead into
+  const unsigned char* next = nullptr;  // the next unread byte
+  const unsigned char* end = nullptr;   // the end of the bytes read
+  off_t offset = 0;                     // where in the file the spare chunk's bytes start
+  std::unique_ptr<ChunkReadAhead> ahead;  // the helper thread, from the first full chunk to close
 
   RecordFileReader() = default;
   RecordFileReader(const RecordFileReader&) = delete;
   RecordFileReader& operator=(const RecordFileReader&) = delete;
   ~RecordFileReader();
+
+  bool IsOpen() const { return fd >= 0; }
 };
 
 // Each returns 1 on success, or 0 with `error` saying what failed.
 int OpenRecordFile(RecordFileReader& reader, const std::string& path, std::string* error);
 int RewindRecordFile(RecordFileReader& reader, std::string* error);
 
+// What ReadRecordFile does when the chunk holds no whole record: refills it and reads.
+int ReadRecordAfterRefill(RecordFileReader& reader, PathRecord* out, std::string* error);
+
+// Copies the next record into bytes 0..48 of `out` when the chunk holds it whole, as it does for
+// all but one read per chunk; false when the chunk must be refilled first.
+inline bool TakeBufferedRecord(RecordFileReader& reader, PathRecord* out) {
+  constexpr std::ptrdiff_t kSize = kRecordFileRecordSize;
+  if (reader.end - reader.next < kSize) return false;
+  std::memcpy(out->bytes, reader.next, kSize);
+  reader.next += kSize;
+  ++reader.recordIndex;
+  return true;
+}
+
 // 1: the next record is in bytes 0..48 of `out`; 0: no more records; -1: a read error or a
 // record cut short at the end of the file, with `error` saying which.
-int ReadRecordFile(RecordFileReader& reader, PathRecord* out, std::string* error);
+inline int ReadRecordFile(RecordFileReader& reader, PathRecord* out, std::string* error) {
+  return TakeBufferedRecord(reader, out) ? 1 : ReadRecordAfterRefill(reader, out, error);
+}
+
+// The next run of whole records, read in place: 1 with `*records` pointing at `*count` records
+// (valid until the next read), 0 at the end of the file, -1 as ReadRecordFile. For a reader
+// that looks at every record once and needs no copy of it.
+int ReadRecordRun(RecordFileReader& reader, const unsigned char** records, std::size_t* count,
+                  std::string* error);
 
 void CloseRecordFile(RecordFileReader& reader);
 

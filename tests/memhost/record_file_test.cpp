@@ -1,6 +1,6 @@
-// Record files read in chunks of whole records: every record comes back whole and in order across
-// the chunk boundaries, again after a rewind, and a file cut short inside a later chunk is told
-// once with the number of its broken record.
+// Record files read in chunks of pages: every record comes back whole and in order across the
+// chunk boundaries (records straddle them), again after a rewind, and a file cut short inside a
+// later chunk is told once with the number of its broken record.
 #include "memhost/record_file.h"
 
 #include <gmock/gmock.h>
@@ -17,6 +17,10 @@ namespace {
 
 using ::testing::HasSubstr;
 
+// Records of a chunk, the last of them straddling into the next one.
+constexpr int kChunkRecords =
+    static_cast<int>(memhost::kRecordFileChunkBytes / memhost::kRecordFileRecordSize) + 1;
+
 // Records whose type byte and coordinates say where they stand in the file.
 std::vector<MemRecord> NumberedRecords(int count) {
   std::vector<MemRecord> records;
@@ -28,7 +32,7 @@ std::vector<MemRecord> NumberedRecords(int count) {
 
 TEST(RecordFile, RecordsComeBackWholeAcrossChunksAndAfterARewind) {
   TempDir dir;
-  const int count = 2 * memhost::kRecordFileChunkRecords + 7;
+  const int count = 2 * kChunkRecords + 7;
   const std::vector<MemRecord> records = NumberedRecords(count);
   std::string error;
   ASSERT_TRUE(memhost::WriteRecordFile(dir / "p.rec", records, &error)) << error;
@@ -49,7 +53,7 @@ TEST(RecordFile, RecordsComeBackWholeAcrossChunksAndAfterARewind) {
 
 TEST(RecordFile, AFileCutShortInALaterChunkIsToldOnce) {
   TempDir dir;
-  const int whole = memhost::kRecordFileChunkRecords + 3;
+  const int whole = kChunkRecords + 3;
   WriteText(dir / "p.rec", std::string(49 * whole + 20, '\x01'));
   memhost::RecordFileReader reader;
   std::string error;
