@@ -3,21 +3,16 @@
 // and without exponents (in a program "X1E5" is the words X1 and E5).
 #include "gcode/block_words.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstddef>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 namespace usipost::gcode {
 
 namespace {
 
-constexpr std::uint64_t kPowersOfTenInt[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -39,99 +34,31 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// Digits up to 19 fit the mantissa exactly; later ones are only counted.
-struct Digits {
-  std::uint64_t mantissa = 0;
-  int digits = 0, fractionDigits = 0;
-};
-
-// Reads digits[.digits] one character at a time.
-const char* ReadDigits(const char* p, const char* end, Digits* d) {
-  for (; p < end && IsDigit(*p); ++p, ++d->digits) {
-    d->mantissa = d->mantissa * 10 + static_cast<unsigned>(*p - '0');
-  }
-  if (p < end && *p == '.') {
-    for (++p; p < end && IsDigit(*p); ++p, ++d->digits, ++d->fractionDigits) {
-      d->mantissa = d->mantissa * 10 + static_cast<unsigned>(*p - '0');
-    }
-  }
-  return p;
-}
-
-std::uint64_t LoadEight(const char* p) {
-  std::uint64_t bytes;
-  std::memcpy(&bytes, p, sizeof bytes);
-  return bytes;
-}
-
-// The number of leading digits (0 to 8) of eight little-endian bytes.
-int DigitRunLength(std::uint64_t bytes) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  const std::uint64_t high = bytes & (0xF0 * kOnes);
-  const std::uint64_t shifted = (bytes + 0x06 * kOnes) & (0xF0 * kOnes);  // '0'..'9' stay 0x3_
-  const std::uint64_t other = (high ^ (0x30 * kOnes)) | (shifted ^ (0x30 * kOnes));
-  // A byte's top bit is set where `other` is not zero: no carry crosses into the next byte.
-  const std::uint64_t mark = (((other & (0x7F * kOnes)) + 0x7F * kOnes) | other) & (0x80 * kOnes);
-  return mark == 0 ? 8 : std::countr_zero(mark) / 8;
-}
-
-// The value of the first `count` (1 to 8) digits of eight little-endian bytes.
-std::uint64_t DigitRunValue(std::uint64_t bytes, int count) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  std::uint64_t v = (bytes - 0x30 * kOnes) << (8 * (8 - count));  // leading zero digits
-  v = v * 10 + (v >> 8);  // pairs of digits
-  v = ((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32)) +
-       ((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32))) >>
-      32;
-  return v;
-}
-
-// Reads digits[.digits] eight bytes at a time, reading no further than `limit` (which may lie
-// past the end of the line). The same as ReadDigits for runs of up to seven digits on each side
-// of the point; nullptr (nothing read) for longer runs or too little to read.
-const char* ReadDigitsByEight(const char* p, const char* end, const char* limit, Digits* d) {
-  if (limit - p < 16) return nullptr;
-  const std::uint64_t whole = LoadEight(p);
-  const int wholeCount = static_cast<int>(std::min<std::ptrdiff_t>(DigitRunLength(whole), end - p));
-  if (wholeCount == 8) return nullptr;
-  d->mantissa = wholeCount > 0 ? DigitRunValue(whole, wholeCount) : 0;
-  d->digits = wholeCount;
-  p += wholeCount;
-  if (p == end || *p != '.') return p;
-  const std::uint64_t fraction = LoadEight(++p);
-  const int fractionCount =
-      static_cast<int>(std::min<std::ptrdiff_t>(DigitRunLength(fraction), end - p));
-  if (fractionCount == 8) return nullptr;
-  if (fractionCount > 0) {
-    d->mantissa =
-        d->mantissa * kPowersOfTenInt[fractionCount] + DigitRunValue(fraction, fractionCount);
-  }
-  d->digits += fractionCount;
-  d->fractionDigits = fractionCount;
-  return p + fractionCount;
-}
-
 // Reads [+-]digits[.digits] at p (at least one digit). Returns the end of the number, or nullptr
 // when there is none; *value is the nearest double. `outOfRange` is set for a number too large.
-const char* ReadNumber(const char* p, const char* end, const char* limit, double* value,
-                       bool* outOfRange) {
+const char* ReadNumber(const char* p, const char* end, double* value, bool* outOfRange) {
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) {
     negative = *p == '-';
     ++p;
   }
   const char* const digitsStart = p;
-  Digits d;
-  p = ReadDigitsByEight(digitsStart, end, limit, &d);
-  if (p == nullptr) {
-    d = {};
-    p = ReadDigits(digitsStart, end, &d);
+  // Up to 19 digits the mantissa holds them all exactly; later ones are only counted.
+  std::uint64_t mantissa = 0;
+  int digits = 0, fractionDigits = 0;
+  for (; p < end && IsDigit(*p); ++p, ++digits) {
+    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
   }
-  if (d.digits == 0) return nullptr;
+  if (p < end && *p == '.') {
+    for (++p; p < end && IsDigit(*p); ++p, ++digits, ++fractionDigits) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+  }
+  if (digits == 0) return nullptr;
   double v;
-  if (d.digits <= 19 && d.mantissa <= kExactMantissa && d.fractionDigits <= 22) {
-    v = static_cast<double>(d.mantissa);
-    if (d.fractionDigits > 0) v /= kPowersOfTen[d.fractionDigits];
+  if (digits <= 19 && mantissa <= kExactMantissa && fractionDigits <= 22) {
+    v = static_cast<double>(mantissa);
+    if (fractionDigits > 0) v /= kPowersOfTen[fractionDigits];
   } else {
     const auto result = std::from_chars(digitsStart, p, v, std::chars_format::fixed);
     if (result.ec != std::errc() || !std::isfinite(v)) {
@@ -156,13 +83,6 @@ bool ToCode(char letter, double value, int* code) {
 
 }  // namespace
 
-std::string_view WithoutByteOrderMark(std::string_view line, size_t* readable) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (line.substr(0, kByteOrderMark.size()) != kByteOrderMark) return line;
-  *readable -= kByteOrderMark.size();
-  return line.substr(kByteOrderMark.size());
-}
-
 bool SetError(ImportError* error, int column, const char* format, ...) {
   error->column = column;
   va_list args;
@@ -172,7 +92,7 @@ bool SetError(ImportError* error, int column, const char* format, ...) {
   return false;
 }
 
-bool ParseBlock(std::string_view line, size_t readable, BlockWords* block, ImportError* error) {
+bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
   block->present = 0;
   block->gCount = 0;
   block->mCount = 0;
@@ -180,7 +100,6 @@ bool ParseBlock(std::string_view line, size_t readable, BlockWords* block, Impor
   block->tapeMarker = false;
   const char* const begin = line.data();
   const char* const end = begin + line.size();
-  const char* const limit = begin + readable;
   const char* p = begin;
   bool anything = false;  // a word, a comment or a mark came before
   while (p < end) {
@@ -230,7 +149,7 @@ bool ParseBlock(std::string_view line, size_t readable, BlockWords* block, Impor
       }
       double value = 0;
       bool outOfRange = false;
-      const char* next = ReadNumber(p, end, limit, &value, &outOfRange);
+      const char* next = ReadNumber(p, end, &value, &outOfRange);
       if (next == nullptr) return SetError(error, column, "the word %c has no number", letter);
       if (outOfRange || (letter != 'N' && std::fabs(value) > kMaxWordValue)) {
         return SetError(error, column, "the number of %c is out of range", letter);

@@ -48,14 +48,8 @@ inline int Column(const BlockWords& b, char letter) { return b.column[letter - '
 
 // Splits one line (without its line end) into words. Returns false with `error` filled (its
 // column set, its line left to the caller) when the line is not a block the import can read:
-// variables, expressions, a letter without a number, an unknown character. `readable` bytes
-// from the start of the line may be read (at least its size; more lets numbers be read eight
-// bytes at a time up to the end of the line).
-bool ParseBlock(std::string_view line, size_t readable, BlockWords* block, ImportError* error);
-
-// The line without the UTF-8 byte order mark that may open a program's first line; `readable`
-// (bytes that may be read from the line's start) less the mark's.
-std::string_view WithoutByteOrderMark(std::string_view line, size_t* readable);
+// variables, expressions, a letter without a number, an unknown character.
+bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error);
 
 // Fills `error` with the column and a printf-formatted message; always returns false.
 bool SetError(ImportError* error, int column, const char* format, ...)

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <memory>
 
-#include "gcode/parse_ahead.h"
-
 namespace usipost::gcode {
 
 namespace {
@@ -23,63 +21,23 @@ struct LineReader {
   BlockWords words;
 };
 
-// Executes one parsed line. False with reader.state.error filled (with its line).
-bool ExecuteLine(ImportState& state, const BlockWords& words) {
-  if (!ExecuteBlock(state, words)) {
+// Parses and executes one line. False with reader.state.error filled (with its line).
+bool ImportLine(LineReader& reader, std::string_view line) {
+  ImportState& state = reader.state;
+  ++state.line;
+  if (state.line == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    line.remove_prefix(kByteOrderMark.size());
+  }
+  if (!ParseBlock(line, &reader.words, &state.error) || !ExecuteBlock(state, reader.words)) {
     state.error.line = state.line;
     return false;
   }
-  if (words.tapeMarker) {
+  if (reader.words.tapeMarker) {
     if (state.programStarted) state.ended = true;  // the closing "%"
     state.programStarted = true;
   }
   if (state.ended) state.counts.endLine = state.line;
   return true;
-}
-
-// Parses and executes one line, of which `readable` bytes may be read. False with
-// reader.state.error filled (with its line).
-bool ImportLine(LineReader& reader, std::string_view line, size_t readable) {
-  ImportState& state = reader.state;
-  if (++state.line == 1) line = WithoutByteOrderMark(line, &readable);
-  if (!ParseBlock(line, readable, &reader.words, &state.error)) {
-    state.error.line = state.line;
-    return false;
-  }
-  return ExecuteLine(state, reader.words);
-}
-
-enum class BatchOutcome {
-  kNext,    // the program goes on in the next batch
-  kDone,    // the program or its file ended
-  kFailed,  // the program cannot be imported: `error` says why
-};
-
-// Executes the lines of one parsed batch.
-BatchOutcome ExecuteBatch(ImportState& state, const ParsedBatch& batch, ImportError* error) {
-  for (int i = 0; i < batch.count && !state.ended; ++i) {
-    ++state.line;
-    if (!ExecuteLine(state, batch.lines[i].words)) {
-      *error = state.error;
-      return BatchOutcome::kFailed;
-    }
-  }
-  if (state.ended) return BatchOutcome::kDone;
-  switch (batch.end) {
-    case BatchEnd::kMoreFollow:
-      return BatchOutcome::kNext;
-    case BatchEnd::kBadLine:
-      state.error = batch.error;
-      state.error.line = ++state.line;
-      *error = state.error;
-      return BatchOutcome::kFailed;
-    case BatchEnd::kFileError:
-      *error = batch.error;
-      return BatchOutcome::kFailed;
-    case BatchEnd::kFileEnd:
-      break;
-  }
-  return BatchOutcome::kDone;
 }
 
 void StartReader(LineReader& reader, const ImportOptions& options, const RecordSink& sink) {
@@ -117,7 +75,7 @@ bool ImportProgramText(std::string_view text, const ImportOptions& options, cons
   while (!text.empty() && !reader->state.ended) {
     const size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
-    if (!ImportLine(*reader, line, text.size())) return Failed(*reader, error);
+    if (!ImportLine(*reader, line)) return Failed(*reader, error);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
   }
   return FinishReader(*reader, counts, error);
@@ -134,17 +92,44 @@ bool ImportProgramFile(const char* path, const ImportOptions& options, const Rec
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   auto reader = std::make_unique<LineReader>();
   StartReader(*reader, options, sink);
-  BatchOutcome outcome;
-  {
-    ParseAhead ahead;
-    StartParseAhead(ahead, fd, path);
-    while ((outcome = ExecuteBatch(reader->state, NextBatch(ahead), error)) ==
-           BatchOutcome::kNext) {
-      ReleaseBatch(ahead);
+  std::unique_ptr<char[]> buffer(new char[kReadChunkSize]);
+  size_t held = 0;  // bytes of an unfinished line at the start of the buffer
+  bool ok = true, atEnd = false;
+  while (ok && !atEnd && !reader->state.ended) {
+    const ssize_t got = read(fd, buffer.get() + held, kReadChunkSize - held);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      SetError(error, 0, "cannot read %s: %s", path, std::strerror(errno));
+      error->line = reader->state.line + 1;
+      close(fd);
+      return false;
     }
-  }  // the reading thread stops here, before the file is closed
+    atEnd = got == 0;
+    const char* p = buffer.get();
+    const char* const end = p + held + static_cast<size_t>(got);
+    while (ok && !reader->state.ended) {
+      const char* newline =
+          static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      if (newline == nullptr) break;
+      ok = ImportLine(*reader, std::string_view(p, static_cast<size_t>(newline - p)));
+      p = newline + 1;
+    }
+    held = static_cast<size_t>(end - p);
+    if (!ok || reader->state.ended) break;
+    if (atEnd) {
+      if (held > 0) ok = ImportLine(*reader, std::string_view(p, held));  // no final line end
+      break;
+    }
+    if (held == kReadChunkSize) {
+      SetError(error, 0, "the line is longer than %zu bytes", kReadChunkSize);
+      error->line = reader->state.line + 1;
+      close(fd);
+      return false;
+    }
+    std::memmove(buffer.get(), p, held);
+  }
   close(fd);
-  if (outcome == BatchOutcome::kFailed) return false;
+  if (!ok) return Failed(*reader, error);
   return FinishReader(*reader, counts, error);
 }
 
