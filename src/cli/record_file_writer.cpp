@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <utility>
 
 namespace usipost::cli {
@@ -73,13 +74,25 @@ int OpenRecordFileWriter(RecordFileWriter& w, const char* path) {
     w.fill = std::make_unique<unsigned char[]>(kRecordFileBuffer);
     w.spare = std::make_unique<unsigned char[]>(kRecordFileBuffer);
   }
-  if (!w.thread.joinable()) w.thread = std::thread(WriteLoop, &w);
+  if (!w.thread.joinable()) {
+    try {
+      w.thread = std::thread(WriteLoop, &w);
+    } catch (const std::system_error&) {
+      // No thread to be had: every flush then writes its buffer itself.
+    }
+  }
   w.used = 0;
   w.failure = 0;  // the writer is idle: no other thread reads it now
   return 1;
 }
 
 int FlushRecordFileWriter(RecordFileWriter& w) {
+  if (!w.thread.joinable()) {
+    if (w.failure == 0) w.failure = WriteAll(w.fd, w.fill.get(), w.used);
+    w.used = 0;
+    errno = w.failure;
+    return w.failure == 0;
+  }
   int failure;
   {
     std::unique_lock<std::mutex> hold(w.lock);

@@ -29,7 +29,7 @@ struct RecordFileWriter {
   bool busy = false;      // `spare` is being written
   bool stopping = false;  // the writer goes away: the thread ends
   int failure = 0;        // errno of the first failed write since the file was opened
-  std::thread thread;
+  std::thread thread;  // the writing thread; none when it could not be started
 
   RecordFileWriter();
   RecordFileWriter(const RecordFileWriter&) = delete;
