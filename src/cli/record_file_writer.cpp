@@ -112,7 +112,11 @@ int FlushRecordFileWriter(RecordFileWriter& w) {
 }
 
 int CloseRecordFileWriter(RecordFileWriter& w) {
-  int failure = FlushRecordFileWriter(w) ? WaitForWrites(w) : errno;
+  // The rest is written here: handing it over and waiting for it would cost a wake-up of the
+  // writing thread for every record file, which small toolpaths feel.
+  int failure = WaitForWrites(w);
+  if (failure == 0) failure = WriteAll(w.fd, w.fill.get(), w.used);
+  w.used = 0;
   const int fd = std::exchange(w.fd, -1);
   if (close(fd) != 0 && failure == 0) failure = errno;
   errno = failure;
