@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -17,8 +18,6 @@
 namespace usipost::cli {
 
 namespace {
-
-constexpr size_t kRecordFileBuffer = 1 << 20;
 
 // The JSON text is gathered in the writer's buffer and reaches the file a megabyte at a time.
 void FlushText(JobWriter& w) {
@@ -72,20 +71,21 @@ void PutString(JobWriter& w, std::string_view bytes) {
   PutText(w, out);
 }
 
-int FlushRecordBytes(JobWriter& w) {
-  const size_t n = w.recordBytesUsed;
-  w.recordBytesUsed = 0;
-  return std::fwrite(w.recordBytes.data(), 1, n, w.records) == n;
-}
-
-// Records are packed into the writer's buffer and reach the file a megabyte at a time.
+// Records are packed straight into the record file's buffer, which reaches the file a megabyte
+// at a time.
 int WriteRecordBytes(JobWriter& w, const memhost::MemRecord& r) {
-  PathRecord bytes;
-  memhost::SerialisePathRecord(r, &bytes);
-  std::memcpy(w.recordBytes.data() + w.recordBytesUsed, bytes.bytes,
-              memhost::kRecordFileRecordSize);
-  w.recordBytesUsed += memhost::kRecordFileRecordSize;
-  return w.recordBytesUsed < kRecordFileBuffer ? 1 : FlushRecordBytes(w);
+  int ok = 1;
+  unsigned char* slot = RecordSlot(w.records, memhost::kRecordFileRecordSize, &ok);
+  if constexpr (std::endian::native == std::endian::little) {
+    slot[0] = r.type;
+    std::memcpy(slot + 1, r.end, sizeof r.end);
+    std::memcpy(slot + 25, r.centre, sizeof r.centre);
+  } else {
+    PathRecord bytes;
+    memhost::SerialisePathRecord(r, &bytes);
+    std::memcpy(slot, bytes.bytes, memhost::kRecordFileRecordSize);
+  }
+  return ok;
 }
 
 std::string Failure(const std::string& what, const std::string& path) {
@@ -96,13 +96,10 @@ int OpenRecordFile(JobWriter& w, std::string* error) {
   const std::filesystem::path job(w.jobPath);
   w.recordsName = job.stem().string() + "." + std::to_string(w.toolpaths + 1) + ".rec";
   const std::string path = (job.parent_path() / w.recordsName).string() + ".part";
-  w.records = std::fopen(path.c_str(), "wb");
-  if (w.records == nullptr) {
+  if (!OpenRecordFileWriter(w.records, path.c_str())) {
     *error = Failure("write the record file", path);
     return 0;
   }
-  w.recordBytes.resize(kRecordFileBuffer + memhost::kRecordFileRecordSize);
-  w.recordBytesUsed = 0;
   w.recordFiles.push_back(path);
   for (const memhost::MemRecord& r : w.held) {
     if (!WriteRecordBytes(w, r)) {
@@ -135,7 +132,7 @@ int StartToolpath(void* context, const gcode::ToolpathStart& start, std::string*
 int TakeRecord(void* context, const memhost::MemRecord& record, std::string* error) {
   JobWriter& w = *static_cast<JobWriter*>(context);
   AddToExtent(w.material, record);
-  if (w.records != nullptr) {
+  if (w.records.fd >= 0) {
     if (WriteRecordBytes(w, record)) return 1;
     *error = Failure("write the record file", w.recordFiles.back());
     return 0;
@@ -178,11 +175,8 @@ int EndToolpath(void* context, std::string* error) {
   PutString(w, w.inputFile);
   PutText(w, ",\n       \"comment\": \"from line " + std::to_string(w.firstLine) + "\"");
   ++w.toolpaths;
-  if (w.records != nullptr) {
-    const bool flushed = FlushRecordBytes(w);
-    const bool closed = std::fclose(w.records) == 0 && flushed;
-    w.records = nullptr;
-    if (!closed) {
+  if (w.records.fd >= 0) {
+    if (!CloseRecordFileWriter(w.records)) {
       *error = Failure("write the record file", w.recordFiles.back());
       return 0;
     }
@@ -252,9 +246,7 @@ int CloseJobWriter(JobWriter& w, std::string* error) {
 
 void AbandonJobWriter(JobWriter& w) {
   if (w.published) return;
-  if (w.records != nullptr) std::fclose(w.records);
   if (w.json != nullptr) std::fclose(w.json);
-  w.records = nullptr;
   w.json = nullptr;
   if (!w.tempPath.empty()) unlink(w.tempPath.c_str());
   for (const std::string& path : w.recordFiles) unlink(path.c_str());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/record_file_writer.h"
 #include "cli/toolpath_extent.h"
 #include "gcode/program_state.h"
 #include "memhost/memory_host.h"
@@ -35,10 +36,8 @@ struct JobWriter {
   std::string name, tool;                  // of the toolpath being written
   long long firstLine = 0;                 // its first program line
   std::vector<memhost::MemRecord> held;    // its records while they stay inline
-  std::FILE* records = nullptr;            // its record file once it has one
+  RecordFileWriter records;                // its record file once it has one
   std::string recordsName;                 // that file's name, beside the job
-  std::vector<unsigned char> recordBytes;  // packed records not yet written to it
-  size_t recordBytesUsed = 0;              // bytes of recordBytes in use
   std::vector<std::string> recordFiles;    // record files written (".part" until published)
   bool published = false;                  // the job and its record files have their final names
   ExtentBuilder material;                  // the material box: the extent of every record

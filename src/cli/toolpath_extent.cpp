@@ -11,11 +11,7 @@ namespace {
 
 void AddPoint(ExtentBuilder& e, double x, double y, double z) {
   const double p[3] = {x, y, z};
-  for (int i = 0; i < 3; ++i) {
-    if (!e.any || p[i] < e.box[i]) e.box[i] = p[i];
-    if (!e.any || p[i] > e.box[i + 3]) e.box[i + 3] = p[i];
-  }
-  e.any = true;
+  AddPoint(e, p);
 }
 
 // Angle a lies on the sweep that starts at `start` (both in [0, 2pi)).
@@ -36,24 +32,19 @@ double Angle(double y, double x) {
 
 }  // namespace
 
-void AddToExtent(ExtentBuilder& e, const memhost::MemRecord& r) {
-  bool arc = (r.type == 2 || r.type == 3) && e.any;
-  if (arc && (r.end[0] != e.last[0] || r.end[1] != e.last[1])) {
-    const double* c = r.centre;
-    double radius = std::hypot(r.end[0] - c[0], r.end[1] - c[1]);
-    double start = Angle(e.last[1] - c[1], e.last[0] - c[0]);
-    double sweep = Angle(r.end[1] - c[1], r.end[0] - c[0]) - start;
-    if (sweep < 0) sweep += 2 * M_PI;
-    if (r.type == 2) sweep -= 2 * M_PI;  // clockwise
-    for (int k = 0; k < 4; ++k) {
-      double a = k * M_PI / 2;
-      if (OnSweep(a, start, sweep)) {
-        AddPoint(e, c[0] + radius * std::cos(a), c[1] + radius * std::sin(a), r.end[2]);
-      }
+void AddArcBulges(ExtentBuilder& e, const memhost::MemRecord& r) {
+  const double* c = r.centre;
+  double radius = std::hypot(r.end[0] - c[0], r.end[1] - c[1]);
+  double start = Angle(e.last[1] - c[1], e.last[0] - c[0]);
+  double sweep = Angle(r.end[1] - c[1], r.end[0] - c[0]) - start;
+  if (sweep < 0) sweep += 2 * M_PI;
+  if (r.type == 2) sweep -= 2 * M_PI;  // clockwise
+  for (int k = 0; k < 4; ++k) {
+    double a = k * M_PI / 2;
+    if (OnSweep(a, start, sweep)) {
+      AddPoint(e, c[0] + radius * std::cos(a), c[1] + radius * std::sin(a), r.end[2]);
     }
   }
-  AddPoint(e, r.end[0], r.end[1], r.end[2]);
-  std::memcpy(e.last, r.end, sizeof e.last);
 }
 
 namespace {

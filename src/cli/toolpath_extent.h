@@ -16,7 +16,31 @@ struct ExtentBuilder {
   double last[3] = {0, 0, 0};          // end point of the last record, the next arc's start
 };
 
-void AddToExtent(ExtentBuilder& extent, const memhost::MemRecord& record);
+inline void AddPoint(ExtentBuilder& e, const double p[3]) {
+  if (!e.any) {
+    for (int i = 0; i < 3; ++i) e.box[i] = e.box[i + 3] = p[i];
+    e.any = true;
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    e.box[i] = p[i] < e.box[i] ? p[i] : e.box[i];
+    e.box[i + 3] = p[i] > e.box[i + 3] ? p[i] : e.box[i + 3];
+  }
+}
+
+// The points of an arc's circle at 0, 90, 180 and 270 degrees that the arc passes from the last
+// end point to its own.
+void AddArcBulges(ExtentBuilder& extent, const memhost::MemRecord& arc);
+
+// Inline: it runs once for every record of an import.
+inline void AddToExtent(ExtentBuilder& e, const memhost::MemRecord& r) {
+  const bool arc = (r.type == 2 || r.type == 3) && e.any;
+  if (arc && (r.end[0] != e.last[0] || r.end[1] != e.last[1])) AddArcBulges(e, r);
+  AddPoint(e, r.end);
+  e.last[0] = r.end[0];
+  e.last[1] = r.end[1];
+  e.last[2] = r.end[2];
+}
 
 // The record of bytes 0..48 of a packed host record.
 memhost::MemRecord RecordFromBytes(const unsigned char* bytes);

@@ -570,7 +570,11 @@ bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
   memhost::MemRecord record;
   record.type = type;
   for (int i = 0; i < 3; ++i) {
-    record.end[i] = MetresOnGrid(end[i]);
+    if (end[i] != state.lastEndMm[i]) {
+      state.lastEndMm[i] = end[i];
+      state.lastEndMetres[i] = MetresOnGrid(end[i]);
+    }
+    record.end[i] = state.lastEndMetres[i];
     record.centre[i] = type >= kClockwiseArcRecord ? MetresOnGrid(centre[i]) : 0.0;
   }
   if (!state.sink.record(state.sink.context, record, &state.sinkError)) {

@@ -74,7 +74,8 @@ const char* ReadNumber(const char* p, const char* end, double* value, bool* outO
 bool ToCode(char letter, double value, int* code) {
   const double scaled = letter == 'G' ? value * 10 : value;
   if (!(value >= 0) || value >= kMaxCodeValue) return false;
-  const double whole = std::nearbyint(scaled);
+  // Rounded half up rather than to even: a value half-way between two codes is refused either way.
+  const double whole = static_cast<double>(static_cast<int>(scaled + 0.5));
   if (std::fabs(scaled - whole) > 1e-6) return false;
   *code = static_cast<int>(whole);
   return true;

@@ -4,6 +4,7 @@
 // One ImportState lives for one program; it owns no memory beyond the caller's sink.
 #pragma once
 
+#include <limits>
 #include <string>
 
 #include "gcode/block_words.h"
@@ -58,6 +59,9 @@ struct ImportCounts {
   long long endLine = 0;            // line of the program end (M2, M30 or the closing "%"); 0: none
 };
 
+// No place at all: equal to no coordinate.
+inline constexpr double kNotAPlace = std::numeric_limits<double>::quiet_NaN();
+
 // Modal motion: a G code times ten, or none.
 inline constexpr int kNoMotion = -1;
 
@@ -90,6 +94,10 @@ struct ImportState {
   bool ended = false;           // M2, M30 or the closing "%": the rest is not read
 
   double pos[3] = {0, 0, 0};              // current position, mm
+  // The last end point written, in mm and on the grid in metres: an axis that does not move
+  // keeps its metres without being converted again.
+  double lastEndMm[3] = {kNotAPlace, kNotAPlace, kNotAPlace};
+  double lastEndMetres[3] = {0, 0, 0};
   bool known[3] = {false, false, false};  // the program has given this axis
   DrillCycle cycle{};
 
