@@ -16,6 +16,7 @@
 #include "cli/gcode_import.h"
 #include "cli/host_messages.h"
 #include "cli/job_file.h"
+#include "cli/text_escape.h"
 #include "gcode/program_import.h"
 
 namespace usipost::cli {
@@ -65,10 +66,6 @@ bool ParseNumberOption(const std::string& text, double low, double high, double*
   if (text.empty() || *end != '\0' || !(v >= low && v <= high)) return false;
   *out = v;
   return true;
-}
-
-std::string Plural(long long n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace

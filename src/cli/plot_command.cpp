@@ -98,9 +98,13 @@ int RunPlotCommand(int argc, char** argv) {
   }
   int passes = 0;
   for (const PlotToolpath& t : geometry.toolpaths) passes += t.passes;
-  std::printf("%s: %zu toolpaths, %d depth passes, %d rapids, %d feed moves, %d arcs",
-              output.c_str(), geometry.toolpaths.size(), passes, geometry.rapids, geometry.feeds,
-              geometry.arcs);
+  const long long toolpaths = static_cast<long long>(geometry.toolpaths.size());
+  std::printf("%s: %s, %s, %s, %s, %s", output.c_str(),
+              Plural(toolpaths, "toolpath", "toolpaths").c_str(),
+              Plural(passes, "depth pass", "depth passes").c_str(),
+              Plural(geometry.rapids, "rapid", "rapids").c_str(),
+              Plural(geometry.feeds, "feed move", "feed moves").c_str(),
+              Plural(geometry.arcs, "arc", "arcs").c_str());
   if (!geometry.empty) {
     std::printf("; extents X %s..%s Y %s..%s Z %s..%s", DoubleText(geometry.min.x).c_str(),
                 DoubleText(geometry.max.x).c_str(), DoubleText(geometry.min.y).c_str(),

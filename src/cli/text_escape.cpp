@@ -133,4 +133,8 @@ std::string DoubleText(double value) {
   return text;
 }
 
+std::string Plural(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 }  // namespace usipost::cli

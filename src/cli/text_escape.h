@@ -1,5 +1,5 @@
 // Showing program and profile texts safely on a terminal and in files: control bytes in the
-// profile's own escape codes, Latin-1 bytes as UTF-8, and quoting for CSV and JSON.
+// profile's own escape codes, Latin-1 bytes as UTF-8, quoting for CSV and JSON, numbers and counts.
 #pragma once
 
 #include <string>
@@ -31,5 +31,8 @@ std::string JsonNumber(float value);
 
 // The shortest decimal text (up to 17 digits) that reads back as the same double.
 std::string DoubleText(double value);
+
+// A count with its noun for a summary line: "1 toolpath", "3 toolpaths".
+std::string Plural(long long n, const char* one, const char* many);
 
 }  // namespace usipost::cli

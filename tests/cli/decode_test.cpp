@@ -203,7 +203,7 @@ TEST_F(ExportedProgramTest, ListingBesideTheOutputIndexesEveryWrite) {
 
   const CommandResult plot = RunUsipost({"plot", program, "-o", dir / "JOB.png"}, dir);
   EXPECT_EQ(plot.status, 0) << plot.err;
-  EXPECT_NE(plot.out.find("1 toolpaths, 1 depth passes, 1 rapids, 2 feed moves, 1 arcs"),
+  EXPECT_NE(plot.out.find("1 toolpath, 1 depth pass, 1 rapid, 2 feed moves, 1 arc"),
             std::string::npos)
       << plot.out;
 }
