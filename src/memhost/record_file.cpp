@@ -3,6 +3,7 @@
 #include "memhost/record_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <bit>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kRecordSize = kRecordFileRecordSize;
+// A page before each chunk holds the start of a record that straddles into it.
+constexpr std::size_t kStorageBytes = 2 * (kPage + kRecordFileChunkBytes);
 
 std::string SystemError(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
@@ -53,11 +56,15 @@ int OpenRecordFile(RecordFileReader& reader, const std::string& path, std::strin
     return 0;
   }
   ::posix_fadvise(reader.fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // read front to back, pass by pass
-  // Room for a straddling record's start before each chunk, and for aligning them to pages.
-  reader.storage.resize(kPage + 2 * (kRecordFileChunkBytes + kPage));
-  const auto start = reinterpret_cast<std::uintptr_t>(reader.storage.data());
-  const auto aligned = (start + kRecordSize + kPage - 1) / kPage * kPage;
-  reader.chunk = reader.storage.data() + (aligned - start);
+  void* pages = ::mmap(nullptr, kStorageBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) {
+    *error = SystemError("cannot read record file", path);
+    CloseRecordFile(reader);
+    return 0;
+  }
+  reader.storage = static_cast<unsigned char*>(pages);
+  reader.chunk = reader.storage + kPage;
   reader.spare = reader.chunk + kRecordFileChunkBytes + kPage;
   reader.next = reader.end = reader.chunk;
   reader.offset = 0;
@@ -149,9 +156,12 @@ int ReadRecordRun(RecordFileReader& reader, const unsigned char** records, std::
 }
 
 void CloseRecordFile(RecordFileReader& reader) {
-  reader.ahead.reset();  // the read in flight ends before its file is closed
+  reader.ahead.reset();  // the read in flight ends before its file and chunks go
   if (reader.IsOpen()) ::close(reader.fd);
   reader.fd = -1;
+  if (reader.storage != nullptr) ::munmap(reader.storage, kStorageBytes);
+  reader.storage = reader.chunk = reader.spare = nullptr;
+  reader.next = reader.end = nullptr;
 }
 
 int ScanRecordFile(const std::string& path, long long* count, double extent[6],

@@ -32,7 +32,10 @@ struct RecordFileReader {
   int fd = -1;
   std::string path;                     // for messages
   long long recordIndex = 0;            // records read since the last open or rewind
-  std::vector<unsigned char> storage;   // holds both chunks and the room before each
+  // Both chunks and the room before each, mapped from the system while a file is open and given
+  // back when it is closed: a job of thousands of record files holds the chunks of the open one
+  // only, and buffers of half a megabyte freed and taken again do not fragment the heap.
+  unsigned char* storage = nullptr;
   unsigned char* chunk = nullptr;       // the chunk whose records are being read
   unsigned char* spare = nullptr;       // the other chunk, being read ahead into
   const unsigned char* next = nullptr;  // the next unread byte

@@ -66,5 +66,28 @@ TEST(RecordFile, AFileCutShortInALaterChunkIsToldOnce) {
   EXPECT_EQ(memhost::ReadRecordFile(reader, &r, &error), 0);  // then the file simply ends
 }
 
+// A job of thousands of record files must not hold the chunks of every file it has read.
+TEST(RecordFile, AClosedReaderHoldsNoChunksAndOpensAgainFromTheStart) {
+  TempDir dir;
+  const std::vector<MemRecord> records = NumberedRecords(kChunkRecords + 2);
+  std::string error;
+  ASSERT_TRUE(memhost::WriteRecordFile(dir / "p.rec", records, &error)) << error;
+  memhost::RecordFileReader reader;
+  PathRecord first, got;
+  memhost::SerialisePathRecord(records[0], &first);
+  for (int open = 0; open < 2; ++open) {
+    ASSERT_TRUE(memhost::OpenRecordFile(reader, dir / "p.rec", &error)) << error;
+    for (int i = 0; i < kChunkRecords; ++i) {
+      ASSERT_EQ(memhost::ReadRecordFile(reader, &got, &error), 1);
+    }
+    memhost::CloseRecordFile(reader);  // in the middle of the file, a read ahead in flight
+    EXPECT_EQ(reader.storage, nullptr);
+    EXPECT_EQ(memhost::ReadRecordFile(reader, &got, &error), 0);
+  }
+  ASSERT_TRUE(memhost::OpenRecordFile(reader, dir / "p.rec", &error)) << error;
+  ASSERT_EQ(memhost::ReadRecordFile(reader, &got, &error), 1);
+  EXPECT_EQ(Hex(got.bytes, 49), Hex(first.bytes, 49));
+}
+
 }  // namespace
 }  // namespace usipost::testing
