@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 
 namespace usipost::cli {
 namespace {
@@ -11,6 +12,30 @@ namespace {
 void AppendLatin1(std::string& out, unsigned char c) {
   out += static_cast<char>(0xC0 | (c >> 6));
   out += static_cast<char>(0x80 | (c & 0x3F));
+}
+
+// The shortest text that reads back as the same value: plain decimals where the value is neither
+// tiny nor huge (a program listing reads 1000 better than 1e+03), else the fewest digits of %g.
+template <typename T>
+std::string ShortestText(T value, double plainBelow, int maxDecimals, int maxDigits) {
+  char text[64];
+  const auto readsBack = [&] {
+    if constexpr (std::is_same_v<T, float>) return std::strtof(text, nullptr) == value;
+    return std::strtod(text, nullptr) == value;
+  };
+  const double v = static_cast<double>(value);
+  const double a = std::fabs(v);
+  if (std::isfinite(v) && (a == 0.0 || (a >= 1e-5 && a < plainBelow))) {
+    for (int decimals = 0; decimals <= maxDecimals; ++decimals) {
+      std::snprintf(text, sizeof text, "%.*f", decimals, v);
+      if (readsBack()) return text;
+    }
+  }
+  for (int digits = 1; digits <= maxDigits; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    if (readsBack()) break;
+  }
+  return text;
 }
 
 }  // namespace
@@ -95,43 +120,13 @@ std::string CsvField(std::string_view text) {
   return out;
 }
 
-std::string FloatText(float value) {
-  char text[64];
-  const double v = static_cast<double>(value);
-  const double a = std::fabs(v);
-  if (std::isfinite(v) && (a == 0.0 || (a >= 1e-5 && a < 1e9))) {
-    // Plain decimals read best in a program listing: 1000, not 1e+03.
-    for (int decimals = 0; decimals <= 12; ++decimals) {
-      std::snprintf(text, sizeof text, "%.*f", decimals, v);
-      if (std::strtof(text, nullptr) == value) return text;
-    }
-  }
-  for (int digits = 1; digits <= 9; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, v);
-    if (std::strtof(text, nullptr) == value) break;
-  }
-  return text;
-}
+std::string FloatText(float value) { return ShortestText(value, 1e9, 12, 9); }
 
 std::string JsonNumber(float value) {
   return std::isfinite(value) ? FloatText(value) : std::string("null");
 }
 
-std::string DoubleText(double value) {
-  char text[64];
-  const double a = std::fabs(value);
-  if (std::isfinite(value) && (a == 0.0 || (a >= 1e-5 && a < 1e15))) {
-    for (int decimals = 0; decimals <= 17; ++decimals) {
-      std::snprintf(text, sizeof text, "%.*f", decimals, value);
-      if (std::strtod(text, nullptr) == value) return text;
-    }
-  }
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    if (std::strtod(text, nullptr) == value) break;
-  }
-  return text;
-}
+std::string DoubleText(double value) { return ShortestText(value, 1e15, 17, 17); }
 
 std::string Plural(long long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
