@@ -392,6 +392,39 @@ bool RunMotion(ImportState& state, const BlockWords& w, int column) {
   }
 }
 
+constexpr unsigned kAxisLetters = LetterBit('X') | LetterBit('Y') | LetterBit('Z');
+// Words a straight move may carry that change nothing in the path: feed, speed, line number.
+constexpr unsigned kPlainMoveLetters =
+    kAxisLetters | LetterBit('F') | LetterBit('S') | LetterBit('N');
+
+// The block of most lines: a rapid or a feed move by axis words, with at most its own G0 or G1
+// and words that do not change the path. No code or word of it needs a check of its own.
+bool IsPlainMove(const ImportState& state, const BlockWords& w) {
+  if (w.mCount != 0 || w.gCount > 1 || !w.comment.empty()) return false;
+  if ((w.present & ~kPlainMoveLetters) != 0 || (w.present & kAxisLetters) == 0) return false;
+  const int motion = w.gCount == 1 ? w.g[0].code : state.motion;
+  return motion == 0 || motion == 10;
+}
+
+int FirstAxisColumn(const BlockWords& w) {
+  return Has(w, 'X') ? Column(w, 'X') : Has(w, 'Y') ? Column(w, 'Y') : Column(w, 'Z');
+}
+
+// What ExecuteBlock does for a plain move, without the steps that do nothing for it.
+bool RunPlainMove(ImportState& state, const BlockWords& w) {
+  if (w.gCount == 1) {
+    state.motion = w.g[0].code;
+    state.cycle.active = false;
+  }
+  state.programStarted = true;
+  state.moved = true;
+  double end[3];
+  bool given[3];
+  if (!TargetPoint(state, w, end, given)) return false;
+  if (state.motion == 0) return MoveRapid(state, end, given);
+  return MoveFeed(state, end, FirstAxisColumn(w));
+}
+
 // Sets the motion mode of a motion code; entering a drilling cycle fixes its initial level.
 bool SetMotion(ImportState& state, const BlockWords& w, const BlockCode& code) {
   if (code.code == 800) {
@@ -481,6 +514,7 @@ void SetPendingName(ImportState& state, std::string_view comment) {
 }
 
 bool ExecuteBlock(ImportState& state, const BlockWords& w) {
+  if (IsPlainMove(state, w)) return RunPlainMove(state, w);
   if (Has(w, 'O')) return ProgramNumber(state, w);
   if (!CheckLetters(state, w)) return false;
   CodesByGroup byGroup;
@@ -502,7 +536,7 @@ bool ExecuteBlock(ImportState& state, const BlockWords& w) {
   // In the order of a machine: comment, tool, dwell, plane, units, distances, retract, motion.
   if (!w.comment.empty()) SetPendingName(state, w.comment);
   if (Has(w, 'T') && !SelectTool(state, w)) return false;
-  const bool axisWords = Has(w, 'X') || Has(w, 'Y') || Has(w, 'Z');
+  const bool axisWords = (w.present & kAxisLetters) != 0;
   if (byGroup[kDwellGroup] && axisWords) {
     return Fail(state, byGroup[kDwellGroup]->column,
                 "G4 with axis words: some machines read X as the dwell time");

@@ -81,6 +81,67 @@ bool ToCode(char letter, double value, int* code) {
   return true;
 }
 
+// The block almost every line of a program is: upper-case letter words with plain decimal
+// numbers ("G1 X12.5 Y-3.25 F1200") between spaces. Read with the same arithmetic as ReadNumber,
+// so that each value is the same double. False for anything else (comments, other blanks, signs
+// other than "-", long numbers, unusual codes, a word given twice, any error), which
+// ParseBlock then reads in full, with its messages.
+constexpr int kPlainDigits = 15;     // the mantissa stays below 2^53
+constexpr int kPlainWholeDigits = 9;  // below kMaxWordValue
+constexpr int kPlainCodeDigits = 4;   // below kMaxCodeValue
+
+bool ParsePlainBlock(const char* const begin, const char* const end, BlockWords* block) {
+  unsigned present = 0;
+  int gCount = 0, mCount = 0;
+  const char* p = begin;
+  while (true) {
+    while (p < end && *p == ' ') ++p;
+    if (p == end) break;
+    const char letter = *p;
+    if (letter < 'A' || letter > 'Z' || letter == 'O') return false;
+    const int column = static_cast<int>(p - begin) + 1;
+    ++p;
+    const bool negative = p < end && *p == '-';
+    p += negative ? 1 : 0;
+    std::uint64_t mantissa = 0;
+    int wholeDigits = 0, fractionDigits = 0;
+    for (; p < end && IsDigit(*p); ++p, ++wholeDigits) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (p < end && *p == '.') {
+      for (++p; p < end && IsDigit(*p); ++p, ++fractionDigits) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+      }
+    }
+    if (p < end && *p != ' ') return false;
+    const int digits = wholeDigits + fractionDigits;
+    if (digits == 0 || digits > kPlainDigits || wholeDigits > kPlainWholeDigits) return false;
+    if (letter == 'G' || letter == 'M') {
+      const int maxFraction = letter == 'G' ? 1 : 0;
+      if (negative || wholeDigits > kPlainCodeDigits || fractionDigits > maxFraction) return false;
+      const int code = static_cast<int>(letter == 'G' && fractionDigits == 0 ? mantissa * 10
+                                                                              : mantissa);
+      int& count = letter == 'G' ? gCount : mCount;
+      if (count == kMaxCodesPerBlock) return false;
+      (letter == 'G' ? block->g : block->m)[count++] = {code, column};
+      continue;
+    }
+    const unsigned bit = LetterBit(letter);
+    if (present & bit) return false;
+    present |= bit;
+    double v = static_cast<double>(mantissa);
+    if (fractionDigits > 0) v /= kPowersOfTen[fractionDigits];
+    block->value[letter - 'A'] = negative ? -v : v;
+    block->column[letter - 'A'] = column;
+  }
+  block->present = present;
+  block->gCount = gCount;
+  block->mCount = mCount;
+  block->comment = {};
+  block->tapeMarker = false;
+  return true;
+}
+
 }  // namespace
 
 bool SetError(ImportError* error, int column, const char* format, ...) {
@@ -93,6 +154,7 @@ bool SetError(ImportError* error, int column, const char* format, ...) {
 }
 
 bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
+  if (ParsePlainBlock(line.data(), line.data() + line.size(), block)) return true;
   block->present = 0;
   block->gCount = 0;
   block->mCount = 0;
