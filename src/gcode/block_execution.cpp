@@ -578,28 +578,36 @@ bool ExecuteBlock(ImportState& state, const BlockWords& w) {
   return true;
 }
 
+namespace {
+
+// Ends the open toolpath, if the tool changed, and starts the next one.
+[[gnu::cold]] bool StartToolpath(ImportState& state) {
+  if (state.toolpathOpen && !state.sink.endToolpath(state.sink.context, &state.sinkError)) {
+    return SinkFailed(state);
+  }
+  char name[kToolpathNameSize];
+  if (state.pendingName[0]) {
+    std::snprintf(name, sizeof name, "%s", state.pendingName);
+  } else {
+    std::snprintf(name, sizeof name, "%s line %lld", state.tool, state.line);
+  }
+  const ToolpathStart start = {state.options.layerPerTool ? state.counts.toolpaths : 0, name,
+                               state.tool, state.line};
+  if (!state.sink.startToolpath(state.sink.context, start, &state.sinkError)) {
+    return SinkFailed(state);
+  }
+  ++state.counts.toolpaths;
+  state.counts.layers = state.options.layerPerTool ? state.counts.toolpaths : 1;
+  state.toolpathOpen = true;
+  state.toolChanged = false;
+  return true;
+}
+
+}  // namespace
+
 bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
                 const double centre[3]) {
-  if (!state.toolpathOpen || state.toolChanged) {
-    if (state.toolpathOpen && !state.sink.endToolpath(state.sink.context, &state.sinkError)) {
-      return SinkFailed(state);
-    }
-    char name[kToolpathNameSize];
-    if (state.pendingName[0]) {
-      std::snprintf(name, sizeof name, "%s", state.pendingName);
-    } else {
-      std::snprintf(name, sizeof name, "%s line %lld", state.tool, state.line);
-    }
-    const ToolpathStart start = {state.options.layerPerTool ? state.counts.toolpaths : 0, name,
-                                 state.tool, state.line};
-    if (!state.sink.startToolpath(state.sink.context, start, &state.sinkError)) {
-      return SinkFailed(state);
-    }
-    ++state.counts.toolpaths;
-    state.counts.layers = state.options.layerPerTool ? state.counts.toolpaths : 1;
-    state.toolpathOpen = true;
-    state.toolChanged = false;
-  }
+  if ((!state.toolpathOpen || state.toolChanged) && !StartToolpath(state)) return false;
   state.pendingName[0] = '\0';
   memhost::MemRecord record;
   record.type = type;
