@@ -82,38 +82,49 @@ bool ToCode(char letter, double value, int* code) {
 }
 
 // The block almost every line of a program is: upper-case letter words with plain decimal
-// numbers ("G1 X12.5 Y-3.25 F1200") between spaces. Read with the same arithmetic as ReadNumber,
-// so that each value is the same double. False for anything else (comments, other blanks, signs
-// other than "-", long numbers, unusual codes, a word given twice, any error), which
-// ParseBlock then reads in full, with its messages.
-constexpr int kPlainDigits = 15;     // the mantissa stays below 2^53
+// numbers ("G1 X12.5 Y-3.25 F1200") between spaces. The line end that follows the line stops
+// every loop, so that no character is compared with the end of the line. Numbers are read with
+// the same arithmetic as ReadNumber, so that each value is the same double. False for anything
+// else (comments, other blanks, signs other than "-", long numbers, unusual codes, a word given
+// twice, any error), which ParseBlock then reads in full, with its messages.
+constexpr int kPlainDigits = 15;      // the mantissa stays below 2^53
 constexpr int kPlainWholeDigits = 9;  // below kMaxWordValue
 constexpr int kPlainCodeDigits = 4;   // below kMaxCodeValue
 
-bool ParsePlainBlock(const char* const begin, const char* const end, BlockWords* block) {
+const char* ReadDigits(const char* p, std::uint64_t* mantissa) {
+  std::uint64_t m = *mantissa;
+  for (;; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) break;
+    m = m * 10 + digit;
+  }
+  *mantissa = m;
+  return p;
+}
+
+bool ParsePlainBlock(const char* const begin, BlockWords* block) {
   unsigned present = 0;
   int gCount = 0, mCount = 0;
   const char* p = begin;
   while (true) {
-    while (p < end && *p == ' ') ++p;
-    if (p == end) break;
+    while (*p == ' ') ++p;
+    if (*p == '\n') break;
     const char letter = *p;
     if (letter < 'A' || letter > 'Z' || letter == 'O') return false;
     const int column = static_cast<int>(p - begin) + 1;
-    ++p;
-    const bool negative = p < end && *p == '-';
-    p += negative ? 1 : 0;
+    const bool negative = p[1] == '-';
+    p += negative ? 2 : 1;
     std::uint64_t mantissa = 0;
-    int wholeDigits = 0, fractionDigits = 0;
-    for (; p < end && IsDigit(*p); ++p, ++wholeDigits) {
-      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    const char* const wholeStart = p;
+    p = ReadDigits(p, &mantissa);
+    const int wholeDigits = static_cast<int>(p - wholeStart);
+    int fractionDigits = 0;
+    if (*p == '.') {
+      const char* const fractionStart = ++p;
+      p = ReadDigits(p, &mantissa);
+      fractionDigits = static_cast<int>(p - fractionStart);
     }
-    if (p < end && *p == '.') {
-      for (++p; p < end && IsDigit(*p); ++p, ++fractionDigits) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-      }
-    }
-    if (p < end && *p != ' ') return false;
+    if (*p != ' ' && *p != '\n') return false;
     const int digits = wholeDigits + fractionDigits;
     if (digits == 0 || digits > kPlainDigits || wholeDigits > kPlainWholeDigits) return false;
     if (letter == 'G' || letter == 'M') {
@@ -153,8 +164,11 @@ bool SetError(ImportError* error, int column, const char* format, ...) {
   return false;
 }
 
+bool ParseBlockBeforeLineEnd(std::string_view line, BlockWords* block, ImportError* error) {
+  return ParsePlainBlock(line.data(), block) || ParseBlock(line, block, error);
+}
+
 bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
-  if (ParsePlainBlock(line.data(), line.data() + line.size(), block)) return true;
   block->present = 0;
   block->gCount = 0;
   block->mCount = 0;

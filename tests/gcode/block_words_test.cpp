@@ -1,5 +1,6 @@
-// Splitting lines into words: a block of plain words and numbers reads the same as the same block
-// with a comment after it (which takes the full reader), and every number is the nearest double.
+// Splitting lines into words: a line read where its line end follows (the common blocks take a
+// reader of their own there) gives the same words as the full reader, and every number is the
+// nearest double.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -19,6 +20,16 @@ BlockWords Parse(const std::string& line) {
   BlockWords words{};
   gcode::ImportError error{};
   EXPECT_TRUE(gcode::ParseBlock(line, &words, &error)) << line << ": " << error.message;
+  return words;
+}
+
+BlockWords ParseBeforeLineEnd(const std::string& line) {
+  const std::string withEnd = line + "\n";
+  BlockWords words{};
+  gcode::ImportError error{};
+  EXPECT_TRUE(gcode::ParseBlockBeforeLineEnd(std::string_view(withEnd).substr(0, line.size()),
+                                             &words, &error))
+      << line << ": " << error.message;
   return words;
 }
 
@@ -46,7 +57,7 @@ double Nearest(const std::string& number) {
   return v;
 }
 
-TEST(BlockWords, PlainBlocksReadAsWithAComment) {
+TEST(BlockWords, PlainBlocksReadAsByTheFullReader) {
   const char* const kLines[] = {
       "G1 X12.5 Y-3.25 F1200", "G0X0Y0Z5", "  G2 X1 Y2 I0.25 J0  ", "X.5 Y5. Z-0",
       "G90.1 G17 G21", "G1.0 X1", "M6.0 T3", "N123456789012 G1 X1",
@@ -54,7 +65,7 @@ TEST(BlockWords, PlainBlocksReadAsWithAComment) {
       "G00 G01 M03 S12000", "X00000000000000000001.5",
   };
   for (const std::string line : kLines) {
-    ExpectSameWords(Parse(line), Parse(line + " (comment)"), line);
+    ExpectSameWords(ParseBeforeLineEnd(line), Parse(line), line);
   }
 }
 
@@ -69,11 +80,11 @@ TEST(BlockWords, RandomNumbersAreTheNearestDouble) {
       number += static_cast<char>('0' + random() % 10);
     }
     const std::string line = "G1 X" + number + " Y1";
-    const BlockWords plain = Parse(line);
+    const BlockWords plain = ParseBeforeLineEnd(line);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(gcode::Value(plain, 'X')),
               std::bit_cast<std::uint64_t>(Nearest(number)))
         << line;
-    ExpectSameWords(plain, Parse(line + ";"), line);
+    ExpectSameWords(plain, Parse(line), line);
   }
 }
 
