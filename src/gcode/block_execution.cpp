@@ -500,21 +500,8 @@ bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode
   return true;
 }
 
-}  // namespace
-
-void SetPendingName(ImportState& state, std::string_view comment) {
-  size_t n = comment.size();
-  if (n >= sizeof state.pendingName) {
-    n = sizeof state.pendingName - 1;
-    // Never cut a UTF-8 character in two: back up to the byte that starts one.
-    while (n > 0 && (static_cast<unsigned char>(comment[n]) & 0xC0) == 0x80) --n;
-  }
-  std::memcpy(state.pendingName, comment.data(), n);
-  state.pendingName[n] = '\0';
-}
-
-bool ExecuteBlock(ImportState& state, const BlockWords& w) {
-  if (IsPlainMove(state, w)) return RunPlainMove(state, w);
+// Every other block, with all its checks; apart, so that a plain move does not pay for them.
+[[gnu::noinline]] bool ExecuteFullBlock(ImportState& state, const BlockWords& w) {
   if (Has(w, 'O')) return ProgramNumber(state, w);
   if (!CheckLetters(state, w)) return false;
   CodesByGroup byGroup;
@@ -578,6 +565,23 @@ bool ExecuteBlock(ImportState& state, const BlockWords& w) {
   return true;
 }
 
+}  // namespace
+
+void SetPendingName(ImportState& state, std::string_view comment) {
+  size_t n = comment.size();
+  if (n >= sizeof state.pendingName) {
+    n = sizeof state.pendingName - 1;
+    // Never cut a UTF-8 character in two: back up to the byte that starts one.
+    while (n > 0 && (static_cast<unsigned char>(comment[n]) & 0xC0) == 0x80) --n;
+  }
+  std::memcpy(state.pendingName, comment.data(), n);
+  state.pendingName[n] = '\0';
+}
+
+bool ExecuteBlock(ImportState& state, const BlockWords& w) {
+  return IsPlainMove(state, w) ? RunPlainMove(state, w) : ExecuteFullBlock(state, w);
+}
+
 namespace {
 
 // Ends the open toolpath, if the tool changed, and starts the next one.
@@ -617,7 +621,9 @@ bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
       state.lastEndMetres[i] = MetresOnGrid(end[i]);
     }
     record.end[i] = state.lastEndMetres[i];
-    record.centre[i] = type >= kClockwiseArcRecord ? MetresOnGrid(centre[i]) : 0.0;
+  }
+  if (type >= kClockwiseArcRecord) {
+    for (int i = 0; i < 3; ++i) record.centre[i] = MetresOnGrid(centre[i]);
   }
   if (!state.sink.record(state.sink.context, record, &state.sinkError)) {
     return SinkFailed(state);
