@@ -73,7 +73,7 @@ void PutString(JobWriter& w, std::string_view bytes) {
 
 // Records are packed straight into the record file's buffer, which reaches the file a megabyte
 // at a time.
-int WriteRecordBytes(JobWriter& w, const memhost::MemRecord& r) {
+inline int WriteRecordBytes(JobWriter& w, const memhost::MemRecord& r) {
   int ok = 1;
   unsigned char* slot = RecordSlot(w.records, memhost::kRecordFileRecordSize, &ok);
   if constexpr (std::endian::native == std::endian::little) {

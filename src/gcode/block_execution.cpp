@@ -392,6 +392,39 @@ bool RunMotion(ImportState& state, const BlockWords& w, int column) {
   }
 }
 
+constexpr unsigned kAxisLetters = LetterBit('X') | LetterBit('Y') | LetterBit('Z');
+// Words a straight move may carry that change nothing in the path: feed, speed, line number.
+constexpr unsigned kPlainMoveLetters =
+    kAxisLetters | LetterBit('F') | LetterBit('S') | LetterBit('N');
+
+// The block of most lines: a rapid or a feed move by axis words, with at most its own G0 or G1
+// and words that do not change the path. No code or word of it needs a check of its own.
+bool IsPlainMove(const ImportState& state, const BlockWords& w) {
+  if (w.mCount != 0 || w.gCount > 1 || !w.comment.empty()) return false;
+  if ((w.present & ~kPlainMoveLetters) != 0 || (w.present & kAxisLetters) == 0) return false;
+  const int motion = w.gCount == 1 ? w.g[0].code : state.motion;
+  return motion == 0 || motion == 10;
+}
+
+int FirstAxisColumn(const BlockWords& w) {
+  return Has(w, 'X') ? Column(w, 'X') : Has(w, 'Y') ? Column(w, 'Y') : Column(w, 'Z');
+}
+
+// What ExecuteBlock does for a plain move, without the steps that do nothing for it.
+bool RunPlainMove(ImportState& state, const BlockWords& w) {
+  if (w.gCount == 1) {
+    state.motion = w.g[0].code;
+    state.cycle.active = false;
+  }
+  state.programStarted = true;
+  state.moved = true;
+  double end[3];
+  bool given[3];
+  if (!TargetPoint(state, w, end, given)) return false;
+  if (state.motion == 0) return MoveRapid(state, end, given);
+  return MoveFeed(state, end, FirstAxisColumn(w));
+}
+
 // Sets the motion mode of a motion code; entering a drilling cycle fixes its initial level.
 bool SetMotion(ImportState& state, const BlockWords& w, const BlockCode& code) {
   if (code.code == 800) {
@@ -467,20 +500,8 @@ bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode
   return true;
 }
 
-}  // namespace
-
-void SetPendingName(ImportState& state, std::string_view comment) {
-  size_t n = comment.size();
-  if (n >= sizeof state.pendingName) {
-    n = sizeof state.pendingName - 1;
-    // Never cut a UTF-8 character in two: back up to the byte that starts one.
-    while (n > 0 && (static_cast<unsigned char>(comment[n]) & 0xC0) == 0x80) --n;
-  }
-  std::memcpy(state.pendingName, comment.data(), n);
-  state.pendingName[n] = '\0';
-}
-
-bool ExecuteBlock(ImportState& state, const BlockWords& w) {
+// Every other block, with all its checks; apart, so that a plain move does not pay for them.
+[[gnu::noinline]] bool ExecuteFullBlock(ImportState& state, const BlockWords& w) {
   if (Has(w, 'O')) return ProgramNumber(state, w);
   if (!CheckLetters(state, w)) return false;
   CodesByGroup byGroup;
@@ -502,7 +523,7 @@ bool ExecuteBlock(ImportState& state, const BlockWords& w) {
   // In the order of a machine: comment, tool, dwell, plane, units, distances, retract, motion.
   if (!w.comment.empty()) SetPendingName(state, w.comment);
   if (Has(w, 'T') && !SelectTool(state, w)) return false;
-  const bool axisWords = Has(w, 'X') || Has(w, 'Y') || Has(w, 'Z');
+  const bool axisWords = (w.present & kAxisLetters) != 0;
   if (byGroup[kDwellGroup] && axisWords) {
     return Fail(state, byGroup[kDwellGroup]->column,
                 "G4 with axis words: some machines read X as the dwell time");
@@ -544,28 +565,53 @@ bool ExecuteBlock(ImportState& state, const BlockWords& w) {
   return true;
 }
 
+}  // namespace
+
+void SetPendingName(ImportState& state, std::string_view comment) {
+  size_t n = comment.size();
+  if (n >= sizeof state.pendingName) {
+    n = sizeof state.pendingName - 1;
+    // Never cut a UTF-8 character in two: back up to the byte that starts one.
+    while (n > 0 && (static_cast<unsigned char>(comment[n]) & 0xC0) == 0x80) --n;
+  }
+  std::memcpy(state.pendingName, comment.data(), n);
+  state.pendingName[n] = '\0';
+}
+
+bool ExecuteBlock(ImportState& state, const BlockWords& w) {
+  return IsPlainMove(state, w) ? RunPlainMove(state, w) : ExecuteFullBlock(state, w);
+}
+
+namespace {
+
+// Ends the open toolpath, if the tool changed, and starts the next one.
+[[gnu::cold]] bool StartToolpath(ImportState& state) {
+  if (state.toolpathOpen && !state.sink.endToolpath(state.sink.context, &state.sinkError)) {
+    return SinkFailed(state);
+  }
+  char name[kToolpathNameSize];
+  if (state.pendingName[0]) {
+    std::snprintf(name, sizeof name, "%s", state.pendingName);
+  } else {
+    std::snprintf(name, sizeof name, "%s line %lld", state.tool, state.line);
+  }
+  const ToolpathStart start = {state.options.layerPerTool ? state.counts.toolpaths : 0, name,
+                               state.tool, state.line};
+  if (!state.sink.startToolpath(state.sink.context, start, &state.sinkError)) {
+    return SinkFailed(state);
+  }
+  ++state.counts.toolpaths;
+  state.counts.layers = state.options.layerPerTool ? state.counts.toolpaths : 1;
+  state.toolpathOpen = true;
+  state.toolChanged = false;
+  return true;
+}
+
+}  // namespace
+
 bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
                 const double centre[3]) {
-  if (!state.toolpathOpen || state.toolChanged) {
-    if (state.toolpathOpen && !state.sink.endToolpath(state.sink.context, &state.sinkError)) {
-      return SinkFailed(state);
-    }
-    char name[kToolpathNameSize];
-    if (state.pendingName[0]) {
-      std::snprintf(name, sizeof name, "%s", state.pendingName);
-    } else {
-      std::snprintf(name, sizeof name, "%s line %lld", state.tool, state.line);
-    }
-    const ToolpathStart start = {state.options.layerPerTool ? state.counts.toolpaths : 0, name,
-                                 state.tool, state.line};
-    if (!state.sink.startToolpath(state.sink.context, start, &state.sinkError)) {
-      return SinkFailed(state);
-    }
-    ++state.counts.toolpaths;
-    state.counts.layers = state.options.layerPerTool ? state.counts.toolpaths : 1;
-    state.toolpathOpen = true;
-    state.toolChanged = false;
-  }
+  if ((!state.toolpathOpen || state.toolChanged) && !StartToolpath(state)) return false;
   state.pendingName[0] = '\0';
   memhost::MemRecord record;
   record.type = type;
@@ -575,7 +621,9 @@ bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
       state.lastEndMetres[i] = MetresOnGrid(end[i]);
     }
     record.end[i] = state.lastEndMetres[i];
-    record.centre[i] = type >= kClockwiseArcRecord ? MetresOnGrid(centre[i]) : 0.0;
+  }
+  if (type >= kClockwiseArcRecord) {
+    for (int i = 0; i < 3; ++i) record.centre[i] = MetresOnGrid(centre[i]);
   }
   if (!state.sink.record(state.sink.context, record, &state.sinkError)) {
     return SinkFailed(state);

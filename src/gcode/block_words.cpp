@@ -81,6 +81,78 @@ bool ToCode(char letter, double value, int* code) {
   return true;
 }
 
+// The block almost every line of a program is: upper-case letter words with plain decimal
+// numbers ("G1 X12.5 Y-3.25 F1200") between spaces. The line end that follows the line stops
+// every loop, so that no character is compared with the end of the line. Numbers are read with
+// the same arithmetic as ReadNumber, so that each value is the same double. False for anything
+// else (comments, other blanks, signs other than "-", long numbers, unusual codes, a word given
+// twice, any error), which ParseBlock then reads in full, with its messages.
+constexpr int kPlainDigits = 15;      // the mantissa stays below 2^53
+constexpr int kPlainWholeDigits = 9;  // below kMaxWordValue
+constexpr int kPlainCodeDigits = 4;   // below kMaxCodeValue
+
+const char* ReadDigits(const char* p, std::uint64_t* mantissa) {
+  std::uint64_t m = *mantissa;
+  for (;; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) break;
+    m = m * 10 + digit;
+  }
+  *mantissa = m;
+  return p;
+}
+
+bool ParsePlainBlock(const char* const begin, BlockWords* block) {
+  unsigned present = 0;
+  int gCount = 0, mCount = 0;
+  const char* p = begin;
+  while (true) {
+    while (*p == ' ') ++p;
+    if (*p == '\n') break;
+    const char letter = *p;
+    if (letter < 'A' || letter > 'Z' || letter == 'O') return false;
+    const int column = static_cast<int>(p - begin) + 1;
+    const bool negative = p[1] == '-';
+    p += negative ? 2 : 1;
+    std::uint64_t mantissa = 0;
+    const char* const wholeStart = p;
+    p = ReadDigits(p, &mantissa);
+    const int wholeDigits = static_cast<int>(p - wholeStart);
+    int fractionDigits = 0;
+    if (*p == '.') {
+      const char* const fractionStart = ++p;
+      p = ReadDigits(p, &mantissa);
+      fractionDigits = static_cast<int>(p - fractionStart);
+    }
+    if (*p != ' ' && *p != '\n') return false;
+    const int digits = wholeDigits + fractionDigits;
+    if (digits == 0 || digits > kPlainDigits || wholeDigits > kPlainWholeDigits) return false;
+    if (letter == 'G' || letter == 'M') {
+      const int maxFraction = letter == 'G' ? 1 : 0;
+      if (negative || wholeDigits > kPlainCodeDigits || fractionDigits > maxFraction) return false;
+      const int code = static_cast<int>(letter == 'G' && fractionDigits == 0 ? mantissa * 10
+                                                                              : mantissa);
+      int& count = letter == 'G' ? gCount : mCount;
+      if (count == kMaxCodesPerBlock) return false;
+      (letter == 'G' ? block->g : block->m)[count++] = {code, column};
+      continue;
+    }
+    const unsigned bit = LetterBit(letter);
+    if (present & bit) return false;
+    present |= bit;
+    double v = static_cast<double>(mantissa);
+    if (fractionDigits > 0) v /= kPowersOfTen[fractionDigits];
+    block->value[letter - 'A'] = negative ? -v : v;
+    block->column[letter - 'A'] = column;
+  }
+  block->present = present;
+  block->gCount = gCount;
+  block->mCount = mCount;
+  block->comment = {};
+  block->tapeMarker = false;
+  return true;
+}
+
 }  // namespace
 
 bool SetError(ImportError* error, int column, const char* format, ...) {
@@ -90,6 +162,10 @@ bool SetError(ImportError* error, int column, const char* format, ...) {
   std::vsnprintf(error->message, sizeof error->message, format, args);
   va_end(args);
   return false;
+}
+
+bool ParseBlockBeforeLineEnd(std::string_view line, BlockWords* block, ImportError* error) {
+  return ParsePlainBlock(line.data(), block) || ParseBlock(line, block, error);
 }
 
 bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {

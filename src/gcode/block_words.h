@@ -51,6 +51,10 @@ inline int Column(const BlockWords& b, char letter) { return b.column[letter - '
 // variables, expressions, a letter without a number, an unknown character.
 bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error);
 
+// The same for a line that its line end ("\n") follows in memory, which lets the common block
+// be read without comparing each character with the end of the line.
+bool ParseBlockBeforeLineEnd(std::string_view line, BlockWords* block, ImportError* error);
+
 // Fills `error` with the column and a printf-formatted message; always returns false.
 bool SetError(ImportError* error, int column, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -21,14 +21,17 @@ struct LineReader {
   BlockWords words;
 };
 
-// Parses and executes one line. False with reader.state.error filled (with its line).
-bool ImportLine(LineReader& reader, std::string_view line) {
+// Parses and executes one line; `lineEndFollows`: a "\n" follows it in memory. False with
+// reader.state.error filled (with its line).
+bool ImportLine(LineReader& reader, std::string_view line, bool lineEndFollows) {
   ImportState& state = reader.state;
   ++state.line;
   if (state.line == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     line.remove_prefix(kByteOrderMark.size());
   }
-  if (!ParseBlock(line, &reader.words, &state.error) || !ExecuteBlock(state, reader.words)) {
+  const bool parsed = lineEndFollows ? ParseBlockBeforeLineEnd(line, &reader.words, &state.error)
+                                     : ParseBlock(line, &reader.words, &state.error);
+  if (!parsed || !ExecuteBlock(state, reader.words)) {
     state.error.line = state.line;
     return false;
   }
@@ -75,7 +78,7 @@ bool ImportProgramText(std::string_view text, const ImportOptions& options, cons
   while (!text.empty() && !reader->state.ended) {
     const size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
-    if (!ImportLine(*reader, line)) return Failed(*reader, error);
+    if (!ImportLine(*reader, line, end != std::string_view::npos)) return Failed(*reader, error);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
   }
   return FinishReader(*reader, counts, error);
@@ -111,13 +114,13 @@ bool ImportProgramFile(const char* path, const ImportOptions& options, const Rec
       const char* newline =
           static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
       if (newline == nullptr) break;
-      ok = ImportLine(*reader, std::string_view(p, static_cast<size_t>(newline - p)));
+      ok = ImportLine(*reader, std::string_view(p, static_cast<size_t>(newline - p)), true);
       p = newline + 1;
     }
     held = static_cast<size_t>(end - p);
     if (!ok || reader->state.ended) break;
     if (atEnd) {
-      if (held > 0) ok = ImportLine(*reader, std::string_view(p, held));  // no final line end
+      if (held > 0) ok = ImportLine(*reader, std::string_view(p, held), false);  // no line end
       break;
     }
     if (held == kReadChunkSize) {

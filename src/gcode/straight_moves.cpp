@@ -46,7 +46,7 @@ bool RequireKnownStart(ImportState& state, int column, const char* move) {
 }
 
 bool MoveFeed(ImportState& state, const double end[3], int column) {
-  if (!RequireKnownStart(state, column, "a feed move")) return false;
+  if (!AllKnown(state) && !RequireKnownStart(state, column, "a feed move")) return false;
   for (int i = 0; i < 3; ++i) state.pos[i] = end[i];
   static constexpr double kNoCentre[3] = {0, 0, 0};
   return EmitRecord(state, kLineRecord, state.pos, kNoCentre);
