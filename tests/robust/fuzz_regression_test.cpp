@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/fuzz_inputs.h"
+#include "support/gcode_fuzz_input.h"
 
 namespace usipost::testing {
 namespace {
@@ -29,6 +30,7 @@ const Target kTargets[] = {
     {"profile", fuzzing::RunProfileInput},
     {"template", fuzzing::RunTemplateInput},
     {"export", fuzzing::RunExportInput},
+    {"gcode", fuzzing::RunGcodeInput},
 };
 
 std::string ReadFile(const fs::path& path) {
