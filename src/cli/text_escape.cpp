@@ -14,6 +14,19 @@ void AppendLatin1(std::string& out, unsigned char c) {
   out += static_cast<char>(0x80 | (c & 0x3F));
 }
 
+// The escapes that profile texts and JSON strings write alike; null for any other byte.
+const char* CommonEscape(unsigned char c) {
+  switch (c) {
+    case '\\': return "\\\\";
+    case '\r': return "\\r";
+    case '\n': return "\\n";
+    case '\t': return "\\t";
+    case '\b': return "\\b";
+    case '\f': return "\\f";
+    default: return nullptr;
+  }
+}
+
 // The shortest text that reads back as the same value: plain decimals where the value is neither
 // tiny nor huge (a program listing reads 1000 better than 1e+03), else the fewest digits of %g.
 template <typename T>
@@ -59,23 +72,16 @@ std::string EscapeText(std::string_view bytes, bool latin1AsUtf8) {
   out.reserve(bytes.size());
   for (char ch : bytes) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && !latin1AsUtf8)) {
-          char code[8];
-          std::snprintf(code, sizeof code, "\\%03u", static_cast<unsigned>(c));
-          out += code;
-        } else if (c >= 0x80) {
-          AppendLatin1(out, c);
-        } else {
-          out += ch;
-        }
+    if (const char* escape = CommonEscape(c)) {
+      out += escape;
+    } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && !latin1AsUtf8)) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\%03u", static_cast<unsigned>(c));
+      out += code;
+    } else if (c >= 0x80) {
+      AppendLatin1(out, c);
+    } else {
+      out += ch;
     }
   }
   return out;
@@ -85,24 +91,18 @@ std::string JsonStringFromLatin1(std::string_view bytes) {
   std::string out = "\"";
   for (char ch : bytes) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char code[8];
-          std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
-          out += code;
-        } else if (c >= 0x80) {
-          AppendLatin1(out, c);
-        } else {
-          out += ch;
-        }
+    if (c == '"') {
+      out += "\\\"";
+    } else if (const char* escape = CommonEscape(c)) {
+      out += escape;
+    } else if (c < 0x20 || c == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
+      out += code;
+    } else if (c >= 0x80) {
+      AppendLatin1(out, c);
+    } else {
+      out += ch;
     }
   }
   out += '"';
