@@ -81,12 +81,7 @@ bool ToCode(char letter, double value, int* code) {
   return true;
 }
 
-// The block almost every line of a program is: upper-case letter words with plain decimal
-// numbers ("G1 X12.5 Y-3.25 F1200") between spaces. The line end that follows the line stops
-// every loop, so that no character is compared with the end of the line. Numbers are read with
-// the same arithmetic as ReadNumber, so that each value is the same double. False for anything
-// else (comments, other blanks, signs other than "-", long numbers, unusual codes, a word given
-// twice, any error), which ParseBlock then reads in full, with its messages.
+// Limits of the reader of plain blocks (ParsePlainLine).
 constexpr int kPlainDigits = 15;      // the mantissa stays below 2^53
 constexpr int kPlainWholeDigits = 9;  // below kMaxWordValue
 constexpr int kPlainCodeDigits = 4;   // below kMaxCodeValue
@@ -102,7 +97,15 @@ const char* ReadDigits(const char* p, std::uint64_t* mantissa) {
   return p;
 }
 
-bool ParsePlainBlock(const char* const begin, BlockWords* block) {
+}  // namespace
+
+// The block almost every line of a program is: upper-case letter words with plain decimal
+// numbers ("G1 X12.5 Y-3.25 F1200") between spaces. The line end that follows the line stops
+// every loop, so that no character is compared with the end of the line. Numbers are read with
+// the same arithmetic as ReadNumber, so that each value is the same double. Anything else
+// (comments, other blanks, signs other than "-", long numbers, unusual codes, a word given twice,
+// any error) gives nullptr, and ParseBlock then reads the line in full, with its messages.
+const char* ParsePlainLine(const char* const begin, BlockWords* block) {
   unsigned present = 0;
   int gCount = 0, mCount = 0;
   const char* p = begin;
@@ -110,7 +113,7 @@ bool ParsePlainBlock(const char* const begin, BlockWords* block) {
     while (*p == ' ') ++p;
     if (*p == '\n') break;
     const char letter = *p;
-    if (letter < 'A' || letter > 'Z' || letter == 'O') return false;
+    if (letter < 'A' || letter > 'Z' || letter == 'O') return nullptr;
     const int column = static_cast<int>(p - begin) + 1;
     const bool negative = p[1] == '-';
     p += negative ? 2 : 1;
@@ -124,21 +127,21 @@ bool ParsePlainBlock(const char* const begin, BlockWords* block) {
       p = ReadDigits(p, &mantissa);
       fractionDigits = static_cast<int>(p - fractionStart);
     }
-    if (*p != ' ' && *p != '\n') return false;
+    if (*p != ' ' && *p != '\n') return nullptr;
     const int digits = wholeDigits + fractionDigits;
-    if (digits == 0 || digits > kPlainDigits || wholeDigits > kPlainWholeDigits) return false;
+    if (digits == 0 || digits > kPlainDigits || wholeDigits > kPlainWholeDigits) return nullptr;
     if (letter == 'G' || letter == 'M') {
       const int maxFraction = letter == 'G' ? 1 : 0;
-      if (negative || wholeDigits > kPlainCodeDigits || fractionDigits > maxFraction) return false;
+      if (negative || wholeDigits > kPlainCodeDigits || fractionDigits > maxFraction) return nullptr;
       const int code = static_cast<int>(letter == 'G' && fractionDigits == 0 ? mantissa * 10
                                                                               : mantissa);
       int& count = letter == 'G' ? gCount : mCount;
-      if (count == kMaxCodesPerBlock) return false;
+      if (count == kMaxCodesPerBlock) return nullptr;
       (letter == 'G' ? block->g : block->m)[count++] = {code, column};
       continue;
     }
     const unsigned bit = LetterBit(letter);
-    if (present & bit) return false;
+    if (present & bit) return nullptr;
     present |= bit;
     double v = static_cast<double>(mantissa);
     if (fractionDigits > 0) v /= kPowersOfTen[fractionDigits];
@@ -150,10 +153,8 @@ bool ParsePlainBlock(const char* const begin, BlockWords* block) {
   block->mCount = mCount;
   block->comment = {};
   block->tapeMarker = false;
-  return true;
+  return p;
 }
-
-}  // namespace
 
 bool SetError(ImportError* error, int column, const char* format, ...) {
   error->column = column;
@@ -165,7 +166,7 @@ bool SetError(ImportError* error, int column, const char* format, ...) {
 }
 
 bool ParseBlockBeforeLineEnd(std::string_view line, BlockWords* block, ImportError* error) {
-  return ParsePlainBlock(line.data(), block) || ParseBlock(line, block, error);
+  return ParsePlainLine(line.data(), block) != nullptr || ParseBlock(line, block, error);
 }
 
 bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {

@@ -55,6 +55,11 @@ bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error);
 // be read without comparing each character with the end of the line.
 bool ParseBlockBeforeLineEnd(std::string_view line, BlockWords* block, ImportError* error);
 
+// Reads the common block (upper-case letter words with plain numbers between spaces) that starts
+// at `begin`, where a "\n" follows somewhere in memory, and finds the line end on the way.
+// Returns that line end, or nullptr when the line is anything else (ParseBlock must read it).
+const char* ParsePlainLine(const char* begin, BlockWords* block);
+
 // Fills `error` with the column and a printf-formatted message; always returns false.
 bool SetError(ImportError* error, int column, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -21,16 +21,10 @@ struct LineReader {
   BlockWords words;
 };
 
-// Parses and executes one line; `lineEndFollows`: a "\n" follows it in memory. False with
-// reader.state.error filled (with its line).
-bool ImportLine(LineReader& reader, std::string_view line, bool lineEndFollows) {
+// Executes the block of the line just parsed into reader.words. False with reader.state.error
+// filled (with its line).
+bool ExecuteLine(LineReader& reader, bool parsed) {
   ImportState& state = reader.state;
-  ++state.line;
-  if (state.line == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    line.remove_prefix(kByteOrderMark.size());
-  }
-  const bool parsed = lineEndFollows ? ParseBlockBeforeLineEnd(line, &reader.words, &state.error)
-                                     : ParseBlock(line, &reader.words, &state.error);
   if (!parsed || !ExecuteBlock(state, reader.words)) {
     state.error.line = state.line;
     return false;
@@ -41,6 +35,44 @@ bool ImportLine(LineReader& reader, std::string_view line, bool lineEndFollows) 
   }
   if (state.ended) state.counts.endLine = state.line;
   return true;
+}
+
+// Parses and executes one line; `lineEndFollows`: a "\n" follows it in memory.
+bool ImportLine(LineReader& reader, std::string_view line, bool lineEndFollows) {
+  ImportState& state = reader.state;
+  ++state.line;
+  if (state.line == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    line.remove_prefix(kByteOrderMark.size());
+  }
+  const bool parsed = lineEndFollows ? ParseBlockBeforeLineEnd(line, &reader.words, &state.error)
+                                     : ParseBlock(line, &reader.words, &state.error);
+  return ExecuteLine(reader, parsed);
+}
+
+// Imports the whole lines of buffer[begin, end), which a "\n" follows at `end` in memory (put
+// there when the buffer does not end a line). The common block finds its own line end as it is
+// read; any other line is found with memchr and read in full. Returns where the unfinished line
+// at the end begins, or nullptr when a line failed; a line that ends at `end` counts as
+// unfinished unless `atEnd` (the last line of the file, without a line end).
+const char* ImportLines(LineReader& reader, const char* p, const char* end, bool atEnd) {
+  while (p < end && !reader.state.ended) {
+    const char* lineEnd = ParsePlainLine(p, &reader.words);
+    if (lineEnd != nullptr && (lineEnd < end || atEnd)) {
+      ++reader.state.line;  // the first line is never plain when it starts with a byte order mark
+      if (!ExecuteLine(reader, true)) return nullptr;
+      p = lineEnd + 1;
+      continue;
+    }
+    lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (lineEnd == nullptr) {
+      if (!atEnd) return p;
+      lineEnd = end;
+    }
+    const std::string_view line(p, static_cast<size_t>(lineEnd - p));
+    if (!ImportLine(reader, line, lineEnd < end)) return nullptr;
+    p = lineEnd + 1;
+  }
+  return p;
 }
 
 void StartReader(LineReader& reader, const ImportOptions& options, const RecordSink& sink) {
@@ -95,10 +127,11 @@ bool ImportProgramFile(const char* path, const ImportOptions& options, const Rec
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   auto reader = std::make_unique<LineReader>();
   StartReader(*reader, options, sink);
-  std::unique_ptr<char[]> buffer(new char[kReadChunkSize]);
+  // One byte more than a chunk, for the line end that stops the reader of plain blocks.
+  std::unique_ptr<char[]> buffer(new char[kReadChunkSize + 1]);
   size_t held = 0;  // bytes of an unfinished line at the start of the buffer
-  bool ok = true, atEnd = false;
-  while (ok && !atEnd && !reader->state.ended) {
+  bool ok = true;
+  while (!reader->state.ended) {
     const ssize_t got = read(fd, buffer.get() + held, kReadChunkSize - held);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -107,29 +140,23 @@ bool ImportProgramFile(const char* path, const ImportOptions& options, const Rec
       close(fd);
       return false;
     }
-    atEnd = got == 0;
-    const char* p = buffer.get();
-    const char* const end = p + held + static_cast<size_t>(got);
-    while (ok && !reader->state.ended) {
-      const char* newline =
-          static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-      if (newline == nullptr) break;
-      ok = ImportLine(*reader, std::string_view(p, static_cast<size_t>(newline - p)), true);
-      p = newline + 1;
-    }
-    held = static_cast<size_t>(end - p);
-    if (!ok || reader->state.ended) break;
-    if (atEnd) {
-      if (held > 0) ok = ImportLine(*reader, std::string_view(p, held), false);  // no line end
+    const bool atEnd = got == 0;
+    char* const end = buffer.get() + held + static_cast<size_t>(got);
+    *end = '\n';
+    const char* rest = ImportLines(*reader, buffer.get(), end, atEnd);
+    if (rest == nullptr) {
+      ok = false;
       break;
     }
+    if (atEnd || reader->state.ended) break;
+    held = static_cast<size_t>(end - rest);
     if (held == kReadChunkSize) {
       SetError(error, 0, "the line is longer than %zu bytes", kReadChunkSize);
       error->line = reader->state.line + 1;
       close(fd);
       return false;
     }
-    std::memmove(buffer.get(), p, held);
+    std::memmove(buffer.get(), rest, held);
   }
   close(fd);
   if (!ok) return Failed(*reader, error);
