@@ -37,14 +37,15 @@ bool ExecuteLine(LineReader& reader, bool parsed) {
   return true;
 }
 
-// Parses and executes one line; `lineEndFollows`: a "\n" follows it in memory.
-bool ImportLine(LineReader& reader, std::string_view line, bool lineEndFollows) {
+// Parses and executes one line; `tryPlainReader`: a "\n" follows it in memory and the reader of
+// plain blocks has not refused it yet.
+bool ImportLine(LineReader& reader, std::string_view line, bool tryPlainReader) {
   ImportState& state = reader.state;
   ++state.line;
   if (state.line == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     line.remove_prefix(kByteOrderMark.size());
   }
-  const bool parsed = lineEndFollows ? ParseBlockBeforeLineEnd(line, &reader.words, &state.error)
+  const bool parsed = tryPlainReader ? ParseBlockBeforeLineEnd(line, &reader.words, &state.error)
                                      : ParseBlock(line, &reader.words, &state.error);
   return ExecuteLine(reader, parsed);
 }
@@ -68,8 +69,9 @@ const char* ImportLines(LineReader& reader, const char* p, const char* end, bool
       if (!atEnd) return p;
       lineEnd = end;
     }
+    // The plain reader refused this line (a line with a byte order mark is read in full too).
     const std::string_view line(p, static_cast<size_t>(lineEnd - p));
-    if (!ImportLine(reader, line, lineEnd < end)) return nullptr;
+    if (!ImportLine(reader, line, false)) return nullptr;
     p = lineEnd + 1;
   }
   return p;

@@ -73,6 +73,13 @@ TEST(ProgramFile, ALastLineWithoutLineEndIsRead) {
   EXPECT_THAT(AllRecords(run.job), ::testing::ElementsAre("rapid 0 0 0", "line 5 0 0"));
 }
 
+TEST(ProgramFile, AByteOrderMarkBeforeThePlainFirstLineIsSkipped) {
+  const ProgramFile file("\xEF\xBB\xBFG0 X1 Y2 Z3\nG1 X5\n");
+  const test_support::ImportRun run = ImportFile(file.path);
+  ASSERT_TRUE(run.ok) << run.error.line << ": " << run.error.message;
+  EXPECT_THAT(AllRecords(run.job), ::testing::ElementsAre("rapid 1 2 3", "line 5 2 3"));
+}
+
 TEST(ProgramFile, ALineLongerThanAChunkIsRefused) {
   const ProgramFile file("G0 X0 Y0 Z0\n(" + std::string(gcode::kReadChunkSize, 'x') + ")\n");
   const test_support::ImportRun run = ImportFile(file.path);
