@@ -1,0 +1,108 @@
+// usipost check: a profile section as the module reads it, with every problem an integrator
+// should fix before a first export and the effective settings.
+#include <cstdio>
+#include <string>
+
+#include "cli/commands/arguments.h"
+#include "cli/commands/commands.h"
+#include "cli/views/profile_check.h"
+
+namespace usipost::cli {
+namespace {
+
+constexpr char kCheckHelp[] =
+    "usage: usipost check --profile MACHINE.ini --section NAME [--problems-only]\n"
+    "\n"
+    "Reads one section of a machine profile exactly as an export would and reports:\n"
+    "  - keys the module does not read, with the nearest known key;\n"
+    "  - formats the module would refuse (key and value);\n"
+    "  - keys that are ignored because the key that enables them is off;\n"
+    "  - block-list lines beyond their list's count;\n"
+    "  - the Z level checks, each with its message, and the other settings checks;\n"
+    "then every effective setting, marked as set in the profile or default.\n"
+    "\n"
+    "Exit status: 0 when nothing was found, 1 when there are problems, 2 on bad arguments or\n"
+    "an unreadable file or section.\n"
+    "\n"
+    "  --problems-only   leave out the list of effective settings\n"
+    "\n"
+    "example:\n"
+    "  usipost check --profile examples/machine.ini --section MILL3\n";
+
+const char* KindLabel(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::UnknownKey: return "unknown key";
+    case FindingKind::BadFormat: return "bad format";
+    case FindingKind::IgnoredKey: return "ignored key";
+    case FindingKind::ListLine: return "block list";
+    case FindingKind::ZLevel: return "Z levels";
+    case FindingKind::Settings: return "settings";
+  }
+  return "?";
+}
+
+void PrintReport(const std::string& path, const std::string& section,
+                 const ProfileReport& report, bool problemsOnly) {
+  std::printf("%s [%s]\n\n", path.c_str(), section.c_str());
+  if (report.findings.empty()) {
+    std::printf("problems: none\n");
+  } else {
+    std::printf("problems:\n");
+    for (const Finding& f : report.findings) {
+      std::printf("  %-12s", KindLabel(f.kind));
+      if (f.line > 0) std::printf(" line %d:", f.line);
+      if (!f.key.empty()) std::printf(" %s:", f.key.c_str());
+      std::printf(" %s\n", f.text.c_str());
+    }
+  }
+  std::printf("\nZ level checks%s:\n",
+              report.zChecksSkipped ? " (skipped by the module: WithCtrlZlevel has bit 1)" : "");
+  for (const ZLevelCheck& c : report.zChecks) {
+    std::printf("  %-4s %2d  %-40s %s\n", c.passes ? "ok" : "FAIL", c.message, c.test.c_str(),
+                c.passes ? "" : c.text.c_str());
+  }
+  std::printf("settings checks of the module: %s\n", report.settingsPass ? "pass" : "fail");
+  if (!problemsOnly) {
+    std::printf("\neffective settings:\n");
+    for (const SettingLine& s : report.settings) {
+      std::printf("  %-30s = %-40s %s\n", s.key.c_str(), s.value.c_str(),
+                  SettingOriginName(s.origin));
+    }
+  }
+  std::printf("\n%zu problem%s\n", report.findings.size(), report.findings.size() == 1 ? "" : "s");
+}
+
+}  // namespace
+
+int RunCheckCommand(int argc, char** argv) {
+  Arguments args{argc, argv};
+  std::string profile, section;
+  bool problemsOnly = false;
+  while (args.More()) {
+    if (args.Flag("--help") || args.Flag("-h")) {
+      std::fputs(kCheckHelp, stdout);
+      return 0;
+    }
+    if (args.Value("--profile", profile) || args.Value("--section", section)) {
+    } else if (args.Flag("--problems-only")) {
+      problemsOnly = true;
+    } else {
+      args.Other();
+    }
+  }
+  if (!args.error.empty()) return UsageError("check", args.error);
+  if (!args.positional.empty()) return UsageError("check", "unexpected " + args.positional[0]);
+  if (profile.empty() || section.empty()) {
+    return UsageError("check", "give --profile MACHINE.ini and --section NAME");
+  }
+  ProfileReport report;
+  std::string error;
+  if (!CheckProfile(profile, section, report, error)) {
+    std::fprintf(stderr, "usipost check: %s\n", error.c_str());
+    return 2;
+  }
+  PrintReport(profile, section, report, problemsOnly);
+  return report.findings.empty() ? 0 : 1;
+}
+
+}  // namespace usipost::cli

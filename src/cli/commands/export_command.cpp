@@ -1,0 +1,300 @@
+// usipost export: one job through the module, from files to files. The reference host serves
+// the module; its backends send output to the publisher (temporary files, renamed once the
+// export succeeded), tools to the SQLite tool database, and messages and progress to stderr.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "blocks/local_time.h"
+#include "cli/commands/command_line.h"
+#include "cli/commands/commands.h"
+#include "cli/jobs/gcode_import.h"
+#include "cli/reporting/host_messages.h"
+#include "cli/jobs/job_file.h"
+#include "cli/publishing/module_loader.h"
+#include "cli/publishing/output_publisher.h"
+#include "cli/reporting/progress.h"
+#include "cli/tooldb/tool_database.h"
+#include "memhost/memory_host.h"
+#include "profile/ini_file.h"
+
+namespace usipost::cli {
+namespace {
+
+constexpr OptionSpec kExportOptions[] = {
+    {"--profile", "MACHINE.ini", "the machine profile (required)"},
+    {"--section", "NAME", "the profile section of the machine (required)"},
+    {"--tools", "TOOLS.db", "the tool database (default $USIPOST_TOOLS, else ./tools.db)"},
+    {"--out", "DIR", "where the output files go (default: the current folder)"},
+    {"--name", "PATTERN", "output file names from {job}, {n}, {ext} (default {job}-{n}.{ext})"},
+    {"--ext", "EXT", "the extension {ext} (default nc)"},
+    {"--module", "PATH", "the module to load (default: lib/libusipost.so beside bin/)"},
+    {"--wait", "SECONDS", "how long to wait for a locked tool database (default 10)"},
+    {"--listing", nullptr, "keep an exact index of the writes, FILE.idx, beside each file"},
+    {"--force", nullptr, "replace output files that already exist"},
+    {"--quiet", nullptr, "no progress line and no summary"},
+    {"--date", "'YYYY-MM-DD HH:MM:SS'", "the local date and time the programs print"},
+};
+
+constexpr CommandSpec kExportSpec = {
+    "usipost export JOB.json|PROGRAM.nc --profile MACHINE.ini --section NAME [--tools TOOLS.db]\n"
+    "       [--out DIR] [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--listing]\n"
+    "       [--force] [--quiet] [--date 'YYYY-MM-DD HH:MM:SS']",
+    "Exports a job (docs/job-format.md) with the post-processor module into machine programs.\n"
+    "A G-code program, told from a job by its content, is imported first as usipost import\n"
+    "would with its defaults (docs/gcode-import.md). --date fixes the date the programs print\n"
+    "(docs/templates.md); so does SOURCE_DATE_EPOCH in the environment.\n"
+    "The files are written under hidden names beside their final place and renamed only when\n"
+    "the whole export succeeded; tool wear is booked in the tool database.\n"
+    "Exit status: 0 exported, 1 the export failed, 2 bad arguments or input.",
+    kExportOptions,
+    sizeof kExportOptions / sizeof kExportOptions[0],
+    "usipost export examples/job.json --profile examples/machine.ini --section MILL3 "
+    "--tools out/tools.db --out out --listing",
+};
+
+// Everything one export holds; the reference host's backends point into it.
+struct ExportRun {
+  memhost::MemoryHost host;
+  OutputPublisher publisher;
+  ToolDatabase tools;
+  bool hasTools = false;
+  ProgressLine progress;
+  int inputFailures = 0;  // record files that failed while streamed
+};
+
+void OnMessage(void*, const char* text) { PrintMessage(text); }
+
+void OnProgress(void* context, int layer, int toolpath, long long records) {
+  ShowProgress(static_cast<ExportRun*>(context)->progress, layer, toolpath, records);
+}
+
+void OnInputError(void* context, const char* text) {
+  ++static_cast<ExportRun*>(context)->inputFailures;
+  PrintMessage(text);
+}
+
+std::string DefaultToolDatabase() {
+  const char* env = std::getenv("USIPOST_TOOLS");
+  return env != nullptr && *env != '\0' ? env : "tools.db";
+}
+
+// A file that can be opened and read; a folder opens but cannot be read (errno EISDIR).
+bool Readable(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  char byte;
+  const bool readable = std::fread(&byte, 1, 1, f) == 1 || std::feof(f);
+  const int error = errno;
+  std::fclose(f);
+  errno = error;
+  return readable;
+}
+
+// The section names of a profile, for the message about a missing one.
+std::string SectionsOf(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return "";
+  std::string names;
+  char line[512];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* end = *p == '[' ? std::strchr(p, ']') : nullptr;
+    if (end != nullptr) names += (names.empty() ? "" : ", ") + std::string(p + 1, end);
+  }
+  std::fclose(f);
+  return names;
+}
+
+int CheckProfile(const std::string& path, const std::string& section) {
+  if (!Readable(path)) {
+    PrintMessage("cannot read the profile " + path + ": " + std::strerror(errno));
+    return 0;
+  }
+  ProfileIndex index;
+  if (LoadProfileIndex(index, path.c_str(), section.c_str()) != ProfileLoad::Loaded) {
+    std::string sections = SectionsOf(path);
+    PrintMessage("the profile " + path + " has no section [" + section + "]" +
+                 (sections.empty() ? "" : " (it has: " + sections + ")"));
+    return 0;
+  }
+  return 1;
+}
+
+int ParseSeconds(const std::string& text, int* ms) {
+  char* end = nullptr;
+  double seconds = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !(seconds >= 0) || seconds > 86400) return 0;
+  *ms = static_cast<int>(seconds * 1000);
+  return 1;
+}
+
+long long ToolpathCount(const memhost::MemJob& job) {
+  long long n = 0;
+  for (const auto& layer : job.layers) n += static_cast<long long>(layer.toolpaths.size());
+  return n;
+}
+
+void PrintSummary(const ExportRun& run, const std::vector<std::string>& published, double seconds) {
+  std::printf("exported %s: %zu file%s, %lld bytes\n", DisplayText(run.host.job.outputName).c_str(),
+              published.size(), published.size() == 1 ? "" : "s", OutputBytes(run.publisher));
+  for (const std::string& path : published) std::printf("  %s\n", DisplayText(path).c_str());
+  std::printf("%lld toolpaths in %zu layers, %lld records read, %.2f s\n",
+              ToolpathCount(run.host.job), run.host.job.layers.size(), run.host.counts.recordsRead,
+              seconds);
+  for (const auto& [name, copies] : run.tools.booked) {
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      if (copies[i] != 0) {
+        std::printf("tool %s copy %zu: %g booked\n", DisplayText(name).c_str(), i, copies[i]);
+      }
+    }
+  }
+}
+
+// After a failed export: nothing is published; the partial output stays for a look and the wear
+// this export booked is taken back, since its programs will not run.
+void ReportFailure(ExportRun& run) {
+  std::vector<std::string> kept = KeepPartialOutputs(run.publisher);
+  PrintMessage("the export failed; nothing was published");
+  for (const std::string& path : kept) PrintMessage("partial output kept in " + path);
+  if (run.hasTools && BookedWear(run.tools)) {
+    std::string error;
+    if (TakeBackWear(run.tools, &error)) {
+      PrintMessage("the tool wear this export booked was taken back");
+    } else {
+      PrintMessage(error);
+    }
+  }
+}
+
+int Export(ExportRun& run, const LoadedModule& module, const std::string& profile,
+           const std::string& section, bool quiet) {
+  auto started = std::chrono::steady_clock::now();
+  memhost::OutputSink sink = MakeOutputSink(run.publisher);
+  memhost::ToolStore store = MakeToolStore(run.tools);
+  memhost::HostListener listener{&run, OnMessage, OnProgress, OnInputError};
+  run.host.outputSink = &sink;
+  run.host.toolStore = run.hasTools ? &store : nullptr;
+  run.host.listener = &listener;
+  memhost::InstallHost(run.host);
+  StartProgress(run.progress, run.host.job, !quiet);
+  int status = module.exporte(profile.c_str(), section.c_str(), memhost::JobHandle());
+  EndProgress(run.progress);
+  memhost::CheckNothingLeftOpen();
+  memhost::UninstallHost();
+  for (const std::string& v : run.host.violations)
+    PrintMessage("the module broke the host's rules: " + v);
+
+  bool ok = status != 0 && run.publisher.failures == 0 && run.inputFailures == 0 &&
+            run.tools.failures == 0 && run.host.violations.empty();
+  if (status != 0 && !ok)
+    PrintMessage("the module reported success, but the host met the failures above");
+  if (!ok) {
+    ReportFailure(run);
+    return 1;
+  }
+  std::vector<std::string> published;
+  if (!PublishOutputs(run.publisher, &published)) {
+    PrintMessage("only " + std::to_string(published.size()) +
+                 " of the output files were published");
+    return 1;
+  }
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (!quiet) PrintSummary(run, published, seconds);
+  return 0;
+}
+
+}  // namespace
+
+int RunExportCommand(int argc, char** argv) {
+  ParsedCommand cmd;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, kExportSpec, &cmd, &error))
+    return UsageError(kExportSpec, error);
+  if (cmd.help) {
+    PrintCommandHelp(kExportSpec, stdout);
+    return 0;
+  }
+  if (cmd.positional.size() != 1) return UsageError(kExportSpec, "give exactly one job file");
+  std::string profile = OptionValue(cmd, "--profile", "");
+  std::string section = OptionValue(cmd, "--section", "");
+  if (profile.empty()) return UsageError(kExportSpec, "--profile MACHINE.ini is required");
+  if (section.empty()) return UsageError(kExportSpec, "--section NAME is required");
+  int waitMs = 10000;
+  if (!ParseSeconds(OptionValue(cmd, "--wait", "10"), &waitMs)) {
+    return UsageError(kExportSpec, "--wait takes a number of seconds");
+  }
+
+  auto run = std::make_unique<ExportRun>();
+  OutputOptions& out = run->publisher.options;
+  out.dir = OptionValue(cmd, "--out", ".");
+  out.pattern = OptionValue(cmd, "--name", out.pattern);
+  out.extension = SafeNamePart(OptionValue(cmd, "--ext", out.extension));
+  out.force = cmd.switches.count("--force") > 0;
+  if (std::string bad = CheckNamePattern(out.pattern); !bad.empty())
+    return UsageError(kExportSpec, bad);
+  bool quiet = cmd.switches.count("--quiet") > 0;
+
+  if (cmd.values.count("--date")) {
+    std::time_t date;
+    if (!ParseLocalDateTime(cmd.values["--date"].c_str(), &date)) {
+      return UsageError(kExportSpec, "--date takes a local date and time 'YYYY-MM-DD HH:MM:SS'");
+    }
+    setenv(kSourceDateEpochVariable, std::to_string(date).c_str(), 1);  // read by the module
+  }
+
+  if (!CheckProfile(profile, section)) return 2;
+  out.listing = cmd.switches.count("--listing") > 0;
+  if (out.listing) out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
+  TemporaryJob imported;  // a program given in place of a job, imported for this export
+  if (int status = ReadJobOrProgram(cmd.positional[0], &run->host.job, &imported, &error)) {
+    PrintMessage(error);
+    PrintMessage("nothing was written");
+    return status;
+  }
+  run->publisher.jobName = run->host.job.outputName;
+
+  auto toolsGiven = cmd.values.find("--tools");
+  std::string toolsPath =
+      toolsGiven != cmd.values.end() ? toolsGiven->second : DefaultToolDatabase();
+  struct stat st;
+  if (toolsGiven != cmd.values.end() || ::stat(toolsPath.c_str(), &st) == 0) {
+    if (!OpenToolDatabase(run->tools, toolsPath, OpenMode::MustExist, waitMs, &error)) {
+      PrintMessage(error);
+      return 2;
+    }
+    run->hasTools = true;
+  } else {
+    PrintMessage("no tool database (" + toolsPath + " does not exist; give one with --tools)");
+  }
+
+  LoadedModule module;
+  if (!LoadModule(OptionValue(cmd, "--module", DefaultModulePath()), &module, &error)) {
+    PrintMessage(error);
+    return 2;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(out.dir, ec);
+  if (ec || !std::filesystem::is_directory(out.dir)) {
+    PrintMessage("cannot make the output folder " + out.dir + (ec ? ": " + ec.message() : ""));
+    UnloadModule(module);
+    return 2;
+  }
+
+  int status = Export(*run, module, profile, section, quiet);
+  UnloadModule(module);
+  return status;
+}
+
+}  // namespace usipost::cli

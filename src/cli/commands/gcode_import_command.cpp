@@ -1,0 +1,207 @@
+// usipost import: a G-code program as a job file, with its summary; and the import of a program
+// given to usipost export in place of a job.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "cli/commands/command_line.h"
+#include "cli/commands/commands.h"
+#include "cli/jobs/gcode_import.h"
+#include "cli/reporting/host_messages.h"
+#include "cli/jobs/job_file.h"
+#include "cli/reporting/text_escape.h"
+#include "gcode/program_import.h"
+
+namespace usipost::cli {
+
+namespace {
+
+constexpr OptionSpec kImportOptions[] = {
+    {"-o", "JOB.json", "the job file to write (default: the program's name with .json)"},
+    {"--layer-per-tool", nullptr, "put each toolpath in a layer of its own"},
+    {"--tolerance", "MM", "largest gap between an arc and the lines that replace it (0.01)"},
+    {"--records-threshold", "N",
+     "toolpaths of more records go to record files beside the job (1000)"},
+    {"--quiet", nullptr, "no summary"},
+};
+
+constexpr CommandSpec kImportSpec = {
+    "usipost import PROGRAM.nc [-o JOB.json] [--layer-per-tool] [--tolerance MM]\n"
+    "       [--records-threshold N] [--quiet]",
+    "Imports a G-code program (RS-274) as a job for usipost export (docs/gcode-import.md).\n"
+    "Each tool change starts a toolpath named by the comment before it; arcs in the XY plane\n"
+    "stay arcs, helical arcs and arcs in other planes become lines; drilling cycles become\n"
+    "moves. Words that would change the path but cannot be followed stop the import with\n"
+    "their line and column. Exit status: 0 imported, 1 the job could not be written, 2 bad\n"
+    "arguments or a program that cannot be imported.",
+    kImportOptions,
+    sizeof kImportOptions / sizeof kImportOptions[0],
+    "usipost import part.nc -o part.json --layer-per-tool",
+};
+
+constexpr double kMinToleranceMm = 1e-4;
+constexpr double kMaxToleranceMm = 10;
+
+std::string ErrorPlace(const std::string& program, const gcode::ImportError& e) {
+  std::string place = program;
+  if (e.line > 0) place += ":" + std::to_string(e.line);
+  if (e.line > 0 && e.column > 0) place += ":" + std::to_string(e.column);
+  return place + ": " + e.message;
+}
+
+std::string DefaultJobPath(const std::string& program) {
+  return std::filesystem::path(program).replace_extension(".json").string();
+}
+
+bool ParseNumberOption(const std::string& text, double low, double high, double* out) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(v >= low && v <= high)) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+int ImportProgramToJob(ProgramImport& import, std::string* error) {
+  JobWriter writer;
+  writer.jobPath = import.jobPath;
+  writer.inputFile = import.programPath;
+  writer.outputName = std::filesystem::path(import.programPath).stem().string();
+  writer.comment = "imported from " +
+                   std::filesystem::path(import.programPath).filename().string() +
+                   " by usipost import; coordinates in metres";
+  writer.recordsThreshold = import.recordsThreshold;
+  writer.layerPerTool = import.options.layerPerTool;
+  if (!OpenJobWriter(writer, error)) return 1;
+  gcode::ImportError importError{};
+  const gcode::RecordSink sink = JobWriterSink(writer);
+  if (!gcode::ImportProgramFile(import.programPath.c_str(), import.options, sink, &import.counts,
+                                &importError)) {
+    AbandonJobWriter(writer);
+    *error = ErrorPlace(import.programPath, importError);
+    return importError.writeFailed ? 1 : 2;
+  }
+  if (!CloseJobWriter(writer, error)) {
+    AbandonJobWriter(writer);
+    return 1;
+  }
+  import.recordFiles = writer.recordFiles;
+  return 0;
+}
+
+std::string ImportSummary(const ProgramImport& import) {
+  const gcode::ImportCounts& c = import.counts;
+  const long long arcs = c.records[2] + c.records[3];
+  const long long records = c.records[0] + c.records[1] + arcs;
+  std::string s =
+      "imported " + DisplayText(import.programPath) + ": " + Plural(c.lines, "line", "lines") +
+      ", " + Plural(c.toolpaths, "toolpath", "toolpaths") + " in " +
+      Plural(c.layers, "layer", "layers") + ", " + Plural(records, "record", "records") + " (" +
+      std::to_string(c.records[0]) + " rapid, " + std::to_string(c.records[1]) + " line, " +
+      std::to_string(arcs) + " arc)\n";
+  if (c.arcsAsLines > 0) {
+    char tolerance[32];
+    std::snprintf(tolerance, sizeof tolerance, "%g", import.options.toleranceMm);
+    s += "  " + Plural(c.arcsAsLines, "arc", "arcs") +
+         " (helical or outside the XY plane) made into " + Plural(c.arcLines, "line", "lines") +
+         " within " + tolerance + " mm\n";
+  }
+  if (c.arcsSplit > 0) {
+    s +=
+        "  " + Plural(c.arcsSplit, "arc", "arcs") + " of more than half a turn split into pieces\n";
+  }
+  if (c.holes > 0) s += "  " + Plural(c.holes, "hole", "holes") + " of drilling cycles expanded\n";
+  if (c.machinePlaceMoves > 0) {
+    s += "  " + Plural(c.machinePlaceMoves, "move", "moves") +
+         " to machine positions (G28, G30, G53) left out (their axes unknown until given again)\n";
+  }
+  if (c.endLine > 0) s += "  program end at line " + std::to_string(c.endLine) + "\n";
+  for (const std::string& file : import.recordFiles)
+    s += "  records in " + DisplayText(file) + "\n";
+  s += "wrote " + DisplayText(import.jobPath) + "\n";
+  return s;
+}
+
+bool IsProgramFile(const std::string& path) {
+  // A file named as a job is read as one, so that a damaged job is reported as bad JSON.
+  if (path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char start[4096];
+  const ssize_t n = read(fd, start, sizeof start);
+  close(fd);
+  return n > 0 && gcode::LooksLikeProgram(std::string_view(start, static_cast<size_t>(n)));
+}
+
+TemporaryJob::~TemporaryJob() {
+  if (dir.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
+int ReadJobOrProgram(const std::string& path, memhost::MemJob* job, TemporaryJob* temporary,
+                     std::string* error) {
+  if (!IsProgramFile(path)) return ReadJobFile(path, job, error) ? 0 : 2;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/usipost-import-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    *error = "cannot make a folder for the imported program: " + std::string(std::strerror(errno));
+    return 1;
+  }
+  temporary->dir = pattern;
+  ProgramImport import;
+  import.programPath = path;
+  import.jobPath = pattern + "/" + std::filesystem::path(path).stem().string() + ".json";
+  if (const int status = ImportProgramToJob(import, error); status != 0) return status;
+  return ReadJobFile(import.jobPath, job, error) ? 0 : 2;
+}
+
+int RunImportCommand(int argc, char** argv) {
+  ParsedCommand cmd;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, kImportSpec, &cmd, &error))
+    return UsageError(kImportSpec, error);
+  if (cmd.help) {
+    PrintCommandHelp(kImportSpec, stdout);
+    return 0;
+  }
+  if (cmd.positional.size() != 1) return UsageError(kImportSpec, "give exactly one program");
+  ProgramImport import;
+  import.programPath = cmd.positional[0];
+  import.jobPath = OptionValue(cmd, "-o", DefaultJobPath(import.programPath));
+  import.options.layerPerTool = cmd.switches.count("--layer-per-tool") > 0;
+  if (cmd.values.count("--tolerance") &&
+      !ParseNumberOption(cmd.values["--tolerance"], kMinToleranceMm, kMaxToleranceMm,
+                         &import.options.toleranceMm)) {
+    return UsageError(kImportSpec, "--tolerance takes millimetres from 0.0001 to 10");
+  }
+  double threshold = static_cast<double>(kDefaultRecordsThreshold);
+  if (cmd.values.count("--records-threshold") &&
+      (!ParseNumberOption(cmd.values["--records-threshold"], 0, 1e9, &threshold) ||
+       threshold != static_cast<double>(static_cast<long long>(threshold)))) {
+    return UsageError(kImportSpec, "--records-threshold takes a whole number of records");
+  }
+  import.recordsThreshold = static_cast<long long>(threshold);
+  if (std::filesystem::path(import.jobPath) == std::filesystem::path(import.programPath)) {
+    return UsageError(kImportSpec, "the job file would replace the program");
+  }
+  const int status = ImportProgramToJob(import, &error);
+  if (status != 0) {
+    PrintMessage(error);
+    PrintMessage("no job was written");
+    return status;
+  }
+  if (cmd.switches.count("--quiet") == 0) std::fputs(ImportSummary(import).c_str(), stdout);
+  return 0;
+}
+
+}  // namespace usipost::cli

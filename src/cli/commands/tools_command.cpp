@@ -1,0 +1,207 @@
+// usipost tools: the tool database from the command line: import a tool file, list the tools,
+// show one, export them all as a tool file that imports again.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/commands/command_line.h"
+#include "cli/commands/commands.h"
+#include "cli/reporting/host_messages.h"
+#include "cli/tooldb/tool_database.h"
+#include "cli/tooldb/tool_fields.h"
+#include "cli/tooldb/tool_file.h"
+
+namespace usipost::cli {
+namespace {
+
+constexpr OptionSpec kToolsOptions[] = {
+    {"--db", "TOOLS.db", "the tool database (default $USIPOST_TOOLS, else ./tools.db)"},
+    {"--output", "FILE", "export: write the tool file there instead of to stdout"},
+};
+
+constexpr CommandSpec kToolsSpec = {
+    "usipost tools import TOOLS.json | list | show NAME | export [--db TOOLS.db] [--output FILE]",
+    "Keeps the tool database (docs/tool-database.md), an SQLite file:\n"
+    "  import TOOLS.json  adds the tools of a tool file, replacing those of the same name\n"
+    "                     (the database is created when missing)\n"
+    "  list               one line per tool: kind, diameter, copies with their wear\n"
+    "  show NAME          every value of one tool, its copies and its profile steps\n"
+    "  export             all tools as a tool file (JSON) that imports again",
+    kToolsOptions,
+    sizeof kToolsOptions / sizeof kToolsOptions[0],
+    "usipost tools import examples/tools.json --db out/tools.db && usipost tools list --db "
+    "out/tools.db",
+};
+
+std::string DatabasePath(const ParsedCommand& cmd) {
+  const char* env = std::getenv("USIPOST_TOOLS");
+  return OptionValue(cmd, "--db", env != nullptr && *env != '\0' ? env : "tools.db");
+}
+
+int Open(ToolDatabase& tdb, const ParsedCommand& cmd, OpenMode mode) {
+  std::string error;
+  if (OpenToolDatabase(tdb, DatabasePath(cmd), mode, 10000, &error)) return 1;
+  PrintMessage(error);
+  return 0;
+}
+
+// Every tool of the database with its record; 0 after a message.
+int ReadAll(ToolDatabase& tdb, std::vector<NamedTool>* tools) {
+  std::vector<std::string> names;
+  std::string error;
+  if (!ListToolNames(tdb, &names, &error)) {
+    PrintMessage(error);
+    return 0;
+  }
+  for (const std::string& name : names) {
+    TOutil t;
+    if (GetTool(tdb, name, &t, &error) < 0) {
+      PrintMessage(error);
+      return 0;
+    }
+    tools->emplace_back(name, t);
+  }
+  return 1;
+}
+
+std::string KindName(int kind) {
+  for (const ToolKindName& k : kToolKindNames) {
+    if (k.kind == kind) return k.name;
+  }
+  return std::to_string(kind);
+}
+
+int Import(const ParsedCommand& cmd) {
+  if (cmd.positional.size() != 2) return UsageError(kToolsSpec, "tools import takes one tool file");
+  std::vector<NamedTool> tools;
+  std::string error;
+  if (!ReadToolFile(cmd.positional[1], &tools, &error)) {
+    PrintMessage(error);
+    PrintMessage("nothing was imported");
+    return 2;
+  }
+  ToolDatabase tdb;
+  if (!Open(tdb, cmd, OpenMode::Create)) return 2;
+  std::vector<std::string> existing;
+  if (!ListToolNames(tdb, &existing, &error)) {
+    PrintMessage(error);
+    return 1;
+  }
+  int replaced = 0;
+  for (const NamedTool& t : tools) {
+    for (const std::string& name : existing) replaced += name == t.first ? 1 : 0;
+  }
+  if (!PutTools(tdb, tools, &error)) {
+    PrintMessage(error);
+    return 1;
+  }
+  std::printf("imported %zu tools into %s (%d replaced)\n", tools.size(), tdb.path.c_str(),
+              replaced);
+  return 0;
+}
+
+int List(const ParsedCommand& cmd) {
+  ToolDatabase tdb;
+  if (!Open(tdb, cmd, OpenMode::MustExist)) return 2;
+  std::vector<NamedTool> tools;
+  if (!ReadAll(tdb, &tools)) return 1;
+  std::printf("%-16s %-5s %10s  %s\n", "name", "kind", "dim0", "copies: T/D used of life");
+  for (const auto& [name, t] : tools) {
+    std::string copies;
+    for (int i = 0; i < kToolCopies; ++i) {
+      if (t.copyT[i] < 0) continue;
+      char text[96];
+      std::snprintf(text, sizeof text, "%sT%d/D%d %g of %g", copies.empty() ? "" : ", ", t.copyT[i],
+                    t.copyD[i] < 0 ? t.copyT[i] : t.copyD[i], t.copyUsed[i], t.copyLife[i]);
+      copies += text;
+    }
+    std::printf("%-16s %-5s %10g  %s\n", DisplayText(name).c_str(), KindName(t.kind).c_str(),
+                t.dim0, copies.empty() ? "(none)" : copies.c_str());
+  }
+  return 0;
+}
+
+int Show(const ParsedCommand& cmd) {
+  if (cmd.positional.size() != 2) return UsageError(kToolsSpec, "tools show takes one tool name");
+  ToolDatabase tdb;
+  if (!Open(tdb, cmd, OpenMode::MustExist)) return 2;
+  TOutil t;
+  std::string error;
+  int found = GetTool(tdb, cmd.positional[1], &t, &error);
+  if (found < 0) {
+    PrintMessage(error);
+    return 1;
+  }
+  if (found == 0) {
+    PrintMessage("no tool " + cmd.positional[1] + " in " + tdb.path);
+    return 1;
+  }
+  std::printf("%-16s %s\n", "name", DisplayText(cmd.positional[1]).c_str());
+  for (const ToolField& f : kToolFields) {
+    std::string value = f.offset == offsetof(TOutil, kind)
+                            ? std::to_string(t.kind) + " (" + KindName(t.kind) + ")"
+                        : f.type == ToolFieldType::Integer ? std::to_string(ToolInteger(t, f))
+                        : f.type == ToolFieldType::Real    ? JsonNumber(ToolReal(t, f))
+                                                           : DisplayText(ToolText(t, f));
+    std::printf("%-16s %-24s # %s\n", f.name, value.c_str(), f.meaning);
+  }
+  std::printf("\ncopy      T      D          life          used\n");
+  for (int i = 0; i < kToolCopies; ++i) {
+    if (t.copyT[i] < 0) continue;
+    std::printf("%4d %6d %6d %13g %13g\n", i, t.copyT[i], t.copyD[i], t.copyLife[i], t.copyUsed[i]);
+  }
+  if (t.toolStepCount > 0) {
+    std::printf("\nstep         depth        radius\n");
+    for (int i = 0; i < t.toolStepCount && i < kToolSteps; ++i) {
+      std::printf("%4d %13g %13g\n", i, t.toolSteps[i].z, t.toolSteps[i].r);
+    }
+  }
+  return 0;
+}
+
+int Export(const ParsedCommand& cmd) {
+  ToolDatabase tdb;
+  if (!Open(tdb, cmd, OpenMode::MustExist)) return 2;
+  std::vector<NamedTool> tools;
+  if (!ReadAll(tdb, &tools)) return 1;
+  std::string text = ToolFileText(tools);
+  std::string output = OptionValue(cmd, "--output", "");
+  std::FILE* out = output.empty() ? stdout : std::fopen(output.c_str(), "wb");
+  if (out == nullptr) {
+    PrintMessage("cannot write " + output);
+    return 1;
+  }
+  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  ok = (out == stdout ? std::fflush(out) == 0 : std::fclose(out) == 0) && ok;
+  if (!ok) PrintMessage("cannot write " + (output.empty() ? std::string("the tool file") : output));
+  return ok ? 0 : 1;
+}
+
+struct ToolsAction {
+  const char* name;
+  int (*run)(const ParsedCommand& cmd);
+};
+
+constexpr ToolsAction kToolsActions[] = {
+    {"import", Import}, {"list", List}, {"show", Show}, {"export", Export}};
+
+}  // namespace
+
+int RunToolsCommand(int argc, char** argv) {
+  ParsedCommand cmd;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, kToolsSpec, &cmd, &error)) return UsageError(kToolsSpec, error);
+  if (cmd.help) {
+    PrintCommandHelp(kToolsSpec, stdout);
+    return 0;
+  }
+  if (cmd.positional.empty())
+    return UsageError(kToolsSpec, "say what to do: import, list, show or export");
+  for (const ToolsAction& action : kToolsActions) {
+    if (cmd.positional[0] == action.name) return action.run(cmd);
+  }
+  return UsageError(kToolsSpec, "unknown tools action " + cmd.positional[0]);
+}
+
+}  // namespace usipost::cli

@@ -1,0 +1,49 @@
+// Turning a G-code program into a job file, for `usipost import` and for `usipost export` given
+// a program: the import runs with the job writer as its sink, and a program given to export is
+// imported into a temporary folder that lives as long as the export.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/jobs/gcode_job_writer.h"
+#include "gcode/program_state.h"
+#include "memhost/memory_host.h"
+
+namespace usipost::cli {
+
+struct ProgramImport {
+  std::string programPath;  // the G-code program
+  std::string jobPath;      // the job file to write
+  gcode::ImportOptions options;
+  long long recordsThreshold = kDefaultRecordsThreshold;
+  // Filled by ImportProgramToJob:
+  gcode::ImportCounts counts;
+  std::vector<std::string> recordFiles;  // record files written beside the job
+};
+
+// Exit statuses of an import: 0 imported, 1 the job could not be written, 2 the program cannot
+// be imported. `error` is "PROGRAM:LINE:COLUMN: what" for a fault in the program.
+int ImportProgramToJob(ProgramImport& import, std::string* error);
+
+// The summary of an import, a few lines for people.
+std::string ImportSummary(const ProgramImport& import);
+
+// True when the file's first bytes are a G-code program rather than a JSON job.
+bool IsProgramFile(const std::string& path);
+
+// A job imported from a program into a temporary folder, removed with it.
+struct TemporaryJob {
+  std::string dir;  // empty when none was made
+  TemporaryJob() = default;
+  TemporaryJob(const TemporaryJob&) = delete;
+  TemporaryJob& operator=(const TemporaryJob&) = delete;
+  ~TemporaryJob();
+};
+
+// Reads a job file, or imports a program (recognised by its content) with the default options
+// and reads the job made from it. Exit statuses as for ImportProgramToJob (0: read).
+int ReadJobOrProgram(const std::string& path, memhost::MemJob* job, TemporaryJob* temporary,
+                     std::string* error);
+
+}  // namespace usipost::cli

@@ -1,0 +1,305 @@
+// Output files on disk: names from the pattern, hidden temporary files written through a 1 MiB
+// buffer, written back to disk as they grow, flushed on close, and renamed to their final names
+// once the export succeeded.
+#include "cli/publishing/output_publisher.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/reporting/host_messages.h"
+
+namespace usipost::cli {
+namespace {
+
+constexpr std::size_t kWriteBufferBytes = 1 << 20;
+// Write-back of the file is started every this many bytes, so that the disk writes while the
+// module converts and the fsync on close finds little left to do.
+constexpr long long kWriteBackBytes = 8 << 20;
+constexpr std::size_t kLongestName = 240;  // leaves room for the temporary name's additions
+
+struct Placeholder {
+  std::string_view name;  // as written in braces
+  int which;              // 0 job, 1 n, 2 ext
+};
+
+constexpr Placeholder kPlaceholders[] = {{"job", 0}, {"n", 1}, {"ext", 2}};
+
+std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+int Fail(OutputPublisher& p, const std::string& text) {
+  ++p.failures;
+  PrintMessage(text);
+  return 0;
+}
+
+// Writes all of data, however the system splits it.
+bool WriteAll(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Copies one write into the buffer. Most writes are a machine record of 8 to 16 bytes: two
+// overlapping 8-byte copies of known size take them without a library call.
+inline void CopyWrite(char* to, const char* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
+// Starts writing what the file holds to disk without waiting for it; only a hint, so a file
+// system that cannot is no failure (the fsync on close makes the file durable either way).
+void StartWriteBack(PendingFile& f) {
+  if (f.written - f.writeBackFrom < kWriteBackBytes) return;
+  ::sync_file_range(f.fd, f.writeBackFrom, f.written - f.writeBackFrom, SYNC_FILE_RANGE_WRITE);
+  f.writeBackFrom = f.written;
+}
+
+bool Flush(PendingFile& f) {
+  bool ok = WriteAll(f.fd, f.buffer.data(), f.buffered);
+  f.written += static_cast<long long>(f.buffered);
+  f.buffered = 0;
+  if (ok) StartWriteBack(f);
+  return ok;
+}
+
+void CloseQuietly(PendingFile& f) {
+  if (f.listing.file != nullptr) CloseListing(f.listing);
+  if (f.fd >= 0) ::close(f.fd);
+  f.fd = -1;
+  f.buffer.clear();
+  f.buffer.shrink_to_fit();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+mode_t FileMode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Adds the files up to `file`, named by the pattern.
+[[gnu::noinline]] void AddFilesUpTo(OutputPublisher& p, int file) {
+  while (static_cast<int>(p.files.size()) <= file) {
+    int n = static_cast<int>(p.files.size()) + 1;
+    PendingFile f;
+    f.name = OutputFileName(p.options.pattern, p.jobName, n, p.options.extension);
+    f.finalPath = p.options.dir + "/" + f.name;
+    p.files.push_back(std::move(f));
+  }
+}
+
+// Runs on every write: the file is almost always there already.
+PendingFile& FileAt(OutputPublisher& p, int file) {
+  if (static_cast<std::size_t>(file) >= p.files.size()) AddFilesUpTo(p, file);
+  return p.files[static_cast<std::size_t>(file)];
+}
+
+std::string SinkFileName(void* context, int file) {
+  return FileAt(*static_cast<OutputPublisher*>(context), file).finalPath;
+}
+
+int SinkOpen(void* context, int file) {
+  OutputPublisher& p = *static_cast<OutputPublisher*>(context);
+  PendingFile& f = FileAt(p, file);
+  if (f.name.size() > kLongestName) return Fail(p, "output name too long: " + f.name);
+  for (int k = 0; k < file; ++k) {
+    if (p.files[static_cast<std::size_t>(k)].name == f.name) {
+      return Fail(p, "output files " + std::to_string(k + 1) + " and " + std::to_string(file + 1) +
+                         " would both be " + f.finalPath + "; put {n} in the name pattern");
+    }
+  }
+  if (!p.options.force && Exists(f.finalPath)) {
+    return Fail(p, f.finalPath + " already exists; use --force to replace it");
+  }
+  if (p.options.listing && !p.options.force && Exists(ListingPathFor(f.finalPath))) {
+    return Fail(p, ListingPathFor(f.finalPath) + " already exists; use --force to replace it");
+  }
+  std::string temp = p.options.dir + "/." + f.name + ".XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(p, SystemError("cannot create a file in " + p.options.dir));
+  ::fchmod(fd, FileMode());
+  f.tempPath = temp;
+  f.fd = fd;
+  f.buffer.resize(kWriteBufferBytes);
+  f.buffered = 0;
+  if (p.options.listing) {
+    f.tempListing = ListingPathFor(temp);
+    if (!OpenListing(f.listing, f.tempListing, p.options.blockEnd)) {
+      return Fail(p, SystemError("cannot create " + f.tempListing));
+    }
+  }
+  return 1;
+}
+
+int SinkWrite(void* context, int file, const char* data, int length) {
+  OutputPublisher& p = *static_cast<OutputPublisher*>(context);
+  PendingFile& f = FileAt(p, file);
+  if (f.fd < 0) return 0;
+  std::size_t n = static_cast<std::size_t>(length);
+  if (f.buffered + n > f.buffer.size() && !Flush(f)) {
+    return Fail(p, SystemError("cannot write " + f.tempPath));
+  }
+  if (n >= f.buffer.size()) {
+    if (!WriteAll(f.fd, data, n)) return Fail(p, SystemError("cannot write " + f.tempPath));
+    f.written += length;
+  } else {
+    CopyWrite(f.buffer.data() + f.buffered, data, n);
+    f.buffered += n;
+  }
+  f.bytes += length;
+  if (f.listing.file != nullptr) AddListingWrite(f.listing, data, length);
+  return 1;
+}
+
+int SinkClose(void* context, int file) {
+  OutputPublisher& p = *static_cast<OutputPublisher*>(context);
+  PendingFile& f = FileAt(p, file);
+  if (f.fd < 0) return 0;
+  bool ok = Flush(f) && ::fsync(f.fd) == 0;
+  std::string error = ok ? "" : SystemError("cannot write " + f.tempPath);
+  ok = ::close(f.fd) == 0 && ok;
+  if (!ok && error.empty()) error = SystemError("cannot write " + f.tempPath);
+  f.fd = -1;
+  f.buffer.clear();
+  f.buffer.shrink_to_fit();
+  if (!ok) return Fail(p, error);
+  if (f.listing.file != nullptr && !CloseListing(f.listing)) {
+    return Fail(p, "cannot write " + f.tempListing);
+  }
+  f.complete = true;
+  return 1;
+}
+
+// Renames without replacing an existing file (where the file system cannot, by a hard link).
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+}  // namespace
+
+std::string CheckNamePattern(std::string_view pattern) {
+  if (pattern.empty()) return "the name pattern is empty";
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    if (c == '/') return "the name pattern names a file, not a path: no '/'";
+    if (c == '}') return "unexpected '}' in the name pattern";
+    if (c != '{') continue;
+    std::size_t end = pattern.find('}', i);
+    if (end == std::string_view::npos) return "a '{' in the name pattern is not closed";
+    std::string_view name = pattern.substr(i + 1, end - i - 1);
+    bool known = false;
+    for (const Placeholder& ph : kPlaceholders) known = known || ph.name == name;
+    if (!known)
+      return "unknown {" + std::string(name) + "} in the name pattern: use {job}, {n}, {ext}";
+    i = end;
+  }
+  return "";
+}
+
+std::string SafeNamePart(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    unsigned char b = static_cast<unsigned char>(c);
+    out += c == '/' || c == '\\' || b < 0x20 || b == 0x7F ? '_' : c;
+  }
+  return out;
+}
+
+std::string OutputFileName(std::string_view pattern, std::string_view jobName, int n,
+                           std::string_view extension) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    std::size_t end = pattern[i] == '{' ? pattern.find('}', i) : std::string_view::npos;
+    if (end == std::string_view::npos) {
+      out += pattern[i];
+      continue;
+    }
+    std::string_view name = pattern.substr(i + 1, end - i - 1);
+    if (name == "job") out += jobName;
+    if (name == "n") out += std::to_string(n);
+    if (name == "ext") out += extension;
+    i = end;
+  }
+  out = SafeNamePart(out);
+  if (out.empty() || out[0] == '.') out.insert(0, "_");
+  return out;
+}
+
+memhost::OutputSink MakeOutputSink(OutputPublisher& publisher) {
+  return memhost::OutputSink{&publisher, SinkFileName, SinkOpen, SinkWrite, SinkClose};
+}
+
+int PublishOutputs(OutputPublisher& p, std::vector<std::string>* published) {
+  int ok = 1;
+  for (PendingFile& f : p.files) {
+    if (f.tempPath.empty()) continue;
+    if (!f.complete) {
+      ok = Fail(p, f.finalPath + " was never finished; kept at " + f.tempPath);
+      continue;
+    }
+    bool renamed = p.options.force ? ::rename(f.tempPath.c_str(), f.finalPath.c_str()) == 0
+                                   : RenameNoReplace(f.tempPath, f.finalPath);
+    if (!renamed) {
+      ok = Fail(p, SystemError("cannot publish " + f.finalPath) + "; kept at " + f.tempPath);
+      continue;
+    }
+    f.tempPath.clear();
+    published->push_back(f.finalPath);
+    if (f.tempListing.empty()) continue;
+    std::string listing = ListingPathFor(f.finalPath);
+    bool listed = p.options.force ? ::rename(f.tempListing.c_str(), listing.c_str()) == 0
+                                  : RenameNoReplace(f.tempListing, listing);
+    if (!listed) {
+      ok = Fail(p, SystemError("cannot publish " + listing) + "; kept at " + f.tempListing);
+      continue;
+    }
+    f.tempListing.clear();
+  }
+  // The renames reach the disk with the folder.
+  int dir = ::open(p.options.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return ok;
+}
+
+std::vector<std::string> KeepPartialOutputs(OutputPublisher& p) {
+  std::vector<std::string> kept;
+  for (PendingFile& f : p.files) {
+    if (f.fd >= 0) Flush(f);  // what the module wrote is kept whole, for a look
+    CloseQuietly(f);
+    if (!f.tempPath.empty()) kept.push_back(f.tempPath);
+  }
+  return kept;
+}
+
+long long OutputBytes(const OutputPublisher& p) {
+  long long total = 0;
+  for (const PendingFile& f : p.files) total += f.bytes;
+  return total;
+}
+
+}  // namespace usipost::cli

@@ -1,0 +1,43 @@
+// Messages on stderr: text conversion from the module's Latin-1 and the one-line form.
+#include "cli/reporting/host_messages.h"
+#include "cli/reporting/utf8.h"
+
+#include <cstdio>
+
+namespace usipost::cli {
+namespace {
+
+void (*beforeMessage)() = nullptr;
+
+}  // namespace
+
+std::string DisplayText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out += (b < 0x20 && b != '\t') || b == 0x7F ? '?' : static_cast<char>(b);
+    } else if (std::size_t n = Utf8SequenceLength(text, i)) {
+      out.append(text.substr(i, n));
+      i += n - 1;
+    } else if (b < 0xA0) {
+      out += '?';  // Latin-1 control characters
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+void PrintMessage(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  if (beforeMessage != nullptr) beforeMessage();
+  std::string line = "usipost: " + DisplayText(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void SetBeforeMessage(void (*clear)()) { beforeMessage = clear; }
+
+}  // namespace usipost::cli

@@ -1,0 +1,135 @@
+// Escaping and quoting of texts for the decode, check and keys commands.
+#include "cli/reporting/text_escape.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <type_traits>
+
+namespace usipost::cli {
+namespace {
+
+void AppendLatin1(std::string& out, unsigned char c) {
+  out += static_cast<char>(0xC0 | (c >> 6));
+  out += static_cast<char>(0x80 | (c & 0x3F));
+}
+
+// The escapes that profile texts and JSON strings write alike; null for any other byte.
+const char* CommonEscape(unsigned char c) {
+  switch (c) {
+    case '\\': return "\\\\";
+    case '\r': return "\\r";
+    case '\n': return "\\n";
+    case '\t': return "\\t";
+    case '\b': return "\\b";
+    case '\f': return "\\f";
+    default: return nullptr;
+  }
+}
+
+// The shortest text that reads back as the same value: plain decimals where the value is neither
+// tiny nor huge (a program listing reads 1000 better than 1e+03), else the fewest digits of %g.
+template <typename T>
+std::string ShortestText(T value, double plainBelow, int maxDecimals, int maxDigits) {
+  char text[64];
+  const auto readsBack = [&] {
+    if constexpr (std::is_same_v<T, float>) return std::strtof(text, nullptr) == value;
+    return std::strtod(text, nullptr) == value;
+  };
+  const double v = static_cast<double>(value);
+  const double a = std::fabs(v);
+  if (std::isfinite(v) && (a == 0.0 || (a >= 1e-5 && a < plainBelow))) {
+    for (int decimals = 0; decimals <= maxDecimals; ++decimals) {
+      std::snprintf(text, sizeof text, "%.*f", decimals, v);
+      if (readsBack()) return text;
+    }
+  }
+  for (int digits = 1; digits <= maxDigits; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    if (readsBack()) break;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string Latin1ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) {
+      AppendLatin1(out, c);
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string EscapeText(std::string_view bytes, bool latin1AsUtf8) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (const char* escape = CommonEscape(c)) {
+      out += escape;
+    } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && !latin1AsUtf8)) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\%03u", static_cast<unsigned>(c));
+      out += code;
+    } else if (c >= 0x80) {
+      AppendLatin1(out, c);
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string JsonStringFromLatin1(std::string_view bytes) {
+  std::string out = "\"";
+  for (char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '"') {
+      out += "\\\"";
+    } else if (const char* escape = CommonEscape(c)) {
+      out += escape;
+    } else if (c < 0x20 || c == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
+      out += code;
+    } else if (c >= 0x80) {
+      AppendLatin1(out, c);
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string FloatText(float value) { return ShortestText(value, 1e9, 12, 9); }
+
+std::string JsonNumber(float value) {
+  return std::isfinite(value) ? FloatText(value) : std::string("null");
+}
+
+std::string DoubleText(double value) { return ShortestText(value, 1e15, 17, 17); }
+
+std::string Plural(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace usipost::cli

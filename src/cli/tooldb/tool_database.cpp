@@ -1,0 +1,494 @@
+// The tool database's SQL: the schema, reading and writing one tool's rows, the save that merges
+// the module's record into what is stored, and the store functions of the reference host. Every
+// statement is prepared with bound parameters; the column names come from the constant table
+// of tool_fields.h, never from data.
+#include "cli/tooldb/tool_database.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/reporting/host_messages.h"
+#include "cli/tooldb/tool_fields.h"
+#include "cli/tooldb/tool_radius.h"
+
+namespace usipost::cli {
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+}  // namespace
+
+// A prepared statement, finalized when it goes out of scope.
+struct Statement {
+  sqlite3_stmt* stmt = nullptr;
+  Statement() = default;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(stmt); }
+};
+
+// Statements are prepared once per connection and kept with it.
+struct ToolStatements {
+  Statement selectTool, selectCopies, selectSteps, upsertTool, deleteCopies, insertCopy,
+      deleteSteps, insertStep, listNames;
+};
+
+namespace {
+
+const char* ColumnType(ToolFieldType type) {
+  return type == ToolFieldType::Integer ? "INTEGER NOT NULL DEFAULT 0"
+         : type == ToolFieldType::Real  ? "REAL NOT NULL DEFAULT 0"
+                                        : "TEXT NOT NULL DEFAULT ''";
+}
+
+std::string CreateToolsTableSql() {
+  std::string sql = "CREATE TABLE tools (name TEXT PRIMARY KEY NOT NULL";
+  for (const ToolField& f : kToolFields)
+    sql += std::string(", ") + f.name + " " + ColumnType(f.type);
+  return sql + ")";
+}
+
+constexpr const char* kCreateCopiesSql =
+    "CREATE TABLE tool_copies (tool TEXT NOT NULL REFERENCES tools(name) ON DELETE CASCADE, "
+    "copy INTEGER NOT NULL CHECK (copy BETWEEN 0 AND 9), t INTEGER NOT NULL, d INTEGER NOT NULL, "
+    "life REAL NOT NULL, used REAL NOT NULL, PRIMARY KEY (tool, copy))";
+constexpr const char* kCreateStepsSql =
+    "CREATE TABLE tool_steps (tool TEXT NOT NULL REFERENCES tools(name) ON DELETE CASCADE, "
+    "step INTEGER NOT NULL CHECK (step BETWEEN 0 AND 19), depth REAL NOT NULL, "
+    "radius REAL NOT NULL, PRIMARY KEY (tool, step))";
+
+std::string SelectToolSql() {
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < kToolFieldCount; ++i)
+    sql += (i ? ", " : "") + std::string(kToolFields[i].name);
+  return sql + " FROM tools WHERE name = ?1";
+}
+
+std::string UpsertToolSql() {
+  std::string columns = "name", values = "?1", updates;
+  for (std::size_t i = 0; i < kToolFieldCount; ++i) {
+    columns += std::string(", ") + kToolFields[i].name;
+    values += ", ?" + std::to_string(i + 2);
+    updates +=
+        (i ? ", " : "") + std::string(kToolFields[i].name) + " = excluded." + kToolFields[i].name;
+  }
+  return "INSERT INTO tools (" + columns + ") VALUES (" + values +
+         ") ON CONFLICT(name) DO UPDATE SET " + updates;
+}
+
+int Prepare(sqlite3* db, const std::string& sql, Statement& s) {
+  if (s.stmt != nullptr) {
+    sqlite3_reset(s.stmt);
+    sqlite3_clear_bindings(s.stmt);
+    return SQLITE_OK;
+  }
+  return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s.stmt, nullptr);
+}
+
+std::string ErrorText(const ToolDatabase& tdb, const std::string& what) {
+  int code = sqlite3_errcode(tdb.db) & 0xff;
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+    char waited[32];
+    std::snprintf(waited, sizeof waited, "%g", tdb.timeoutMs / 1000.0);
+    return "tool database " + tdb.path + " stayed locked for more than " + waited +
+           " s (another program is writing it); " + what + " failed";
+  }
+  if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+    return "tool database " + tdb.path + " is damaged or not a database (" +
+           sqlite3_errmsg(tdb.db) + "); " + what + " failed";
+  }
+  return "tool database " + tdb.path + ": " + what + " failed: " + sqlite3_errmsg(tdb.db);
+}
+
+int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+void Rollback(sqlite3* db) {
+  if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
+}
+
+std::string_view ColumnText(sqlite3_stmt* s, int column) {
+  const unsigned char* text = sqlite3_column_text(s, column);
+  if (text == nullptr) return {};
+  return {reinterpret_cast<const char*>(text),
+          static_cast<std::size_t>(sqlite3_column_bytes(s, column))};
+}
+
+void BindName(sqlite3_stmt* s, int index, const std::string& name) {
+  sqlite3_bind_text(s, index, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+}
+
+// Reads one tool's rows; *found says whether the tool exists.
+int ReadToolRows(sqlite3* db, ToolStatements* statements, const std::string& name, TOutil* t,
+                 bool* found) {
+  ToolStatements& st = *statements;
+  *t = EmptyTool();
+  int rc = Prepare(db, SelectToolSql(), st.selectTool);
+  if (rc != SQLITE_OK) return rc;
+  BindName(st.selectTool.stmt, 1, name);
+  rc = sqlite3_step(st.selectTool.stmt);
+  *found = rc == SQLITE_ROW;
+  if (rc == SQLITE_DONE) return SQLITE_OK;
+  if (rc != SQLITE_ROW) return rc;
+  for (std::size_t i = 0; i < kToolFieldCount; ++i) {
+    const ToolField& f = kToolFields[i];
+    int col = static_cast<int>(i);
+    if (f.type == ToolFieldType::Integer)
+      SetToolInteger(*t, f, sqlite3_column_int(st.selectTool.stmt, col));
+    if (f.type == ToolFieldType::Real)
+      SetToolReal(*t, f, sqlite3_column_double(st.selectTool.stmt, col));
+    if (f.type == ToolFieldType::Text64) SetToolText(*t, f, ColumnText(st.selectTool.stmt, col));
+  }
+  sqlite3_reset(st.selectTool.stmt);
+
+  rc = Prepare(db, "SELECT copy, t, d, life, used FROM tool_copies WHERE tool = ?1 ORDER BY copy",
+               st.selectCopies);
+  if (rc != SQLITE_OK) return rc;
+  BindName(st.selectCopies.stmt, 1, name);
+  while ((rc = sqlite3_step(st.selectCopies.stmt)) == SQLITE_ROW) {
+    int i = sqlite3_column_int(st.selectCopies.stmt, 0);
+    if (i < 0 || i >= kToolCopies) continue;
+    t->copyT[i] = sqlite3_column_int(st.selectCopies.stmt, 1);
+    t->copyD[i] = sqlite3_column_int(st.selectCopies.stmt, 2);
+    t->copyLife[i] = sqlite3_column_double(st.selectCopies.stmt, 3);
+    t->copyUsed[i] = sqlite3_column_double(st.selectCopies.stmt, 4);
+  }
+  sqlite3_reset(st.selectCopies.stmt);
+  if (rc != SQLITE_DONE) return rc;
+
+  rc = Prepare(db, "SELECT depth, radius FROM tool_steps WHERE tool = ?1 ORDER BY step",
+               st.selectSteps);
+  if (rc != SQLITE_OK) return rc;
+  BindName(st.selectSteps.stmt, 1, name);
+  t->toolStepCount = 0;
+  while ((rc = sqlite3_step(st.selectSteps.stmt)) == SQLITE_ROW && t->toolStepCount < kToolSteps) {
+    t->toolSteps[t->toolStepCount].z = sqlite3_column_double(st.selectSteps.stmt, 0);
+    t->toolSteps[t->toolStepCount].r = sqlite3_column_double(st.selectSteps.stmt, 1);
+    ++t->toolStepCount;
+  }
+  sqlite3_reset(st.selectSteps.stmt);
+  return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+int StepDone(sqlite3_stmt* s) {
+  int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Writes one tool's rows, replacing what was stored under its name.
+int WriteToolRows(sqlite3* db, ToolStatements* statements, const std::string& name,
+                  const TOutil& t) {
+  ToolStatements& st = *statements;
+  int rc = Prepare(db, UpsertToolSql(), st.upsertTool);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_stmt* s = st.upsertTool.stmt;
+  BindName(s, 1, name);
+  for (std::size_t i = 0; i < kToolFieldCount; ++i) {
+    const ToolField& f = kToolFields[i];
+    int at = static_cast<int>(i) + 2;
+    if (f.type == ToolFieldType::Integer) sqlite3_bind_int64(s, at, ToolInteger(t, f));
+    if (f.type == ToolFieldType::Real) sqlite3_bind_double(s, at, ToolReal(t, f));
+    if (f.type == ToolFieldType::Text64) BindName(s, at, ToolText(t, f));
+  }
+  if ((rc = StepDone(s)) != SQLITE_OK) return rc;
+
+  if ((rc = Prepare(db, "DELETE FROM tool_copies WHERE tool = ?1", st.deleteCopies)) != SQLITE_OK)
+    return rc;
+  BindName(st.deleteCopies.stmt, 1, name);
+  if ((rc = StepDone(st.deleteCopies.stmt)) != SQLITE_OK) return rc;
+  for (int i = 0; i < kToolCopies; ++i) {
+    rc = Prepare(
+        db,
+        "INSERT INTO tool_copies (tool, copy, t, d, life, used) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+        st.insertCopy);
+    if (rc != SQLITE_OK) return rc;
+    s = st.insertCopy.stmt;
+    BindName(s, 1, name);
+    sqlite3_bind_int(s, 2, i);
+    sqlite3_bind_int(s, 3, t.copyT[i]);
+    sqlite3_bind_int(s, 4, t.copyD[i]);
+    sqlite3_bind_double(s, 5, t.copyLife[i]);
+    sqlite3_bind_double(s, 6, t.copyUsed[i]);
+    if ((rc = StepDone(s)) != SQLITE_OK) return rc;
+  }
+
+  if ((rc = Prepare(db, "DELETE FROM tool_steps WHERE tool = ?1", st.deleteSteps)) != SQLITE_OK)
+    return rc;
+  BindName(st.deleteSteps.stmt, 1, name);
+  if ((rc = StepDone(st.deleteSteps.stmt)) != SQLITE_OK) return rc;
+  int steps = std::clamp(t.toolStepCount, 0, kToolSteps);
+  for (int i = 0; i < steps; ++i) {
+    rc = Prepare(db, "INSERT INTO tool_steps (tool, step, depth, radius) VALUES (?1, ?2, ?3, ?4)",
+                 st.insertStep);
+    if (rc != SQLITE_OK) return rc;
+    s = st.insertStep.stmt;
+    BindName(s, 1, name);
+    sqlite3_bind_int(s, 2, i);
+    sqlite3_bind_double(s, 3, t.toolSteps[i].z);
+    sqlite3_bind_double(s, 4, t.toolSteps[i].r);
+    if ((rc = StepDone(s)) != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
+}
+
+bool SameBytes(const TOutil& a, const TOutil& b, std::size_t offset, std::size_t size) {
+  return std::memcmp(reinterpret_cast<const char*>(&a) + offset,
+                     reinterpret_cast<const char*>(&b) + offset, size) == 0;
+}
+
+bool SameSteps(const TOutil& a, const TOutil& b) {
+  if (a.toolStepCount != b.toolStepCount) return false;
+  int n = std::clamp(a.toolStepCount, 0, kToolSteps);
+  return std::memcmp(a.toolSteps, b.toolSteps, sizeof(ToolStep) * static_cast<std::size_t>(n)) == 0;
+}
+
+// What to store: the stored record S, with every member the module changed since it read B taken
+// from its record R, and the wear it cut since then added to S's.
+TOutil MergeToolRecord(const TOutil& stored, const TOutil& read, const TOutil& record,
+                       std::vector<double>* booked) {
+  TOutil m = stored;
+  for (const ToolField& f : kToolFields) {
+    if (!SameBytes(record, read, f.offset, ToolFieldSize(f))) {
+      std::memcpy(reinterpret_cast<char*>(&m) + f.offset,
+                  reinterpret_cast<const char*>(&record) + f.offset, ToolFieldSize(f));
+    }
+  }
+  for (int i = 0; i < kToolCopies; ++i) {
+    if (record.copyT[i] != read.copyT[i]) m.copyT[i] = record.copyT[i];
+    if (record.copyD[i] != read.copyD[i]) m.copyD[i] = record.copyD[i];
+    if (!SameBytes(record, read, offsetof(TOutil, copyLife) + 8 * i, 8))
+      m.copyLife[i] = record.copyLife[i];
+    double cut = record.copyUsed[i] - read.copyUsed[i];
+    if (cut != 0) {
+      m.copyUsed[i] = stored.copyUsed[i] + cut;
+      (*booked)[static_cast<std::size_t>(i)] += cut;
+    }
+  }
+  if (!SameSteps(record, read)) {
+    m.toolStepCount = record.toolStepCount;
+    std::memcpy(m.toolSteps, record.toolSteps, sizeof m.toolSteps);
+  }
+  return m;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Creates the tables of an empty database, or checks those of an existing one.
+int CheckSchema(ToolDatabase& tdb, OpenMode mode, std::string* error) {
+  Statement s;
+  int version = -1, tables = 0;
+  int rc = sqlite3_prepare_v2(tdb.db, "PRAGMA user_version", -1, &s.stmt, nullptr);
+  if (rc == SQLITE_OK && (rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+    version = sqlite3_column_int(s.stmt, 0);
+    rc = SQLITE_OK;
+  }
+  Statement count;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_prepare_v2(tdb.db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1,
+                            &count.stmt, nullptr);
+  }
+  if (rc == SQLITE_OK && (rc = sqlite3_step(count.stmt)) == SQLITE_ROW) {
+    tables = sqlite3_column_int(count.stmt, 0);
+    rc = SQLITE_OK;
+  }
+  if (rc != SQLITE_OK) {
+    *error = ErrorText(tdb, "opening it");
+    return 0;
+  }
+  if (version == kSchemaVersion) return 1;
+  if (version != 0 || tables != 0 || mode != OpenMode::Create) {
+    *error = tdb.path + " is not a usipost tool database (schema version " +
+             std::to_string(version) + ", " + std::to_string(tables) + " tables)";
+    return 0;
+  }
+  Exec(tdb.db, "PRAGMA journal_mode = WAL");
+  std::string tools = CreateToolsTableSql();
+  if (Exec(tdb.db, "BEGIN IMMEDIATE") != SQLITE_OK || Exec(tdb.db, tools.c_str()) != SQLITE_OK ||
+      Exec(tdb.db, kCreateCopiesSql) != SQLITE_OK || Exec(tdb.db, kCreateStepsSql) != SQLITE_OK ||
+      Exec(tdb.db, "PRAGMA user_version = 1") != SQLITE_OK || Exec(tdb.db, "COMMIT") != SQLITE_OK) {
+    *error = ErrorText(tdb, "creating its tables");
+    Rollback(tdb.db);
+    return 0;
+  }
+  return 1;
+}
+
+int StoreGet(void* context, const char* name, TOutil* record) {
+  ToolDatabase& tdb = *static_cast<ToolDatabase*>(context);
+  std::string error;
+  int found = GetTool(tdb, name, record, &error);
+  if (found < 0) {
+    ++tdb.failures;
+    PrintMessage(error);
+  }
+  return found > 0 ? 1 : 0;
+}
+
+int StoreSave(void* context, const char* name, const TOutil* record) {
+  ToolDatabase& tdb = *static_cast<ToolDatabase*>(context);
+  std::string error;
+  if (SaveTool(tdb, name, *record, &error)) return 1;
+  ++tdb.failures;
+  PrintMessage(error);
+  return 0;
+}
+
+double StoreRadius(void*, const TOutil* record, double depth) {
+  return ToolRadiusAtDepth(*record, depth);
+}
+
+}  // namespace
+
+int OpenToolDatabase(ToolDatabase& tdb, const std::string& path, OpenMode mode, int timeoutMs,
+                     std::string* error) {
+  CloseToolDatabase(tdb);
+  tdb.path = path;
+  tdb.timeoutMs = timeoutMs;
+  if (mode == OpenMode::MustExist && !FileExists(path)) {
+    *error = "tool database " + path +
+             " does not exist; create it with: usipost tools import TOOLS.json --db " + path;
+    return 0;
+  }
+  int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
+  if (sqlite3_open_v2(path.c_str(), &tdb.db, flags, nullptr) != SQLITE_OK) {
+    *error = std::string(mode == OpenMode::Create ? "cannot create or open" : "cannot open") +
+             " tool database " + path + ": " +
+             (tdb.db ? sqlite3_errmsg(tdb.db) : "out of memory");
+    CloseToolDatabase(tdb);
+    return 0;
+  }
+  tdb.statements = new ToolStatements;
+  sqlite3_extended_result_codes(tdb.db, 1);
+  sqlite3_busy_timeout(tdb.db, timeoutMs);
+  Exec(tdb.db, "PRAGMA foreign_keys = ON");
+  if (!CheckSchema(tdb, mode, error)) {
+    CloseToolDatabase(tdb);
+    return 0;
+  }
+  return 1;
+}
+
+void CloseToolDatabase(ToolDatabase& tdb) {
+  delete tdb.statements;  // finalized before the connection closes
+  tdb.statements = nullptr;
+  if (tdb.db != nullptr) sqlite3_close_v2(tdb.db);
+  tdb.db = nullptr;
+}
+
+ToolDatabase::~ToolDatabase() { CloseToolDatabase(*this); }
+
+int GetTool(ToolDatabase& tdb, const std::string& name, TOutil* record, std::string* error) {
+  bool found = false;
+  int rc = Exec(tdb.db, "BEGIN");
+  if (rc == SQLITE_OK) rc = ReadToolRows(tdb.db, tdb.statements, name, record, &found);
+  if (rc == SQLITE_OK) rc = Exec(tdb.db, "COMMIT");
+  if (rc != SQLITE_OK) {
+    *error = ErrorText(tdb, "reading tool " + name);
+    Rollback(tdb.db);
+    return -1;
+  }
+  if (!found) return 0;
+  tdb.readAt[name] = *record;
+  return 1;
+}
+
+int SaveTool(ToolDatabase& tdb, const std::string& name, const TOutil& record, std::string* error) {
+  auto read = tdb.readAt.find(name);
+  std::vector<double> booked(kToolCopies, 0.0);
+  TOutil stored;
+  bool found = false;
+  int rc = Exec(tdb.db, "BEGIN IMMEDIATE");
+  if (rc == SQLITE_OK) rc = ReadToolRows(tdb.db, tdb.statements, name, &stored, &found);
+  if (rc == SQLITE_OK) {
+    // A tool this export never read, or one removed meanwhile, is stored as the module has it.
+    TOutil merged = found && read != tdb.readAt.end()
+                        ? MergeToolRecord(stored, read->second, record, &booked)
+                        : record;
+    rc = WriteToolRows(tdb.db, tdb.statements, name, merged);
+  }
+  if (rc == SQLITE_OK) rc = Exec(tdb.db, "COMMIT");
+  if (rc != SQLITE_OK) {
+    *error = ErrorText(tdb, "storing tool " + name);
+    Rollback(tdb.db);
+    return 0;
+  }
+  tdb.readAt[name] = record;
+  std::vector<double>& total = tdb.booked[name];
+  total.resize(kToolCopies, 0.0);
+  for (int i = 0; i < kToolCopies; ++i)
+    total[static_cast<std::size_t>(i)] += booked[static_cast<std::size_t>(i)];
+  return 1;
+}
+
+int PutTools(ToolDatabase& tdb, const std::vector<std::pair<std::string, TOutil>>& tools,
+             std::string* error) {
+  int rc = Exec(tdb.db, "BEGIN IMMEDIATE");
+  for (std::size_t i = 0; rc == SQLITE_OK && i < tools.size(); ++i) {
+    rc = WriteToolRows(tdb.db, tdb.statements, tools[i].first, tools[i].second);
+  }
+  if (rc == SQLITE_OK) rc = Exec(tdb.db, "COMMIT");
+  if (rc != SQLITE_OK) {
+    *error = ErrorText(tdb, "storing the tools");
+    Rollback(tdb.db);
+    return 0;
+  }
+  return 1;
+}
+
+int ListToolNames(ToolDatabase& tdb, std::vector<std::string>* names, std::string* error) {
+  ToolStatements& st = *tdb.statements;
+  int rc = Prepare(tdb.db, "SELECT name FROM tools ORDER BY name", st.listNames);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(st.listNames.stmt)) == SQLITE_ROW) {
+    names->emplace_back(ColumnText(st.listNames.stmt, 0));
+    rc = SQLITE_OK;
+  }
+  if (st.listNames.stmt != nullptr) sqlite3_reset(st.listNames.stmt);
+  if (rc != SQLITE_DONE) {
+    *error = ErrorText(tdb, "listing the tools");
+    return 0;
+  }
+  return 1;
+}
+
+int TakeBackWear(ToolDatabase& tdb, std::string* error) {
+  int rc = Exec(tdb.db, "BEGIN IMMEDIATE");
+  for (auto it = tdb.booked.begin(); rc == SQLITE_OK && it != tdb.booked.end(); ++it) {
+    TOutil stored;
+    bool found = false;
+    rc = ReadToolRows(tdb.db, tdb.statements, it->first, &stored, &found);
+    if (rc != SQLITE_OK || !found) continue;
+    for (int i = 0; i < kToolCopies; ++i)
+      stored.copyUsed[i] -= it->second[static_cast<std::size_t>(i)];
+    rc = WriteToolRows(tdb.db, tdb.statements, it->first, stored);
+  }
+  if (rc == SQLITE_OK) rc = Exec(tdb.db, "COMMIT");
+  if (rc != SQLITE_OK) {
+    *error = ErrorText(tdb, "taking back the wear booked");
+    Rollback(tdb.db);
+    return 0;
+  }
+  tdb.booked.clear();
+  return 1;
+}
+
+bool BookedWear(const ToolDatabase& tdb) {
+  for (const auto& [name, copies] : tdb.booked) {
+    for (double v : copies) {
+      if (v != 0) return true;
+    }
+  }
+  return false;
+}
+
+memhost::ToolStore MakeToolStore(ToolDatabase& tdb) {
+  return memhost::ToolStore{&tdb, StoreGet, StoreSave, StoreRadius};
+}
+
+}  // namespace usipost::cli

@@ -1,0 +1,31 @@
+// Drawing a program's geometry with cairo: the top view (X, Y) above the side view (X, Z) at one
+// scale in machine units, rapids dashed, feed moves solid, arc records marked at their end
+// points, one colour per toolpath or per depth pass, with the extents, a scale bar and a legend.
+// Writes SVG, PNG or PDF.
+#pragma once
+
+#include <string>
+
+#include "cli/views/program_plot.h"
+
+namespace usipost::cli {
+
+enum class PlotFormat { Svg, Png, Pdf };
+enum class ColourBy { Toolpath, Pass };
+
+struct PlotOptions {
+  PlotFormat format = PlotFormat::Svg;
+  ColourBy colourBy = ColourBy::Toolpath;
+  int width = 1200;   // pixels (PNG) or points (SVG, PDF)
+  int height = 900;
+  std::string title;  // shown at the top (the program's file name)
+};
+
+// The format named by a file's extension (.svg, .png, .pdf); false for any other.
+bool PlotFormatFor(const std::string& path, PlotFormat& format);
+
+// Draws `geometry` into the file at `path`; false with `error` when cairo could not write it.
+bool DrawProgram(const ProgramGeometry& geometry, const PlotOptions& options,
+                 const std::string& path, std::string& error);
+
+}  // namespace usipost::cli

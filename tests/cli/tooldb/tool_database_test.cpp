@@ -1,0 +1,239 @@
+// The SQLite tool database: wear booked by exports running at once is never lost, a locked,
+// missing or damaged database is told clearly, the tool file round-trips through import and
+// export, and the radius at a depth follows the steps, else the kind.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <string>
+
+#include "cli/tooldb/tool_database.h"
+#include "cli/tooldb/tool_file.h"
+#include "cli/tooldb/tool_radius.h"
+#include "memhost/memory_host.h"
+#include "support/cli_run.h"
+
+namespace usipost::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+TOutil ToolWithWear(double used) {
+  TOutil t = memhost::MakeTool(3, 3);
+  t.copyLife[0] = 100;
+  t.copyUsed[0] = used;
+  return t;
+}
+
+class ToolDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    cli::ToolDatabase db;
+    ASSERT_TRUE(cli::OpenToolDatabase(db, path, cli::OpenMode::Create, 1000, &error)) << error;
+    ASSERT_TRUE(cli::PutTools(db, {{"EM6", ToolWithWear(10)}}, &error)) << error;
+  }
+
+  double StoredWear() {
+    cli::ToolDatabase db;
+    std::string error;
+    TOutil t;
+    EXPECT_TRUE(cli::OpenToolDatabase(db, path, cli::OpenMode::MustExist, 1000, &error)) << error;
+    EXPECT_EQ(cli::GetTool(db, "EM6", &t, &error), 1) << error;
+    return t.copyUsed[0];
+  }
+
+  TempDir dir;
+  std::string path = dir / "tools.db";
+};
+
+TEST_F(ToolDatabaseTest, TwoExportsSavingOneToolBothHaveTheirWearBooked) {
+  cli::ToolDatabase a, b;
+  std::string error;
+  ASSERT_TRUE(cli::OpenToolDatabase(a, path, cli::OpenMode::MustExist, 1000, &error)) << error;
+  ASSERT_TRUE(cli::OpenToolDatabase(b, path, cli::OpenMode::MustExist, 1000, &error)) << error;
+  TOutil ra, rb;
+  ASSERT_EQ(cli::GetTool(a, "EM6", &ra, &error), 1);
+  ASSERT_EQ(cli::GetTool(b, "EM6", &rb, &error), 1);  // both read 10 before either saves
+  ra.copyUsed[0] += 2.5;
+  rb.copyUsed[0] += 4.0;
+  ASSERT_TRUE(cli::SaveTool(a, "EM6", ra, &error)) << error;
+  ASSERT_TRUE(cli::SaveTool(b, "EM6", rb, &error)) << error;  // 14 from b's view, 16.5 stored
+  EXPECT_DOUBLE_EQ(StoredWear(), 16.5);
+
+  // A second save of the same reading books only what was cut since the first.
+  ra.copyUsed[0] += 1.0;
+  ASSERT_TRUE(cli::SaveTool(a, "EM6", ra, &error)) << error;
+  EXPECT_DOUBLE_EQ(StoredWear(), 17.5);
+
+  // Taking back one export's wear leaves the other's.
+  ASSERT_TRUE(cli::TakeBackWear(a, &error)) << error;
+  EXPECT_DOUBLE_EQ(StoredWear(), 14.0);
+}
+
+TEST_F(ToolDatabaseTest, AMemberTheModuleChangedIsStoredAndOthersKeepTheirStoredValue) {
+  cli::ToolDatabase a, editor;
+  std::string error;
+  ASSERT_TRUE(cli::OpenToolDatabase(a, path, cli::OpenMode::MustExist, 1000, &error));
+  ASSERT_TRUE(cli::OpenToolDatabase(editor, path, cli::OpenMode::MustExist, 1000, &error));
+  TOutil r;
+  ASSERT_EQ(cli::GetTool(a, "EM6", &r, &error), 1);
+  TOutil edited = ToolWithWear(10);
+  edited.feedCut = 4.5;  // someone edits the feed meanwhile
+  ASSERT_TRUE(cli::PutTools(editor, {{"EM6", edited}}, &error));
+  r.copyLife[0] = 120;  // the export changes the life of copy 0
+  ASSERT_TRUE(cli::SaveTool(a, "EM6", r, &error)) << error;
+  TOutil stored;
+  ASSERT_EQ(cli::GetTool(editor, "EM6", &stored, &error), 1);
+  EXPECT_DOUBLE_EQ(stored.feedCut, 4.5);
+  EXPECT_DOUBLE_EQ(stored.copyLife[0], 120);
+}
+
+TEST_F(ToolDatabaseTest, ASaveOnADatabaseLockedTooLongFailsWithAClearMessage) {
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  cli::ToolDatabase db;
+  std::string error;
+  ASSERT_TRUE(cli::OpenToolDatabase(db, path, cli::OpenMode::MustExist, 100, &error)) << error;
+  TOutil r;
+  ASSERT_EQ(cli::GetTool(db, "EM6", &r, &error), 1) << error;  // readers are not held up
+  r.copyUsed[0] += 1;
+  EXPECT_FALSE(cli::SaveTool(db, "EM6", r, &error));
+  EXPECT_THAT(error, HasSubstr("stayed locked for more than"));
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_DOUBLE_EQ(StoredWear(), 10);
+}
+
+TEST_F(ToolDatabaseTest, ADamagedOrForeignFileIsToldNotUsed) {
+  std::string error;
+  cli::ToolDatabase db;
+  WriteText(dir / "garbage.db", std::string(4096, 'x'));
+  EXPECT_FALSE(
+      cli::OpenToolDatabase(db, dir / "garbage.db", cli::OpenMode::MustExist, 100, &error));
+  EXPECT_THAT(error, HasSubstr("is damaged or not a database"));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "other.db").c_str(), &other), SQLITE_OK);
+  sqlite3_exec(other, "CREATE TABLE t (x)", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_FALSE(cli::OpenToolDatabase(db, dir / "other.db", cli::OpenMode::Create, 100, &error));
+  EXPECT_THAT(error, HasSubstr("is not a usipost tool database"));
+  EXPECT_FALSE(cli::OpenToolDatabase(db, dir / "none.db", cli::OpenMode::MustExist, 100, &error));
+  EXPECT_THAT(error, HasSubstr("does not exist; create it with: usipost tools import"));
+}
+
+TEST(ToolFile, AnExportedToolFileImportsAsTheSameTools) {
+  TempDir dir;
+  std::string examples = SourceDir() + "/examples/tools.json";
+  ASSERT_EQ(RunCli(dir, "tools import " + Quote(examples) + " --db a.db").status, 0);
+  CommandResult first = RunCli(dir, "tools export --db a.db --output first.json");
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_EQ(RunCli(dir, "tools import first.json --db b.db").status, 0);
+  CommandResult second = RunCli(dir, "tools export --db b.db");
+  EXPECT_EQ(second.out, ReadText(dir / "first.json"));
+  EXPECT_THAT(second.out, HasSubstr("\"angle1\": 1.5707963267948966"));
+
+  CommandResult list = RunCli(dir, "tools list --db b.db");
+  EXPECT_THAT(list.out,
+              HasSubstr("EM6              flat       0.006  T3/D3 12.5 of 150, T13/D13 0 of 150"));
+  CommandResult show = RunCli(dir, "tools show V90 --db b.db");
+  EXPECT_THAT(show.out, HasSubstr("kind             3 (vee)"));
+  EXPECT_THAT(show.out, HasSubstr("   1        0.0029         0.003"));
+  EXPECT_EQ(RunCli(dir, "tools show NOPE --db b.db").status, 1);
+}
+
+TEST(ToolFile, AFaultyToolFileIsPlaced) {
+  std::vector<cli::NamedTool> tools;
+  std::string error;
+  EXPECT_FALSE(
+      cli::ReadToolText(R"({"tools": [{"name": "A", "kind": "cone"}]})", "t.json", &tools, &error));
+  EXPECT_EQ(error, "t.json:1:34: unknown tool kind \"cone\": flat, ball, vee, bull or a number");
+  EXPECT_FALSE(cli::ReadToolText(R"({"tools": [{"name": "A", "copies": [{"d": 1}]}]})", "t.json",
+                                 &tools, &error));
+  EXPECT_EQ(error, "t.json:1:37: a tool copy needs the key \"t\"");
+}
+
+struct RadiusCase {
+  const char* what;
+  int kind;
+  double dim0, angle1, dim2;
+  double depth;
+  double radius;
+};
+
+class ToolRadius : public ::testing::TestWithParam<RadiusCase> {};
+
+TEST_P(ToolRadius, FollowsTheKindAndDimensions) {
+  const RadiusCase& c = GetParam();
+  TOutil t = memhost::MakeTool();
+  t.kind = c.kind;
+  t.dim0 = c.dim0;
+  t.angle1 = c.angle1;
+  t.dim2 = c.dim2;
+  EXPECT_NEAR(cli::ToolRadiusAtDepth(t, c.depth), c.radius, 1e-12) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ToolRadius,
+    ::testing::Values(
+        RadiusCase{"flat", 1, 0.006, 0, 0, 0.001, 0.003},
+        RadiusCase{"unknown kind as flat", 9, 0.006, 0, 0, 0, 0.003},
+        RadiusCase{"ball at its tip", 2, 0.004, 0, 0, 0, 0},
+        RadiusCase{"ball halfway up its radius", 2, 0.004, 0, 0, 0.001, std::sqrt(3e-6)},
+        RadiusCase{"ball above its radius", 2, 0.004, 0, 0, 0.003, 0.002},
+        RadiusCase{"vee 90 degrees", 3, 0.006, M_PI / 2, 0.0002, 0.001, 0.0011},
+        RadiusCase{"vee capped by its diameter", 3, 0.006, M_PI / 2, 0.0002, 0.01, 0.003},
+        RadiusCase{"bull nose at the tip", 4, 0.01, 0, 0.002, 0, 0.003},
+        RadiusCase{"bull nose above its corner", 4, 0.01, 0, 0.002, 0.002, 0.005}));
+
+TEST(ToolRadiusSteps, StepsWinOverTheKind) {
+  TOutil t = memhost::MakeTool();
+  t.kind = 2;
+  t.toolStepCount = 2;
+  t.toolSteps[0] = {0, 0.001};
+  t.toolSteps[1] = {0.002, 0.003};
+  EXPECT_NEAR(cli::ToolRadiusAtDepth(t, 0.001), 0.002, 1e-12);
+}
+
+TEST(ConcurrentExports, BothBookTheirWearInOneDatabase) {
+  TempDir dir;
+  std::string examples = SourceDir() + "/examples";
+  ASSERT_EQ(RunCli(dir, "tools import " + Quote(examples + "/tools.json") + " --db one.db").status,
+            0);
+  ASSERT_EQ(RunCli(dir, "tools import " + Quote(examples + "/tools.json") + " --db both.db").status,
+            0);
+  std::string exportArgs = "export " + Quote(examples + "/job.json") + " --profile " +
+                           Quote(examples + "/machine.ini") + " --section MILL3 --quiet";
+  ASSERT_EQ(RunCli(dir, exportArgs + " --tools one.db --out single").status, 0);
+  // Two at once: the shell starts both, then waits for both.
+  std::string cli = Quote(Cli()) + " " + exportArgs + " --tools both.db --out ";
+  CommandResult r = RunShell(dir, cli + "a & first=$!; " + cli +
+                                      "b & second=$!; wait $first; a=$?; "
+                                      "wait $second; b=$?; exit $((a | b))");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<cli::NamedTool> single, both, start;
+  std::string error;
+  ASSERT_TRUE(
+      cli::ReadToolText(RunCli(dir, "tools export --db one.db").out, "one", &single, &error));
+  ASSERT_TRUE(
+      cli::ReadToolText(RunCli(dir, "tools export --db both.db").out, "both", &both, &error));
+  ASSERT_TRUE(cli::ReadToolFile(examples + "/tools.json", &start, &error));
+  auto used = [](const std::vector<cli::NamedTool>& tools, const std::string& name) {
+    for (const cli::NamedTool& t : tools) {
+      if (t.first == name) return t.second.copyUsed[0];
+    }
+    return -1.0;
+  };
+  ASSERT_EQ(both.size(), start.size());
+  for (const cli::NamedTool& t : start) {
+    double once = used(single, t.first) - t.second.copyUsed[0];
+    EXPECT_GT(once, 0) << t.first;
+    EXPECT_NEAR(used(both, t.first) - t.second.copyUsed[0], 2 * once, 1e-9) << t.first;
+  }
+  EXPECT_EQ(FilesIn(dir / "a"), FilesIn(dir / "b"));
+}
+
+}  // namespace
+}  // namespace usipost::testing
