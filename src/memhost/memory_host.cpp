@@ -41,7 +41,7 @@ struct ToolpathState {
 
 struct FileState {
   int file;                     // index in MemoryHost::files
-  enum { Obtained, Open, OpenFailed, Closed } state;
+  enum State { Obtained, Open, OpenFailed, Closed } state;
 };
 
 // What the installed host has given out. std::map and unique_ptr keep every handle's address
@@ -60,6 +60,13 @@ struct Runtime {
   ToolpathState* lastPcrState = nullptr;
   const FileOut* lastFile = nullptr;
   FileState* lastFileState = nullptr;
+  // Kept with every change of state, so that an open checks the others in constant time.
+  int openToolpaths = 0;  // toolpaths in OpenState::Open
+  int openFiles = 0;      // files in FileState::Open
+  // The first toolpath of each colour number, as {layer, index}; made at the first colour query,
+  // so that a toolpath's query does not walk the job.
+  std::map<int, std::pair<int, int>> firstOfColour;
+  bool coloursIndexed = false;
 };
 
 Runtime runtime;
@@ -73,6 +80,10 @@ void ClearHandles() {
   runtime.lastPcrState = nullptr;
   runtime.lastFile = nullptr;
   runtime.lastFileState = nullptr;
+  runtime.openToolpaths = 0;
+  runtime.openFiles = 0;
+  runtime.firstOfColour.clear();
+  runtime.coloursIndexed = false;
 }
 
 void Violation(const std::string& text) {
@@ -198,16 +209,47 @@ inline FileState* FindFile(FileOut* file, const char* call) {
   return LookUpFile(file, call);
 }
 
-int OpenToolpathCount() {
-  int n = 0;
-  for (const auto& [key, t] : runtime.toolpaths) n += t->state == OpenState::Open ? 1 : 0;
-  return n;
+void SetToolpathState(ToolpathState& t, OpenState state) {
+  runtime.openToolpaths += (state == OpenState::Open) - (t.state == OpenState::Open);
+  t.state = state;
 }
 
-int OpenFileCount() {
-  int n = 0;
-  for (const auto& [handle, f] : runtime.files) n += f->state == FileState::Open ? 1 : 0;
-  return n;
+void SetFileState(FileState& f, FileState::State state) {
+  runtime.openFiles += (state == FileState::Open) - (f.state == FileState::Open);
+  f.state = state;
+}
+
+void IndexColours() {
+  const auto& layers = runtime.host->job.layers;
+  runtime.firstOfColour.clear();
+  for (int l = static_cast<int>(layers.size()) - 1; l >= 0; --l) {
+    for (int i = static_cast<int>(layers[l].toolpaths.size()) - 1; i >= 0; --i) {
+      runtime.firstOfColour[layers[l].toolpaths[i].colour] = {l, i};  // the earliest stays
+    }
+  }
+  runtime.coloursIndexed = true;
+}
+
+// The entry found, or nullptr when the job no longer has it there (tests change the job while
+// the host is installed).
+const MemToolpath* IndexedOfColour(int colour) {
+  auto it = runtime.firstOfColour.find(colour);
+  if (it == runtime.firstOfColour.end()) return nullptr;
+  const auto [layer, index] = it->second;
+  auto& layers = runtime.host->job.layers;
+  if (layer >= static_cast<int>(layers.size()) ||
+      index >= static_cast<int>(layers[layer].toolpaths.size()) ||
+      layers[layer].toolpaths[index].colour != colour) {
+    return nullptr;
+  }
+  return &layers[layer].toolpaths[index];
+}
+
+const MemToolpath* FirstOfColour(int colour) {
+  if (!runtime.coloursIndexed) IndexColours();
+  if (const MemToolpath* t = IndexedOfColour(colour)) return t;
+  IndexColours();
+  return IndexedOfColour(colour);
 }
 
 // Copies a NUL-terminated text into a caller buffer of `size` bytes, cut to size - 1 characters.
@@ -347,11 +389,11 @@ int TenoOpenPcr(Pcr* pcr) {
     Violation("TenoOpenPcr: toolpath " + ToolpathLabel(*t) + " is already open");
     return 0;
   }
-  if (OpenToolpathCount() > 0) {
+  if (runtime.openToolpaths > 0) {
     Violation("TenoOpenPcr: toolpath " + ToolpathLabel(*t) + " opened while another is open");
   }
   if (Fails(occurrence, host.faults.openPcr)) {
-    t->state = OpenState::OpenFailed;
+    SetToolpathState(*t, OpenState::OpenFailed);
     return 0;
   }
   const std::string& recordsFile = ToolpathData(*t, "TenoOpenPcr")->recordsFile;
@@ -360,11 +402,11 @@ int TenoOpenPcr(Pcr* pcr) {
     std::string error;
     if (!OpenRecordFile(*t->reader, recordsFile, &error)) {
       InputError(error);
-      t->state = OpenState::OpenFailed;
+      SetToolpathState(*t, OpenState::OpenFailed);
       return 0;
     }
   }
-  t->state = OpenState::Open;
+  SetToolpathState(*t, OpenState::Open);
   t->next = 0;
   Progress(*t);
   return 1;
@@ -428,7 +470,7 @@ int TenoClosePcr(Pcr* pcr) {
     Violation("TenoClosePcr: toolpath " + ToolpathLabel(*t) + " is not open");
   }
   if (t->reader) CloseRecordFile(*t->reader);
-  t->state = OpenState::Closed;
+  SetToolpathState(*t, OpenState::Closed);
   return 1;
 }
 
@@ -467,18 +509,13 @@ int TenoGetToolColorInfosSlice(int colour, int slice, double* a, double* b, doub
   if (!AllSet("TenoGetToolColorInfosSlice", {a, b, c, d})) return 0;
   *a = *b = *c = *d = 0;
   if (colour < 0 || slice != 0) return 0;
-  for (const MemLayer& layer : runtime.host->job.layers) {
-    for (const MemToolpath& t : layer.toolpaths) {
-      if (t.colour == colour) {
-        *a = t.colourInfo[0];
-        *b = t.colourInfo[1];
-        *c = t.colourInfo[2];
-        *d = t.colourInfo[3];
-        return 1;
-      }
-    }
-  }
-  return 0;
+  const MemToolpath* t = FirstOfColour(colour);
+  if (t == nullptr) return 0;
+  *a = t->colourInfo[0];
+  *b = t->colourInfo[1];
+  *c = t->colourInfo[2];
+  *d = t->colourInfo[3];
+  return 1;
 }
 
 int TenoGetMinMaxPcr(Pcr* pcr, double* xmin, double* ymin, double* zmin, double* xmax,
@@ -556,15 +593,15 @@ int TenoOpenFileOut(FileOut* file) {
     Violation("TenoOpenFileOut: file " + FileLabel(*f) + " opened twice");
     return 0;
   }
-  if (OpenFileCount() > 0) {
+  if (runtime.openFiles > 0) {
     Violation("TenoOpenFileOut: file " + FileLabel(*f) + " opened while another file is open");
   }
   if (Fails(occurrence, host.faults.openFileOut) ||
       (host.outputSink != nullptr && !host.outputSink->open(host.outputSink->context, f->file))) {
-    f->state = FileState::OpenFailed;
+    SetFileState(*f, FileState::OpenFailed);
     return 0;
   }
-  f->state = FileState::Open;
+  SetFileState(*f, FileState::Open);
   host.files[f->file].opened = true;
   return 1;
 }
@@ -604,7 +641,7 @@ int TenoCloseFileOut(FileOut* file) {
     Violation("TenoCloseFileOut: file " + FileLabel(*f) + " is not open");
     return 0;
   }
-  f->state = FileState::Closed;
+  SetFileState(*f, FileState::Closed);
   host.files[f->file].closed = true;
   const OutputSink* sink = host.outputSink;
   if (sink != nullptr) return sink->close(sink->context, f->file) ? 1 : 0;

@@ -110,6 +110,14 @@ TEST_F(MemoryHostTest, ColourValuesFoundByNumber) {
   EXPECT_EQ(TenoGetToolColorInfosSlice(8, 0, &a, &b, &c, &d), 0);
   EXPECT_EQ(a, 0);
   EXPECT_EQ(d, 0);
+  // The first toolpath of the colour answers, also after the job changed.
+  host.job.layers[0].toolpaths[1] = t;
+  host.job.layers[0].toolpaths[1].colourInfo[0] = 4;
+  host.job.layers[2].toolpaths[0].colour = 8;
+  EXPECT_EQ(TenoGetToolColorInfosSlice(7, 0, &a, &b, &c, &d), 1);
+  EXPECT_EQ(a, 4);
+  EXPECT_EQ(TenoGetToolColorInfosSlice(8, 0, &a, &b, &c, &d), 1);
+  EXPECT_EQ(a, 1.5);
 }
 
 TEST_F(MemoryHostTest, FilesCapturedInOrderWithTheirNamesAndWrites) {
@@ -363,6 +371,33 @@ INSTANTIATE_TEST_SUITE_P(
         ViolationCase{"TextIntoNoBuffer", [] { TenoGetPcrName(PcrAt(0), nullptr, 64); },
                       "TenoGetPcrName: no buffer"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MemoryHostTest, AToolpathOrFileClosedOrFailedToOpenNoLongerCountsAsOpen) {
+  host.faults.openPcr = 2;
+  host.faults.openFileOut = 2;
+  Pcr* a = GetPcr(0, 0);
+  Pcr* b = GetPcr(0, 1);
+  ASSERT_EQ(TenoOpenPcr(a), 1);
+  TenoClosePcr(a);
+  ASSERT_EQ(TenoOpenPcr(b), 0);  // the second open fails
+  TenoClosePcr(b);
+  ASSERT_EQ(TenoOpenPcr(b), 1);
+  TenoClosePcr(b);
+  FileOut* f[3] = {TenoGetNewFileOut(JobHandle()), TenoGetNewFileOut(JobHandle()),
+                   TenoGetNewFileOut(JobHandle())};
+  ASSERT_EQ(TenoOpenFileOut(f[0]), 1);
+  TenoCloseFileOut(f[0]);
+  ASSERT_EQ(TenoOpenFileOut(f[1]), 0);
+  ASSERT_EQ(TenoOpenFileOut(f[2]), 1);
+  EXPECT_THAT(host.violations, IsEmpty());
+  TenoOpenPcr(a);
+  TenoOpenPcr(b);  // a is still open
+  EXPECT_THAT(host.violations, ElementsAre(HasSubstr("L0P1 opened while another is open")));
+  TenoClosePcr(a);
+  TenoClosePcr(b);
+  TenoCloseFileOut(f[2]);
+  host.violations.clear();  // the one asked for
+}
 
 TEST_F(MemoryHostTest, CloseAfterAFailedOpenIsAccepted) {
   host.faults.openPcr = 1;
