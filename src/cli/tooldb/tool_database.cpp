@@ -308,7 +308,6 @@ int CheckSchema(ToolDatabase& tdb, OpenMode mode, std::string* error) {
              std::to_string(version) + ", " + std::to_string(tables) + " tables)";
     return 0;
   }
-  Exec(tdb.db, "PRAGMA journal_mode = WAL");
   std::string tools = CreateToolsTableSql();
   if (Exec(tdb.db, "BEGIN IMMEDIATE") != SQLITE_OK || Exec(tdb.db, tools.c_str()) != SQLITE_OK ||
       Exec(tdb.db, kCreateCopiesSql) != SQLITE_OK || Exec(tdb.db, kCreateStepsSql) != SQLITE_OK ||
@@ -319,6 +318,13 @@ int CheckSchema(ToolDatabase& tdb, OpenMode mode, std::string* error) {
   }
   return 1;
 }
+
+// The write-ahead log lets readers go on while an export books wear, and makes a commit one sync
+// of the log in place of a journal made, synced and removed. The mode stays in the file; it is
+// asked on every open, with no statement open (a pending read keeps the mode from changing), so
+// that a database made without it is converted. Where the file system cannot share the log's
+// index, SQLite keeps the journal it has.
+void UseWriteAheadLog(sqlite3* db) { Exec(db, "PRAGMA journal_mode = WAL"); }
 
 int StoreGet(void* context, const char* name, TOutil* record) {
   ToolDatabase& tdb = *static_cast<ToolDatabase*>(context);
@@ -372,6 +378,7 @@ int OpenToolDatabase(ToolDatabase& tdb, const std::string& path, OpenMode mode, 
     CloseToolDatabase(tdb);
     return 0;
   }
+  UseWriteAheadLog(tdb.db);
   return 1;
 }
 

@@ -107,6 +107,35 @@ TEST_F(ToolDatabaseTest, ASaveOnADatabaseLockedTooLongFailsWithAClearMessage) {
   EXPECT_DOUBLE_EQ(StoredWear(), 10);
 }
 
+std::string JournalMode(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string mode;
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+    sqlite3_exec(
+        db, "PRAGMA journal_mode",
+        [](void* out, int, char** values, char**) {
+          *static_cast<std::string*>(out) = values[0];
+          return 0;
+        },
+        &mode, nullptr);
+  }
+  sqlite3_close(db);
+  return mode;
+}
+
+TEST_F(ToolDatabaseTest, TheDatabaseIsInWalModeWhenMadeAndWhenMadeWithoutIt) {
+  EXPECT_EQ(JournalMode(path), "wal");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_EQ(JournalMode(path), "delete");
+  cli::ToolDatabase tdb;
+  std::string error;
+  ASSERT_TRUE(cli::OpenToolDatabase(tdb, path, cli::OpenMode::MustExist, 1000, &error)) << error;
+  EXPECT_EQ(JournalMode(path), "wal");
+}
+
 TEST_F(ToolDatabaseTest, ADamagedOrForeignFileIsToldNotUsed) {
   std::string error;
   cli::ToolDatabase db;
