@@ -76,8 +76,11 @@ DiskPlace& Disk() {
   return place;
 }
 
-// One export as the command makes it; the seconds it took, or a negative figure on failure.
-double ExportToDisk(memhost::MemJob& job, int tyUs) {
+enum class Tools { OnDisk, InMemory };
+
+// One export as the command makes it, the output published on disk, the tools in the database
+// or kept by the host; the seconds it took, or a negative figure on failure.
+double ExportToDisk(memhost::MemJob& job, int tyUs, Tools tools) {
   DiskPlace& disk = Disk();
   memhost::MemoryHost host;
   host.job = std::move(job);
@@ -88,7 +91,8 @@ double ExportToDisk(memhost::MemJob& job, int tyUs) {
   const memhost::OutputSink sink = cli::MakeOutputSink(publisher);
   const memhost::ToolStore store = cli::MakeToolStore(disk.tools);
   host.outputSink = &sink;
-  host.toolStore = &store;
+  host.toolStore = tools == Tools::OnDisk ? &store : nullptr;
+  host.tools["TOOL"] = memhost::MakeTool();
   const auto start = std::chrono::steady_clock::now();
   memhost::InstallHost(host);
   const int status = UsiExporte(Profile(tyUs).path.c_str(), kSurfacingSection, memhost::JobHandle());
@@ -155,8 +159,8 @@ void BM_ManyToolpaths(benchmark::State& state) {
   memhost::MemJob& many = JobOf(static_cast<int>(state.range(0)));
   memhost::MemJob& one = JobOf(1);
   Sums sums;
-  if (!Alternate(state, [&] { return ExportToDisk(one, 2); },
-                 [&] { return ExportToDisk(many, 2); }, &sums)) {
+  if (!Alternate(state, [&] { return ExportToDisk(one, 2, Tools::OnDisk); },
+                 [&] { return ExportToDisk(many, 2, Tools::OnDisk); }, &sums)) {
     return;
   }
   state.counters["one_toolpath_ms"] = sums.first * 1e3 / static_cast<double>(state.iterations());
@@ -164,14 +168,15 @@ void BM_ManyToolpaths(benchmark::State& state) {
 }
 BENCHMARK(BM_ManyToolpaths)->Arg(300)->Arg(3000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Argument: toolpaths of 300,000 records in all, a file for each against one file for the job.
+// Argument: toolpaths of 300,000 records in all, a file for each against one file for the job,
+// the tools kept by the host (the database's syncs would drown the difference).
 // extra_ms_per_file is the difference over the number of files (the goal: at most 0.3).
 void BM_FilePerToolpath(benchmark::State& state) {
   const int toolpaths = static_cast<int>(state.range(0));
   memhost::MemJob& job = JobOf(toolpaths);
   Sums sums;
-  if (!Alternate(state, [&] { return ExportToDisk(job, 2); },
-                 [&] { return ExportToDisk(job, 0); }, &sums)) {
+  if (!Alternate(state, [&] { return ExportToDisk(job, 2, Tools::InMemory); },
+                 [&] { return ExportToDisk(job, 0, Tools::InMemory); }, &sums)) {
     return;
   }
   state.counters["extra_ms_per_file"] =

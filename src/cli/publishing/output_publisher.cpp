@@ -1,6 +1,6 @@
 // Output files on disk: names from the pattern, hidden temporary files written through a 1 MiB
-// buffer, written back to disk as they grow, flushed on close, and renamed to their final names
-// once the export succeeded.
+// buffer, written back to disk as they grow and on close, synced all together once the export
+// succeeded and only then renamed to their final names.
 #include "cli/publishing/output_publisher.h"
 
 #include <fcntl.h>
@@ -68,6 +68,13 @@ void StartWriteBack(PendingFile& f) {
   f.writeBackFrom = f.written;
 }
 
+// On close: the rest of the file is handed to the disk at once, so that the sync before
+// publication finds it written, whatever the number of files.
+void StartFinalWriteBack(PendingFile& f) {
+  ::sync_file_range(f.fd, f.writeBackFrom, 0, SYNC_FILE_RANGE_WRITE);
+  f.writeBackFrom = f.written;
+}
+
 bool Flush(PendingFile& f) {
   bool ok = WriteAll(f.fd, f.buffer.data(), f.buffered);
   f.written += static_cast<long long>(f.buffered);
@@ -102,6 +109,7 @@ mode_t FileMode() {
     PendingFile f;
     f.name = OutputFileName(p.options.pattern, p.jobName, n, p.options.extension);
     f.finalPath = p.options.dir + "/" + f.name;
+    p.firstNamed.emplace(f.name, n - 1);  // an earlier file of the name stays
     p.files.push_back(std::move(f));
   }
 }
@@ -120,11 +128,9 @@ int SinkOpen(void* context, int file) {
   OutputPublisher& p = *static_cast<OutputPublisher*>(context);
   PendingFile& f = FileAt(p, file);
   if (f.name.size() > kLongestName) return Fail(p, "output name too long: " + f.name);
-  for (int k = 0; k < file; ++k) {
-    if (p.files[static_cast<std::size_t>(k)].name == f.name) {
-      return Fail(p, "output files " + std::to_string(k + 1) + " and " + std::to_string(file + 1) +
-                         " would both be " + f.finalPath + "; put {n} in the name pattern");
-    }
+  if (const int k = p.firstNamed.at(f.name); k < file) {
+    return Fail(p, "output files " + std::to_string(k + 1) + " and " + std::to_string(file + 1) +
+                       " would both be " + f.finalPath + "; put {n} in the name pattern");
   }
   if (!p.options.force && Exists(f.finalPath)) {
     return Fail(p, f.finalPath + " already exists; use --force to replace it");
@@ -138,6 +144,7 @@ int SinkOpen(void* context, int file) {
   ::fchmod(fd, FileMode());
   f.tempPath = temp;
   f.fd = fd;
+  f.buffer = std::move(p.spareBuffer);  // one buffer for a file per toolpath, not one each
   f.buffer.resize(kWriteBufferBytes);
   f.buffered = 0;
   if (p.options.listing) {
@@ -173,19 +180,46 @@ int SinkClose(void* context, int file) {
   OutputPublisher& p = *static_cast<OutputPublisher*>(context);
   PendingFile& f = FileAt(p, file);
   if (f.fd < 0) return 0;
-  bool ok = Flush(f) && ::fsync(f.fd) == 0;
+  bool ok = Flush(f);
   std::string error = ok ? "" : SystemError("cannot write " + f.tempPath);
+  if (ok) StartFinalWriteBack(f);
   ok = ::close(f.fd) == 0 && ok;
   if (!ok && error.empty()) error = SystemError("cannot write " + f.tempPath);
   f.fd = -1;
-  f.buffer.clear();
-  f.buffer.shrink_to_fit();
+  p.spareBuffer = std::move(f.buffer);
+  f.buffer = {};
   if (!ok) return Fail(p, error);
   if (f.listing.file != nullptr && !CloseListing(f.listing)) {
     return Fail(p, "cannot write " + f.tempListing);
   }
   f.complete = true;
   return 1;
+}
+
+// Waits until the file's bytes and size are on disk. A write-back failure not yet seen through
+// any descriptor is reported to this one.
+bool SyncFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return ok;
+}
+
+// Every finished file is synced before any takes its final name, so that a name once published
+// holds the whole program even after a power cut. The files were handed to the disk as they were
+// closed: the first sync waits for the disk, the others mostly find their file there already
+// (on a journalling file system one commit takes the metadata of many files).
+bool SyncFinishedFiles(OutputPublisher& p) {
+  for (PendingFile& f : p.files) {
+    if (f.complete && !f.tempPath.empty() && !SyncFile(f.tempPath)) {
+      Fail(p, SystemError("cannot write " + f.tempPath) + "; nothing was published");
+      return false;
+    }
+  }
+  return true;
 }
 
 // Renames without replacing an existing file (where the file system cannot, by a hard link).
@@ -252,6 +286,7 @@ memhost::OutputSink MakeOutputSink(OutputPublisher& publisher) {
 }
 
 int PublishOutputs(OutputPublisher& p, std::vector<std::string>* published) {
+  if (!SyncFinishedFiles(p)) return 0;
   int ok = 1;
   for (PendingFile& f : p.files) {
     if (f.tempPath.empty()) continue;

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/publishing/listing.h"
@@ -45,21 +46,23 @@ struct PendingFile {
   long long bytes = 0;       // bytes taken from the module
   long long written = 0;     // bytes handed to the file
   long long writeBackFrom = 0;  // the first byte whose write-back has not been started
-  bool complete = false;     // closed with every byte on disk
+  bool complete = false;     // closed with every byte handed to the file system
 };
 
 struct OutputPublisher {
   OutputOptions options;
   std::string jobName;
   std::vector<PendingFile> files;  // in the order the module obtained them
+  std::unordered_map<std::string, int> firstNamed;  // each file name, with the first file of it
+  std::vector<char> spareBuffer;   // the write buffer of the file closed last, for the next
   int failures = 0;                // output failures, each already told
 };
 
 // The sink that sends the reference host's output files to the publisher.
 memhost::OutputSink MakeOutputSink(OutputPublisher& publisher);
 
-// After a successful export: renames each file to its final name (never over an existing file
-// without --force). Fills `published` with the final paths; 1 when every file was published.
+// After a successful export: syncs every file to disk (none is published when one fails), then
+// renames each to its final name (never over an existing file without --force). Fills `published` with the final paths; 1 when every file was published.
 int PublishOutputs(OutputPublisher& publisher, std::vector<std::string>* published);
 
 // After a failed export: closes what is still open and returns the temporary files kept.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,52 @@ TEST_F(FileBackedHost, OutputGoesThroughThePublisherAndAppearsOnlyWhenPublished)
   EXPECT_THAT(published, ElementsAre(dir / "JOB-1.nc"));
   EXPECT_THAT(FilesIn(dir.path), ElementsAre("JOB-1.nc"));
   EXPECT_EQ(ReadText(dir / "JOB-1.nc"), expected);
+}
+
+class PublisherTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    publisher.options.dir = dir.path;
+    publisher.jobName = "JOB";
+    host.outputSink = &sink;
+  }
+  // Obtains, opens, writes and closes the next file; the open's answer.
+  int WriteFile(const std::string& text) {
+    FileOut* file = TenoGetNewFileOut(memhost::JobHandle());
+    if (TenoOpenFileOut(file) == 0) return 0;
+    TenoWriteFileOut(file, text.data(), static_cast<int>(text.size()));
+    TenoCloseFileOut(file);
+    return 1;
+  }
+
+  TempDir dir;
+  cli::OutputPublisher publisher;
+  memhost::OutputSink sink = cli::MakeOutputSink(publisher);
+};
+
+TEST_F(PublisherTest, AFileThatCannotBeSyncedKeepsEveryFileFromItsName) {
+  ASSERT_EQ(WriteFile("first"), 1);
+  ASSERT_EQ(WriteFile("second"), 1);
+  std::filesystem::remove(publisher.files[1].tempPath);  // the sync cannot reach it
+  std::vector<std::string> published;
+  EXPECT_FALSE(cli::PublishOutputs(publisher, &published));
+  EXPECT_THAT(published, ElementsAre());
+  EXPECT_EQ(publisher.failures, 1);
+  ASSERT_EQ(FilesIn(dir.path).size(), 1u);
+  EXPECT_EQ(FilesIn(dir.path)[0].rfind(".JOB-1.nc.", 0), 0u);  // the first still hidden
+}
+
+TEST_F(PublisherTest, ASecondFileOfTheSameNameIsRefusedAtItsOpen) {
+  publisher.options.pattern = "{job}.{ext}";
+  ASSERT_EQ(WriteFile("first"), 1);
+  EXPECT_EQ(WriteFile("second"), 0);
+  EXPECT_EQ(publisher.failures, 1);
+  std::vector<std::string> published;
+  publisher.failures = 0;
+  ASSERT_TRUE(cli::PublishOutputs(publisher, &published));
+  EXPECT_THAT(published, ElementsAre(dir / "JOB.nc"));
+  EXPECT_EQ(ReadText(dir / "JOB.nc"), "first");
 }
 
 TEST_F(FileBackedHost, MessagesGoToTheListenerInsteadOfMemory) {
