@@ -21,6 +21,7 @@ constexpr Subcommand kSubcommands[] = {
     {"plot", usipost::cli::RunPlotCommand, "draw a machine program"},
     {"check", usipost::cli::RunCheckCommand, "check a machine profile section"},
     {"keys", usipost::cli::RunKeysCommand, "list every profile key"},
+    {"codes", usipost::cli::RunCodesCommand, "list every template code"},
 };
 
 void PrintUsage(std::FILE* out) {

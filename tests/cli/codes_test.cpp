@@ -1,0 +1,70 @@
+// usipost codes run for real: the reference tables of docs/templates.md are exactly its Markdown
+// output, in order, and every profile key a code is said to read is one the module reads.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "blocks/code_reference.h"
+#include "cli/key_catalogue.h"
+#include "support/command_run.h"
+
+namespace usipost::testing {
+namespace {
+
+constexpr char kRegionStart[] = "<!-- codes: ";
+constexpr char kRegionEnd[] = "<!-- end codes -->\n";
+
+// The marked regions of a document, markers included, joined by blank lines.
+std::string GeneratedRegions(const std::string& doc) {
+  std::string regions;
+  for (std::size_t at = doc.find(kRegionStart); at != std::string::npos;
+       at = doc.find(kRegionStart, at)) {
+    const std::size_t end = doc.find(kRegionEnd, at);
+    if (end == std::string::npos) return regions + "<unclosed region>";
+    if (!regions.empty()) regions += "\n";
+    regions += doc.substr(at, end + std::strlen(kRegionEnd) - at);
+    at = end;
+  }
+  return regions;
+}
+
+TEST(CodesCommand, DocsTemplatesHoldTheGeneratedReference) {
+  ScratchDir dir;
+  const char* source = std::getenv("USIPOST_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const CommandResult r = RunUsipost({"codes", "--markdown"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(GeneratedRegions(ReadFileBytes(std::string(source) + "/docs/templates.md")), r.out)
+      << "the code tables of docs/templates.md are out of date: replace each marked table with "
+         "its part of usipost codes --markdown";
+}
+
+TEST(CodesCommand, EveryKeyACodeReadsIsAProfileKey) {
+  for (const CodeReference& row : CodeReferences()) {
+    std::string keys = row.keys;
+    for (std::size_t from = 0; from < keys.size();) {
+      std::size_t to = keys.find(", ", from);
+      if (to == std::string::npos) to = keys.size();
+      std::string key = keys.substr(from, to - from);
+      const std::size_t n = key.find("<n>");
+      if (n != std::string::npos) key.replace(n, 3, "1");  // a numbered key, by its member 1
+      EXPECT_NE(cli::FindKnownKey(key), nullptr) << row.codes << ": " << key;
+      from = to + 2;
+    }
+  }
+}
+
+TEST(CodesCommand, ListsEachCodeWithWhatItPrintsAndReads) {
+  ScratchDir dir;
+  const CommandResult r = RunUsipost({"codes"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nTool words\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  tx<n> "), std::string::npos);
+  EXPECT_NE(r.out.find("the program-end word [PendSz0, PendSz1, PendSzf]\n"), std::string::npos);
+  EXPECT_EQ(RunUsipost({"codes", "extra"}, dir).status, 2);
+}
+
+}  // namespace
+}  // namespace usipost::testing
