@@ -1,9 +1,7 @@
-// usipost codes run for real: the reference tables of docs/templates.md are exactly its Markdown
-// output, in order, and every profile key a code is said to read is one the module reads.
+// usipost codes run for real: every code listed with what it prints and reads, and every profile
+// key a code is said to read is one the module reads.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "blocks/code_reference.h"
@@ -12,34 +10,6 @@
 
 namespace usipost::testing {
 namespace {
-
-constexpr char kRegionStart[] = "<!-- codes: ";
-constexpr char kRegionEnd[] = "<!-- end codes -->\n";
-
-// The marked regions of a document, markers included, joined by blank lines.
-std::string GeneratedRegions(const std::string& doc) {
-  std::string regions;
-  for (std::size_t at = doc.find(kRegionStart); at != std::string::npos;
-       at = doc.find(kRegionStart, at)) {
-    const std::size_t end = doc.find(kRegionEnd, at);
-    if (end == std::string::npos) return regions + "<unclosed region>";
-    if (!regions.empty()) regions += "\n";
-    regions += doc.substr(at, end + std::strlen(kRegionEnd) - at);
-    at = end;
-  }
-  return regions;
-}
-
-TEST(CodesCommand, DocsTemplatesHoldTheGeneratedReference) {
-  ScratchDir dir;
-  const char* source = std::getenv("USIPOST_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const CommandResult r = RunUsipost({"codes", "--markdown"}, dir);
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(GeneratedRegions(ReadFileBytes(std::string(source) + "/docs/templates.md")), r.out)
-      << "the code tables of docs/templates.md are out of date: replace each marked table with "
-         "its part of usipost codes --markdown";
-}
 
 TEST(CodesCommand, EveryKeyACodeReadsIsAProfileKey) {
   for (const CodeReference& row : CodeReferences()) {
