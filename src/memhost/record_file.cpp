@@ -11,15 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 namespace usipost::memhost {
 namespace {
 
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kRecordSize = kRecordFileRecordSize;
-// A page before each chunk holds the start of a record that straddles into it.
-constexpr std::size_t kStorageBytes = 2 * (kPage + kRecordFileChunkBytes);
+// The page before the chunk holds the start of a record that straddles into it.
+constexpr std::size_t kStorageBytes = kPage + kRecordFileChunkBytes;
 
 std::string SystemError(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
@@ -35,6 +34,21 @@ double LittleEndianDouble(const unsigned char* at) {
   for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(at[i]) << (8 * i);
   std::memcpy(&v, &bits, sizeof v);
   return v;
+}
+
+// Reads `length` bytes of `fd` at `offset` into `into`, however the system splits the read: the
+// bytes read (fewer only where the file ends), or -1 with errno set.
+ssize_t ReadAt(int fd, off_t offset, unsigned char* into, std::size_t length) {
+  std::size_t filled = 0;
+  while (filled < length) {
+    const ssize_t got = ::pread(fd, into + filled, length - filled,
+                                offset + static_cast<off_t>(filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(filled);
 }
 
 std::string CutShort(const std::string& path, long long index) {
@@ -65,26 +79,16 @@ int OpenRecordFile(RecordFileReader& reader, const std::string& path, std::strin
   }
   reader.storage = static_cast<unsigned char*>(pages);
   reader.chunk = reader.storage + kPage;
-  reader.spare = reader.chunk + kRecordFileChunkBytes + kPage;
   reader.next = reader.end = reader.chunk;
   reader.offset = 0;
   return 1;
 }
-
-namespace {
-
-bool ReadingAhead(const RecordFileReader& reader) {
-  return reader.ahead && reader.ahead->InFlight();
-}
-
-}  // namespace
 
 int RewindRecordFile(RecordFileReader& reader, std::string* error) {
   if (!reader.IsOpen()) {
     *error = "record file " + reader.path + " is not open";
     return 0;
   }
-  if (ReadingAhead(reader)) reader.ahead->Wait();  // a chunk past the start, not wanted
   reader.recordIndex = 0;
   reader.next = reader.end = reader.chunk;
   reader.offset = 0;
@@ -93,26 +97,18 @@ int RewindRecordFile(RecordFileReader& reader, std::string* error) {
 
 namespace {
 
-// Waits for the spare chunk (read now if no read is in flight), makes it the current one with the
-// unread start of a record moved just before it, and starts reading the next chunk into the
-// other; false on a read error. The helper thread starts with the first full chunk: a file of
-// one chunk needs none.
+// Reads the next chunk with the unread start of a record moved just before it; false on a read
+// error.
 bool RefillChunk(RecordFileReader& reader) {
-  const ssize_t got =
-      ReadingAhead(reader) ? reader.ahead->Wait()
-                           : ReadAt(reader.fd, reader.offset, reader.spare, kRecordFileChunkBytes);
-  if (got < 0) return false;
   const std::size_t tail = static_cast<std::size_t>(reader.end - reader.next);
-  unsigned char* start = reader.spare - tail;
+  unsigned char* start = reader.chunk - tail;
   std::memmove(start, reader.next, tail);
-  std::swap(reader.chunk, reader.spare);
   reader.next = start;
+  reader.end = reader.chunk;
+  const ssize_t got = ReadAt(reader.fd, reader.offset, reader.chunk, kRecordFileChunkBytes);
+  if (got < 0) return false;
   reader.end = reader.chunk + got;
   reader.offset += got;
-  if (static_cast<std::size_t>(got) == kRecordFileChunkBytes) {
-    if (!reader.ahead) reader.ahead = std::make_unique<ChunkReadAhead>();
-    reader.ahead->Start(reader.fd, reader.offset, reader.spare, kRecordFileChunkBytes);
-  }
   return true;
 }
 
@@ -156,11 +152,10 @@ int ReadRecordRun(RecordFileReader& reader, const unsigned char** records, std::
 }
 
 void CloseRecordFile(RecordFileReader& reader) {
-  reader.ahead.reset();  // the read in flight ends before its file and chunks go
   if (reader.IsOpen()) ::close(reader.fd);
   reader.fd = -1;
   if (reader.storage != nullptr) ::munmap(reader.storage, kStorageBytes);
-  reader.storage = reader.chunk = reader.spare = nullptr;
+  reader.storage = reader.chunk = nullptr;
   reader.next = reader.end = nullptr;
 }
 

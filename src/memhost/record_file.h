@@ -7,11 +7,9 @@
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "memhost/chunk_read_ahead.h"
 #include "memhost/memory_host.h"
 
 namespace usipost::memhost {
@@ -23,25 +21,23 @@ inline constexpr int kRecordFileRecordSize = 49;
 inline constexpr std::size_t kRecordFileChunkBytes = std::size_t{1} << 18;
 
 // An open record file; closed by CloseRecordFile or when the reader goes away. The file is read
-// in chunks of kRecordFileChunkBytes straight into two page-aligned chunks in turn: while the
-// records of one are copied out, a helper thread reads the next into the other (one system call
-// per chunk, never one per record). A record that straddles two chunks is completed by moving
-// its start just before the next chunk. (A read-only mapping would save the kernel's copy, but a
-// file cut short while mapped kills the reader with SIGBUS.)
+// in chunks of kRecordFileChunkBytes straight into one page-aligned chunk, one system call per
+// chunk, never one per record. A record that straddles two chunks is completed by moving its
+// start just before the chunk. (A helper thread reading the next chunk ahead gained nothing from
+// the page cache and cost a wake-up per chunk; a read-only mapping would save the kernel's copy,
+// but a file cut short while mapped kills the reader with SIGBUS.)
 struct RecordFileReader {
   int fd = -1;
   std::string path;                     // for messages
   long long recordIndex = 0;            // records read since the last open or rewind
-  // Both chunks and the room before each, mapped from the system while a file is open and given
-  // back when it is closed: a job of thousands of record files holds the chunks of the open one
-  // only, and buffers of half a megabyte freed and taken again do not fragment the heap.
+  // The chunk and the page before it, mapped from the system while a file is open and given back
+  // when it is closed: a job of thousands of record files holds the chunk of the open one only,
+  // and buffers of a quarter megabyte freed and taken again do not fragment the heap.
   unsigned char* storage = nullptr;
-  unsigned char* chunk = nullptr;       // the chunk whose records are being read
-  unsigned char* spare = nullptr;       // the other chunk, being read ahead into
+  unsigned char* chunk = nullptr;       // where each chunk is read to
   const unsigned char* next = nullptr;  // the next unread byte
   const unsigned char* end = nullptr;   // the end of the bytes read
-  off_t offset = 0;                     // where in the file the spare chunk's bytes start
-  std::unique_ptr<ChunkReadAhead> ahead;  // the helper thread, from the first full chunk to close
+  off_t offset = 0;                     // where in the file the next chunk starts
 
   RecordFileReader() = default;
   RecordFileReader(const RecordFileReader&) = delete;
