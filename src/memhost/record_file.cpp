@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -180,6 +181,22 @@ int ScanRecordFile(const std::string& path, long long* count, double extent[6],
   }
   *count = reader.recordIndex;
   return status == 0 ? 1 : 0;
+}
+
+int CheckRecordFileSize(const std::string& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = SystemError("cannot open record file", path);
+    return 0;
+  }
+  struct stat st;
+  const bool statted = ::fstat(fd, &st) == 0;
+  if (!statted) *error = SystemError("cannot read record file", path);
+  ::close(fd);
+  if (!statted) return 0;
+  if (st.st_size % static_cast<off_t>(kRecordSize) == 0) return 1;
+  *error = CutShort(path, st.st_size / static_cast<off_t>(kRecordSize));
+  return 0;
 }
 
 int WriteRecordFile(const std::string& path, const std::vector<MemRecord>& records,

@@ -195,10 +195,16 @@ const JsonField<ToolpathReading> kToolpathFields[] = {
     {"records_file", ReadRecordsFile, false},  // or a record file, streamed
 };
 
-// The record file must hold whole records; its extent is computed here when not given.
+// The record file must hold whole records; its extent is computed here when not given. A file
+// whose extent the job gives is not read before the export: its size tells whether it is whole.
 int CheckRecordsFile(JsonFile& file, ToolpathReading& t, ExtentBuilder& extent) {
-  memhost::RecordFileReader reader;
   std::string error;
+  if (!t.toolpath->extentFromRecords) {
+    return memhost::CheckRecordFileSize(t.toolpath->recordsFile, &error)
+               ? 1
+               : FailAt(file, t.recordsFileOffset, error);
+  }
+  memhost::RecordFileReader reader;
   if (!memhost::OpenRecordFile(reader, t.toolpath->recordsFile, &error)) {
     return FailAt(file, t.recordsFileOffset, error);
   }

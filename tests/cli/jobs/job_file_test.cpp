@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/jobs/job_file.h"
+#include "memhost/record_file.h"
 #include "support/cli_run.h"
 
 namespace usipost::testing {
@@ -14,6 +15,7 @@ namespace {
 using ::testing::DoubleEq;
 using ::testing::DoubleNear;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 constexpr const char* kJob = R"({
   "output_name": "BRACKET",
@@ -142,19 +144,37 @@ TEST(JobFile, AToolNameLongerThanTheModuleReadsIsRefused) {
   EXPECT_EQ(error, "job.json:1:96: a tool name has at most 127 bytes");
 }
 
+// Read for its extent, or only measured when the job gives the extent: refused alike.
 TEST(JobFile, ARecordFileCutShortIsRefused) {
   TempDir dir;
   WriteText(dir / "cut.rec", std::string(49 * 2 + 10, '\0'));
-  memhost::MemJob job;
+  for (const char* extent : {"", R"("extent": {"min": [0, 0, 0], "max": [1, 1, 1]}, )"}) {
+    memhost::MemJob job;
+    std::string error;
+    EXPECT_FALSE(cli::ReadJobText("{" MATERIAL R"(, "layers": [{"toolpaths": [{)" +
+                                      std::string(extent) +
+                                      R"("name": "a", "tool": "T", "records_file": "cut.rec"}]}]})",
+                                  "job.json", dir.path, &job, &error));
+    EXPECT_THAT(error, HasSubstr(": record file " + dir.path +
+                                 "/cut.rec: record 3 is cut short (the size is not a whole "
+                                 "number of 49-byte records)"));
+  }
+}
+
+TEST(JobFile, AWholeRecordFileWithItsExtentGivenKeepsThatExtent) {
+  TempDir dir;
   std::string error;
-  EXPECT_FALSE(cli::ReadJobText(
+  ASSERT_TRUE(memhost::WriteRecordFile(dir / "p.rec", {memhost::MemRecord{1, {5, 6, 7}, {0, 0, 0}}}, &error)) << error;
+  memhost::MemJob job;
+  ASSERT_TRUE(cli::ReadJobText(
       "{" MATERIAL
-      R"(, "layers": [{"toolpaths": [{"name": "a", "tool": "T", "records_file": "cut.rec"}]}]})",
-      "job.json", dir.path, &job, &error));
-  EXPECT_EQ(
-      error,
-      "job.json:1:117: record file " + dir.path +
-          "/cut.rec: record 3 is cut short (the size is not a whole number of 49-byte records)");
+      R"(, "layers": [{"toolpaths": [{"extent": {"min": [0, 0, 0], "max": [1, 2, 3]}, )"
+      R"("name": "a", "tool": "T", "records_file": "p.rec"}]}]})",
+      "job.json", dir.path, &job, &error))
+      << error;
+  const memhost::MemToolpath& t = job.layers[0].toolpaths[0];
+  EXPECT_FALSE(t.extentFromRecords);
+  EXPECT_THAT(t.extent, ElementsAre(0, 0, 0, 1, 2, 3));
 }
 
 }  // namespace
