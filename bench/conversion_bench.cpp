@@ -25,9 +25,11 @@ bool ExportSurfacing(memhost::MemoryHost& host) {
   return status == 1 && host.messages.empty() && host.violations.empty();
 }
 
-void Reinstall(memhost::MemoryHost& host, memhost::OutputCapture capture) {
+// The host counts the output bytes and keeps nothing, so that a comparison measures the module
+// and the two host calls per record, not the test host's storing of what it is given.
+void Reinstall(memhost::MemoryHost& host) {
   memhost::InstallHost(host);
-  host.capture = capture;
+  host.capture = memhost::OutputCapture::kCountOnly;
 }
 
 // The least work under the host interface: every pass reads every record, quantizes its end
@@ -68,24 +70,20 @@ double SecondsOf(void (*run)()) {
   return took.count();
 }
 
-// Argument 0: the host keeps the output bytes in memory; 1: it counts them and keeps nothing.
-memhost::OutputCapture CaptureOf(const benchmark::State& state) {
-  return state.range(0) == 0 ? memhost::OutputCapture::kBytesOnly
-                             : memhost::OutputCapture::kCountOnly;
-}
 
 void BM_ConversionLimit(benchmark::State& state) {
   memhost::MemoryHost& host = SurfacingHost(kThroughputRecords);
   for (auto _ : state) {
     state.PauseTiming();
-    Reinstall(host, CaptureOf(state));
+    Reinstall(host);
     state.ResumeTiming();
     RunLimit();
   }
   state.SetItemsProcessed(state.iterations() * host.counts.getNextData);
   state.counters["output_bytes"] = static_cast<double>(host.files.at(0).byteCount);
 }
-BENCHMARK(BM_ConversionLimit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// The argument 1 names the output only counted, as the figures quoted before have it.
+BENCHMARK(BM_ConversionLimit)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The module's export of the same job. vs_limit is the module's rate over the limit's, with a
 // limit run beside every export so that both see the same machine.
@@ -96,10 +94,10 @@ void BM_ConversionModule(benchmark::State& state) {
   long limitRecords = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Reinstall(host, CaptureOf(state));
+    Reinstall(host);
     limitSeconds += SecondsOf(RunLimit);
     limitRecords += host.counts.getNextData;
-    Reinstall(host, CaptureOf(state));
+    Reinstall(host);
     state.ResumeTiming();
     moduleSeconds += SecondsOf([] { exported = ExportSurfacing(*memhost::InstalledHost()); });
     if (!exported) {
@@ -112,7 +110,7 @@ void BM_ConversionModule(benchmark::State& state) {
   state.counters["output_bytes"] = static_cast<double>(host.files.at(0).byteCount);
   state.counters["vs_limit"] = (moduleRecords / moduleSeconds) / (limitRecords / limitSeconds);
 }
-BENCHMARK(BM_ConversionModule)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversionModule)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The export at 100 thousand, 1 and 10 million records with the output thrown away by the host:
 // the time per record read and the heap the export allocates (module and host calls alike).
@@ -122,7 +120,7 @@ void BM_ExportScaling(benchmark::State& state) {
   double seconds = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
-    Reinstall(host, memhost::OutputCapture::kCountOnly);
+    Reinstall(host);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     OpenHeapWindow();
