@@ -27,6 +27,7 @@
 #include "cli/publishing/module_loader.h"
 #include "cli/publishing/output_publisher.h"
 #include "cli/reporting/progress.h"
+#include "cli/reporting/travel_report.h"
 #include "cli/tooldb/tool_database.h"
 #include "memhost/memory_host.h"
 #include "profile/ini_file.h"
@@ -82,12 +83,27 @@ struct ExportRun {
   ProgressLine progress;
   int inputFailures = 0;  // record files that failed while streamed
   std::string overrides;  // the profile keys set for this export, for the summary
+  MachineTravel travel;   // for the detail of a toolpath outside the travel
+  int layer = -1, toolpath = -1;  // the toolpath open, by index
 };
 
-void OnMessage(void*, const char* text) { PrintMessage(text); }
+void OnMessage(void* context, const char* text) {
+  PrintMessage(text);
+  const ExportRun& run = *static_cast<const ExportRun*>(context);
+  const auto& layers = run.host.job.layers;
+  if (!IsTravelMessage(text) || run.layer < 0 || run.layer >= static_cast<int>(layers.size()))
+    return;
+  const auto& toolpaths = layers[static_cast<std::size_t>(run.layer)].toolpaths;
+  if (run.toolpath < 0 || run.toolpath >= static_cast<int>(toolpaths.size())) return;
+  const memhost::MemToolpath& t = toolpaths[static_cast<std::size_t>(run.toolpath)];
+  for (const std::string& line : TravelExcess(text, t.extent, run.travel)) PrintMessage(line);
+}
 
 void OnProgress(void* context, int layer, int toolpath, long long records) {
-  ShowProgress(static_cast<ExportRun*>(context)->progress, layer, toolpath, records);
+  auto* run = static_cast<ExportRun*>(context);
+  run->layer = layer;
+  run->toolpath = toolpath;
+  ShowProgress(run->progress, layer, toolpath, records);
 }
 
 void OnInputError(void* context, const char* text) {
@@ -380,6 +396,7 @@ int RunExportCommand(int argc, char** argv) {
                                   profile, section, profileCopy)) {
     return status;
   }
+  run->travel = ReadMachineTravel(profile.c_str(), section.c_str());
   out.listing = cmd.switches.count("--listing") > 0;
   if (out.listing) out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
   if (int status = CheckDepthBand(run->host.job, profile, section,

@@ -1,7 +1,8 @@
 // usipost export of G-code programs against the profile's Z band, run for real: motion above
 // the band, below the final depth and rapids above the clearance are reported per toolpath; a
 // toolpath of which nothing would be written fails the export unless --allow-empty; --set and
-// --keep-depths change the band for one export. Each case is exported and decoded.
+// --keep-depths change the band for one export; a toolpath outside the travel is told by how
+// much. Each case is exported and decoded.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -122,6 +123,15 @@ const BandCase kCases[] = {
       "X, Y, Z 0, 0, 0"},
      true,
      -1},
+    {"OutsideTheTravelSaysByHowMuch",
+     "G0 X0 Y0 Z5\nG1 Z-1 F100\nG1 X-1030\nG1 Y1000.5\nG0 Z5\n",
+     {},
+     1,
+     {"is outside the machine travel: X-",
+      "X -1030.000 is 30.000 below the travel's minimum -1000.000",
+      "Y 1000.500 is 0.500 above the travel's maximum 1000.000", "nothing was published"},
+     false,
+     kNoCut},
     {"UnknownKey", kDeep, {"--set", "ZDD=1"}, 2, {"no such profile key (nearest known key: ZD)"},
      false, kNoCut},
     {"NotAKeyAndValue", kDeep, {"--set", "ZD"}, 2, {"--set takes KEY=VALUE"}, false, kNoCut},
