@@ -8,9 +8,8 @@
 
 #include "cli/jobs/toolpath_extent.h"
 #include "memhost/record_file.h"
-#include "profile/ini_file.h"
+#include "cli/jobs/profile_section.h"
 #include "profile/key_tables.h"
-#include "profile/profile_readers.h"
 
 namespace usipost::cli {
 
@@ -97,9 +96,9 @@ std::string Counted(long long n, const char* one, const char* many) {
 }  // namespace
 
 DepthBand ReadDepthBand(const char* profilePath, const char* section) {
-  ProfileIndex index;
-  const bool loaded = LoadProfileIndex(index, profilePath, section) == ProfileLoad::Loaded;
-  const ProfileSource source = {profilePath, section, loaded ? &index : nullptr};
+  ProfileSection profile;
+  LoadProfileSection(profile, profilePath, section);
+  const ProfileSource& source = profile.source;
   DepthBand band;
   band.top = RealKey(source, "ZD");
   band.finalDepth = RealKey(source, "ZF");

@@ -7,9 +7,8 @@
 
 #include "driver/host_message_table.h"
 #include "memhost/memory_host.h"
-#include "profile/ini_file.h"
+#include "cli/jobs/profile_section.h"
 #include "profile/key_tables.h"
-#include "profile/profile_readers.h"
 
 namespace usipost::cli {
 
@@ -32,9 +31,9 @@ std::string_view TravelMarker() {
 }  // namespace
 
 MachineTravel ReadMachineTravel(const char* profilePath, const char* section) {
-  ProfileIndex index;
-  const bool loaded = LoadProfileIndex(index, profilePath, section) == ProfileLoad::Loaded;
-  const ProfileSource source = {profilePath, section, loaded ? &index : nullptr};
+  ProfileSection profile;
+  LoadProfileSection(profile, profilePath, section);
+  const ProfileSource& source = profile.source;
   MachineTravel travel;
   ReadProfileRealList(source, "DimMachine", FindProfileKey("DimMachine")->defaults,
                       travel.limits, 6);
