@@ -393,17 +393,26 @@ bool CheckMotionWords(ImportState& state, const BlockWords& w) {
   return true;
 }
 
+// Increments on axes whose position is not known yet start from the start position.
+[[gnu::cold]] bool TakeStartAxes(ImportState& state, const BlockWords& w) {
+  for (int i = 0; i < 3; ++i) {
+    const char axis = "XYZ"[i];
+    if (Has(w, axis) && !state.known[i] && !TakeStartAxis(state, i, Column(w, axis))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The end point of a move from the axis words: absolute or added to the position (mm).
 bool TargetPoint(ImportState& state, const BlockWords& w, double end[3], bool given[3]) {
   static constexpr char kAxes[] = "XYZ";
+  if (state.incremental && !state.startReady && !TakeStartAxes(state, w)) return false;
   for (int i = 0; i < 3; ++i) {
     given[i] = Has(w, kAxes[i]);
     end[i] = state.pos[i];
     if (!given[i]) continue;
     const double v = Value(w, kAxes[i]) * state.unitMm;
-    if (state.incremental && !state.known[i] && !TakeStartAxis(state, i, Column(w, kAxes[i]))) {
-      return false;
-    }
     end[i] = state.incremental ? state.pos[i] + v : v;
   }
   return true;
@@ -427,7 +436,7 @@ bool RunMotion(ImportState& state, const BlockWords& w, int column) {
     case 0:
       return MoveRapid(state, end, given);
     case 10:
-      return MoveFeed(state, end, column);
+      return MoveFeed(state, end);
     default:
       return MoveArc(state, end, w, state.motion == 20);
   }
@@ -459,7 +468,7 @@ bool RunPlainMove(ImportState& state, const BlockWords& w) {
   }
   state.programStarted = true;
   state.moved = true;
-  if (state.motion != 0 && !state.startReady &&
+  if (!state.startReady && state.motion != 0 &&
       !RequireKnownStart(state, FirstAxisColumn(w), "a feed move")) {
     return false;
   }
@@ -467,7 +476,7 @@ bool RunPlainMove(ImportState& state, const BlockWords& w) {
   bool given[3];
   if (!TargetPoint(state, w, end, given)) return false;
   if (state.motion == 0) return MoveRapid(state, end, given);
-  return MoveFeed(state, end, FirstAxisColumn(w));
+  return MoveFeed(state, end);
 }
 
 // Sets the motion mode of a motion code; entering a drilling cycle fixes its initial level.

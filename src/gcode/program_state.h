@@ -145,7 +145,7 @@ bool FinishToolpaths(ImportState& state);
 // Moves of the motion modes, from the current position to `end` (mm). Each returns false with
 // state.error filled. `words` gives the arc centre, radius and cycle words.
 bool MoveRapid(ImportState& state, const double end[3], const bool given[3]);
-bool MoveFeed(ImportState& state, const double end[3], int column);
+bool MoveFeed(ImportState& state, const double end[3]);  // from a ready start
 bool MoveArc(ImportState& state, const double end[3], const BlockWords& words, bool clockwise);
 bool DrillHoles(ImportState& state, const BlockWords& words);
 

@@ -82,8 +82,7 @@ void TakeStart(ImportState& state, int axis) {
   return true;
 }
 
-bool MoveFeed(ImportState& state, const double end[3], int column) {
-  if (!state.startReady && !RequireKnownStart(state, column, "a feed move")) return false;
+bool MoveFeed(ImportState& state, const double end[3]) {
   for (int i = 0; i < 3; ++i) state.pos[i] = end[i];
   static constexpr double kNoCentre[3] = {0, 0, 0};
   return EmitRecord(state, kLineRecord, state.pos, kNoCentre);
