@@ -321,7 +321,7 @@ void NoteComment(ImportState& state, const BlockWords& w, bool ownLine) {
   if (!state.nameFixed) CopyName(state.pendingName, w.comment);
 }
 
-constexpr unsigned kLineNumberLetter = 1u << ('N' - 'A');
+constexpr unsigned kLineNumberLetter = LetterBit('N');
 
 // A program number ("O1234" alone on its line before the first move) is skipped; any other O
 // word is a subprogram, a label or flow control.
@@ -350,7 +350,8 @@ void ChangeTool(ImportState& state, const BlockWords& w) {
   state.toolChanged = true;
   if (!w.comment.empty()) {
     CopyName(state.pendingName, w.comment);
-  } else {
+  } else if (state.lineComment[0] != '\0' || !state.nameFixed) {
+    // A change that follows another without a move between ("T1" then "M6") keeps its name.
     std::memcpy(state.pendingName, state.lineComment, sizeof state.pendingName);
   }
   state.nameFixed = true;

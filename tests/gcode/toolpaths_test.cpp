@@ -76,6 +76,15 @@ TEST(Toolpaths, WithoutM6TheTWordChangesTheTool) {
                                      "0/on its own line/T6: line 0 0 -2;"));
 }
 
+TEST(Toolpaths, ATWordBeforeTheFirstM6KeepsItsNameThroughTheChange) {
+  const test_support::ImportRun run =
+      Import("(Roughing)\nT1\nM6\nG0 X0 Y0 Z5\nT2\nG1 Z-1\nM6\nG1 Z-2\n");
+  ASSERT_TRUE(run.ok) << run.error.message;
+  EXPECT_THAT(Toolpaths(run.job),
+              ::testing::ElementsAre("0/Roughing/T1: rapid 0 0 5; line 0 0 -1;",
+                                     "0/T2 line 8/T2: line 0 0 -2;"));
+}
+
 TEST(Toolpaths, MovesBeforeAnyToolGoToToolZero) {
   const test_support::ImportRun run = Import("G0 X0 Y0 Z1 ; start\nG1 Z0\n");
   ASSERT_TRUE(run.ok) << run.error.message;
