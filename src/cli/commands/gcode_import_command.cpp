@@ -71,6 +71,17 @@ std::string AxisList(unsigned axes) {
   return s;
 }
 
+// "2 M codes the import does not know skipped (M62, M300; ...)", the first eight different ones
+// named.
+std::string SkippedMCodes(const gcode::ImportCounts& c) {
+  std::string codes;
+  for (int i = 0; i < c.unknownMCodeCount; ++i) {
+    codes += (i ? ", M" : "M") + std::to_string(c.unknownMCodes[i]);
+  }
+  return Plural(c.unknownMSkipped, "M code", "M codes") + " the import does not know skipped (" +
+         codes + "; --strict refuses them)";
+}
+
 std::string DefaultJobPath(const std::string& program) {
   return std::filesystem::path(program).replace_extension(".json").string();
 }
@@ -151,14 +162,7 @@ std::string ImportSummary(const ProgramImport& import) {
     s += "  " + Plural(c.machinePlaceMoves, "move", "moves") +
          " to machine positions (G28, G30, G53) left out (their axes unknown until given again)\n";
   }
-  if (c.unknownMSkipped > 0) {
-    std::string codes;
-    for (int i = 0; i < c.unknownMCodeCount; ++i) {
-      codes += (i ? ", M" : "M") + std::to_string(c.unknownMCodes[i]);
-    }
-    s += "  " + Plural(c.unknownMSkipped, "M code", "M codes") +
-         " the import does not know skipped (" + codes + "; --strict refuses them)\n";
-  }
+  if (c.unknownMSkipped > 0) s += "  " + SkippedMCodes(c) + "\n";
   if (c.endLine > 0) s += "  program end at line " + std::to_string(c.endLine) + "\n";
   for (const std::string& file : import.recordFiles)
     s += "  records in " + DisplayText(file) + "\n";
@@ -217,6 +221,9 @@ int ReadJobOrProgram(const std::string& path, memhost::MemJob* job, TemporaryJob
       temporary->dir + "/" + std::filesystem::path(path).stem().string() + ".json";
   if (const int status = ImportProgramToJob(import, error); status != 0) return status;
   if (std::string warning = StartWarning(import); !warning.empty()) PrintMessage(warning);
+  if (import.counts.unknownMSkipped > 0) {
+    PrintMessage("warning: " + DisplayText(path) + ": " + SkippedMCodes(import.counts));
+  }
   return ReadJobFile(import.jobPath, job, error) ? 0 : 2;
 }
 
