@@ -197,6 +197,7 @@ void PrintSummary(const ExportRun& run, const std::vector<std::string>& publishe
 void ReportFailure(ExportRun& run) {
   std::vector<std::string> kept = KeepPartialOutputs(run.publisher);
   PrintMessage("the export failed; nothing was published");
+  if (!run.overrides.empty()) PrintMessage("(profile keys for this export: " + run.overrides + ")");
   for (const std::string& path : kept) PrintMessage("partial output kept in " + path);
   if (run.hasTools && BookedWear(run.tools)) {
     std::string error;
@@ -279,6 +280,17 @@ bool AddKeepDepths(const memhost::MemJob& job, const DepthBand& band,
   return true;
 }
 
+// Toolpaths whose band warnings are told one by one; those of a job of hundreds are summed up
+// after them, `records` counting the toolpaths.
+void AddDepths(ToolpathDepths& sum, const ToolpathDepths& t) {
+  ++sum.records;
+  sum.feedsAbove += t.feedsAbove;
+  sum.feedsBelow += t.feedsBelow;
+  sum.rapidsAbove += t.rapidsAbove;
+}
+
+constexpr int kReportedToolpaths = 20;
+
 // The toolpaths against the Z band the export will run with: a warning for each that the band
 // changes, and exit status 1 when one has motion of which nothing would be written.
 int CheckDepthBand(const memhost::MemJob& job, const std::string& profile,
@@ -290,10 +302,15 @@ int CheckDepthBand(const memhost::MemJob& job, const std::string& profile,
     PrintMessage(error);
     return 1;
   }
-  int empty = 0;
+  int empty = 0, reported = 0;
+  ToolpathDepths unreported;  // the sums of the toolpaths not told in full
   for (std::size_t i = 0; i < depths.size(); ++i) {
-    for (const std::string& line : DepthReport(depths[i], static_cast<int>(i) + 1, band)) {
-      PrintMessage(line);
+    const std::vector<std::string> lines =
+        DepthReport(depths[i], static_cast<int>(i) + 1, band);
+    if (!lines.empty() && reported == kReportedToolpaths) AddDepths(unreported, depths[i]);
+    if (!lines.empty() && reported < kReportedToolpaths) {
+      ++reported;
+      for (const std::string& line : lines) PrintMessage(line);
     }
     if (WritesNoMotion(depths[i], band)) {
       ++empty;
@@ -301,6 +318,12 @@ int CheckDepthBand(const memhost::MemJob& job, const std::string& profile,
                    " \"" + depths[i].name +
                    "\" has motion, but all of it lies above the band: nothing of it is written");
     }
+  }
+  if (unreported.records > 0) {
+    std::vector<std::string> lines = DepthReport(unreported, 0, band);
+    lines[0] = "warning: the band changes " + std::to_string(unreported.records) +
+               " more toolpaths (not told one by one):";
+    for (const std::string& line : lines) PrintMessage(line);
   }
   if (empty == 0 || allowEmpty) return 0;
   PrintMessage("give --keep-depths to cut the job's own depths, --set ZD=... to move the band, "

@@ -151,7 +151,7 @@ const BandCase kCases[] = {
      kNoCut},
 };
 
-class ExportDepthBand : public ::testing::TestWithParam<BandCase> {
+class DepthBandExport : public ::testing::Test {
  protected:
   ScratchDir dir;
   void SetUp() override {
@@ -161,16 +161,22 @@ class ExportDepthBand : public ::testing::TestWithParam<BandCase> {
                   .status,
               0);
   }
+
+  CommandResult Export(const std::string& program, const std::vector<std::string>& more) {
+    WriteFileBytes(dir / "part.nc", program);
+    std::vector<std::string> args = {"export",    dir / "part.nc", "--profile", dir / "mill.ini",
+                                     "--section", "MILL",          "--tools",   dir / "tools.db",
+                                     "--out",     dir / "out"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunUsipost(args, dir);
+  }
 };
+
+class ExportDepthBand : public DepthBandExport, public ::testing::WithParamInterface<BandCase> {};
 
 TEST_P(ExportDepthBand, SaysWhatTheBandDoes) {
   const BandCase& c = GetParam();
-  WriteFileBytes(dir / "part.nc", c.program);
-  std::vector<std::string> args = {"export",    dir / "part.nc", "--profile", dir / "mill.ini",
-                                   "--section", "MILL",          "--tools",   dir / "tools.db",
-                                   "--out",     dir / "out"};
-  args.insert(args.end(), c.args.begin(), c.args.end());
-  const CommandResult r = RunUsipost(args, dir);
+  const CommandResult r = Export(c.program, c.args);
   ASSERT_EQ(r.status, c.status) << r.err;
   for (const std::string& part : c.err) EXPECT_THAT(r.err, HasSubstr(part));
   EXPECT_EQ(r.err.find("warning") != std::string::npos, c.warns) << r.err;
@@ -193,6 +199,19 @@ TEST_P(ExportDepthBand, SaysWhatTheBandDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, ExportDepthBand, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DepthBandExport, ToolpathsPastTheTwentiethAreSummedUp) {
+  std::string program;
+  for (int t = 1; t <= 23; ++t) {
+    program += "(op " + std::to_string(t) + ")\nM6\nG0 X0 Y0 Z15\nG1 Z-1 F100\nG1 X10\n";
+  }
+  const CommandResult r = Export(program, {"--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("toolpath 20 \"op 20\" goes from Z"));
+  EXPECT_THAT(r.err, Not(HasSubstr("toolpath 21 ")));
+  EXPECT_THAT(r.err, HasSubstr("the band changes 3 more toolpaths (not told one by one):\n"
+                               "usipost:   3 rapids above the clearance"));
+}
 
 }  // namespace
 }  // namespace usipost::testing
