@@ -202,7 +202,7 @@ TemporaryJob::~TemporaryJob() {
 bool MakeTemporaryFolder(const char* purpose, TemporaryJob* temporary, std::string* error) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern =
-      std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/usipost-import-XXXXXX";
+      std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/usipost-export-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     *error = std::string("cannot make a folder for ") + purpose + ": " + std::strerror(errno);
     return false;
