@@ -265,6 +265,19 @@ TEST_F(ImportCommandTest, SummaryAndWarningsOfProgramsAsControllersTakeThem) {
   EXPECT_THAT(strict.err, ::testing::HasSubstr(program + ":1:1: M62 is not an M code"));
 }
 
+TEST_F(ImportCommandTest, CutsBeforeTheToolChangeBookTheToolInTheSpindle) {
+  // T2 is only selected on line 3: the cuts before the M6 on line 6 are T1's.
+  WriteFileBytes(program, "T1 M6\nG0 X0 Y0 Z5\nT2\nG1 Z-1 F100\nG1 X10\nT2 M6\nG1 Y10\n");
+  const CommandResult r = RunUsipost({"export",    program, "--profile", dir / "mill.ini",
+                                      "--section", "MILL",  "--tools",   dir / "tools.db",
+                                      "--out",     dir / "out"},
+                                     dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("2 toolpaths in 1 layers"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("tool T1 copy 0: 0.0"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("tool T2 copy 0: 0.0"));
+}
+
 TEST_F(ImportCommandTest, OptionsAreChecked) {
   WriteFileBytes(program, "G0 X0 Y0 Z5\n");
   for (const std::vector<std::string>& args :
