@@ -5,7 +5,7 @@
 
 #include "blocks/code_handlers.h"
 #include "blocks/word_append.h"
-#include "motion/linear_motion.h"
+#include "context/increment_grid.h"
 
 namespace usipost {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "blocks/fixed_format.h"
 #include "blocks/template_interpreter.h"
-#include "driver/output_files.h"
+#include "output/output_file.h"
 
 namespace usipost {
 namespace {

@@ -12,8 +12,8 @@
 #include "blocks/word_codes.h"
 #include "blocks/word_format.h"
 #include "context/counters.h"
-#include "driver/messages.h"
-#include "driver/output_files.h"
+#include "output/messages.h"
+#include "output/output_file.h"
 
 namespace usipost {
 namespace {

@@ -4,8 +4,9 @@
 // what it opened is closed on the way out.
 #include "driver/job_export.h"
 
-#include "driver/output_files.h"
+#include "driver/toolpath_headers.h"
 #include "motion/depth_passes.h"
+#include "output/output_file.h"
 #include "profile/context_setup.h"
 #include "profile/profile_keys.h"
 #include "setup/extents.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "blocks/machine_record.h"
-#include "driver/messages.h"
 #include "motion/linear_motion.h"
+#include "output/messages.h"
 
 namespace usipost {
 

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "driver/messages.h"
 #include "motion/arc_motion.h"
 #include "motion/linear_motion.h"
 #include "motion/path_reading.h"
+#include "output/messages.h"
 
 namespace usipost {
 namespace {

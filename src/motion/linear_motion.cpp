@@ -92,12 +92,6 @@ void SetLastHostPoint(ExportContext& ctx, const double p[3]) {
 
 }  // namespace
 
-double QuantizeValue(double* v, double vtm, double mti) {
-  const double r = std::floor((*v * vtm) * mti + 0.5) / mti;
-  *v = r / vtm;
-  return r;
-}
-
 int QuantizeAxes(ExportContext& ctx, double p[3]) {
   return ctx.cylWrapOn ? QuantizeWrapped(ctx, p) : QuantizePlain(ctx, p);
 }

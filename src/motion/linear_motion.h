@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "context/export_context.h"
+#include "context/increment_grid.h"
 
 namespace usipost {
 
-double QuantizeValue(double* v, double vtm, double mti);
 int QuantizeAxes(ExportContext& ctx, double p[3]);
 int MoveLinear(ExportContext& ctx, double p[3]);
 int MoveRapid(ExportContext& ctx, double p[3]);

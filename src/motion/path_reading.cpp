@@ -10,8 +10,8 @@
 #include <cstring>
 #include <numbers>
 
-#include "driver/messages.h"
 #include "motion/axis_matrix.h"
+#include "output/messages.h"
 
 namespace usipost {
 

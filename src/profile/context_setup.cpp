@@ -9,9 +9,9 @@
 #include <type_traits>
 
 #include "blocks/local_time.h"
-#include "driver/messages.h"
 #include "motion/axis_matrix.h"
 #include "motion/linear_motion.h"
+#include "output/messages.h"
 
 namespace usipost {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "blocks/format_check.h"
-#include "driver/messages.h"
+#include "output/messages.h"
 #include "profile/ini_file.h"
 #include "profile/key_tables.h"
 

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
+#include "context/increment_grid.h"
 #include "motion/axis_matrix.h"
-#include "motion/linear_motion.h"
 
 namespace usipost {
 namespace {

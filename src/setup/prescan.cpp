@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "blocks/tool_accessors.h"
-#include "motion/linear_motion.h"
+#include "context/increment_grid.h"
 #include "setup/extents.h"
 
 namespace usipost {

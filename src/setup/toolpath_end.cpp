@@ -2,7 +2,7 @@
 // record is stored back, so that the life control of later toolpaths and exports sees the wear.
 #include "setup/toolpath_end.h"
 
-#include "driver/messages.h"
+#include "output/messages.h"
 
 namespace usipost {
 namespace {

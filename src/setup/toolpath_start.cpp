@@ -8,8 +8,8 @@
 #include <cstring>
 #include <numbers>
 
-#include "driver/messages.h"
-#include "motion/linear_motion.h"
+#include "context/increment_grid.h"
+#include "output/messages.h"
 #include "profile/context_setup.h"
 #include "setup/extents.h"
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "driver/output_files.h"
+#include "output/output_file.h"
 #include "support/host_fixture.h"
 #include "support/setup_context.h"
 

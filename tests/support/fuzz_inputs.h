@@ -17,14 +17,14 @@
 #include <string_view>
 #include <vector>
 
+#include "blocks/template_interpreter.h"
 #include "context/export_context.h"
 #include "driver/export_entry.h"
-#include "driver/output_files.h"
 #include "memhost/memory_host.h"
+#include "output/output_file.h"
 #include "profile/context_setup.h"
 #include "profile/profile_keys.h"
 #include "setup/toolpath_start.h"
-#include "blocks/template_interpreter.h"
 
 namespace usipost::fuzzing {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/messages.h"
+#include "output/messages.h"
 #include "support/host_fixture.h"
 
 namespace usipost::testing {

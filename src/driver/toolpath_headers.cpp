@@ -1,30 +1,12 @@
-// The output side of the driver: host output files with their per-file bookkeeping, the raw write
-// every binary record goes through, the block counters shared with the template interpreter, the
-// block-list runner and the three toolpath header writers with their header records.
-#include "driver/output_files.h"
-
-
-#include <cstring>
+// The headers and trailers of the walk: the block-list runner and the three toolpath header
+// writers (organisations 0, 1 and 2) with the header records that follow their lists.
+#include "driver/toolpath_headers.h"
 
 #include "blocks/machine_record.h"
 #include "blocks/template_interpreter.h"
-#include "context/counters.h"
-#include "driver/messages.h"
 
 namespace usipost {
 namespace {
-
-constexpr int kMsgWriteFailure = 8;
-
-// Host message 8 for data that could not be written. The data need not be NUL-terminated (a
-// binary record is not), so it is reported from a terminated copy, cut to what a message holds.
-void ReportWriteFailure(ExportContext& ctx, const char* data, int length) {
-  char text[kMessageBufferSize];
-  const int n = length < kMessageBufferSize - 1 ? length : kMessageBufferSize - 1;
-  std::memcpy(text, data, static_cast<std::size_t>(n));
-  text[n] = '\0';
-  ReportHostMessage(ctx, kMsgWriteFailure, text, ctx.programNumber, ctx.blocksInFile);
-}
 
 // The header records that follow a toolpath header's list: the tool table and the box rows
 // (codes 0, 1, 1, 2) only with `withBox`, then the depths (3) and the tool (4) always. The box
@@ -55,46 +37,6 @@ int WriteHeaderRecords(ExportContext& ctx, const ExtentBox& box, bool withBox) {
 }
 
 }  // namespace
-
-int OpenOutputFile(ExportContext& ctx) {
-  ctx.fileOut = TenoGetNewFileOut(ctx.job);
-  if (ctx.fileOut == nullptr || TenoOpenFileOut(ctx.fileOut) != 1) {
-    ctx.fileOpen = 0;
-    return 0;
-  }
-  ctx.fileOpen = 1;
-  return 1;
-}
-
-void CloseOutputFile(ExportContext& ctx) {
-  if (ctx.fileOut != nullptr && ctx.fileOpen == 1) TenoCloseFileOut(ctx.fileOut);
-  // The bookkeeping runs also without an open file: the final close after the walk advances
-  // the program number once more.
-  ctx.fileOpen = 0;
-  ctx.blocksInFile = 0;
-  ctx.programNumber = WrappingAdd(ctx.programNumber, ctx.Pincr);
-  ctx.blockRepeat = 0;
-  ctx.blockNumber = ctx.Nmin;
-}
-
-void CountWrite(ExportContext& ctx) {
-  ctx.blockRepeat += 1;
-  if (ctx.blockRepeat >= ctx.Nrep) {
-    ctx.blockRepeat = 0;
-    ctx.blockNumber = WrappingAdd(ctx.blockNumber, ctx.Nincr);
-  }
-  ctx.blocksInFile = WrappingAdd(ctx.blocksInFile, 1);
-}
-
-int WriteOutput(ExportContext& ctx, const char* data, int length) {
-  if (length <= 0) return 1;
-  if (TenoWriteFileOut(ctx.fileOut, data, length) == 0) {
-    ReportWriteFailure(ctx, data, length);
-    return 0;
-  }
-  CountWrite(ctx);
-  return 1;
-}
 
 int RunBlockList(ExportContext& ctx, const BlockList& list) {
   const int count = list.count < kMaxBlockLines ? list.count : kMaxBlockLines;

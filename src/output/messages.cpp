@@ -1,6 +1,6 @@
 // Reporting to the host: every message, the module's own notes and the host-numbered ones, is
 // composed in the one module-wide message buffer (cut to 511 characters) and handed to TenoMsg.
-#include "driver/messages.h"
+#include "output/messages.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,13 +1,11 @@
-// Output files and their bookkeeping, the raw write with the block counters, block-list runs and
-// the header records of the three toolpath header writers.
+// Block-list runs and the header records of the three toolpath header writers.
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "driver/output_files.h"
+#include "driver/toolpath_headers.h"
 #include "support/export_setup.h"
-#include "support/host_fixture.h"
+#include "support/output_file_fixture.h"
 
 namespace usipost::testing {
 namespace {
@@ -15,116 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class OutputFilesTest : public HostTest {
- protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    ctx->job = memhost::JobHandle();
-    std::snprintf(ctx->NszEnd, sizeof ctx->NszEnd, "\n");
-    ctx->Nmin = ctx->blockNumber = 1;
-    ctx->Nincr = 1;
-    ctx->Pmin = ctx->programNumber = 1;
-    ctx->Pincr = 1;
-  }
-  void TearDown() override {
-    CloseOutputFile(*ctx);
-    HostTest::TearDown();
-  }
-  std::unique_ptr<ExportContext> ctx = std::make_unique<ExportContext>();
-};
-
-TEST_F(OutputFilesTest, FileThatCannotBeObtainedOrOpenedFailsSilently) {
-  host.faults.getFileOut = 1;
-  host.faults.openFileOut = 1;  // the first open is that of the second file obtained
-  EXPECT_EQ(OpenOutputFile(*ctx), 0);
-  EXPECT_EQ(ctx->fileOpen, 0);
-  EXPECT_EQ(OpenOutputFile(*ctx), 0);
-  EXPECT_EQ(ctx->fileOpen, 0);
-  EXPECT_EQ(OpenOutputFile(*ctx), 1);
-  EXPECT_EQ(ctx->fileOpen, 1);
-  EXPECT_THAT(host.messages, IsEmpty());
-}
-
-TEST_F(OutputFilesTest, CloseDoesTheBookkeepingWithOrWithoutAnOpenFile) {
-  ctx->Nmin = 5;
-  ctx->Pincr = 10;
-  ASSERT_EQ(OpenOutputFile(*ctx), 1);
-  for (bool fileWasOpen : {true, false}) {
-    const int program = ctx->programNumber;
-    ctx->blockNumber = 42;
-    ctx->blockRepeat = 2;
-    ctx->blocksInFile = 9;
-    CloseOutputFile(*ctx);
-    EXPECT_EQ(ctx->fileOpen, 0);
-    EXPECT_EQ(ctx->programNumber, program + 10) << fileWasOpen;
-    EXPECT_EQ(ctx->blockNumber, 5);
-    EXPECT_EQ(ctx->blockRepeat, 0);
-    EXPECT_EQ(ctx->blocksInFile, 0);
-  }
-  EXPECT_EQ(host.counts.closeFileOut, 1);
-  EXPECT_TRUE(host.files[0].closed);
-}
-
-// The block number before each of seven writes, for Nrep and Nincr (Nmin 1).
-TEST_F(OutputFilesTest, BlockNumberStepsAfterEveryNrepWrites) {
-  struct Row {
-    int nrep, nincr;
-    std::vector<int> numbers;
-  } rows[] = {
-      {0, 1, {1, 2, 3, 4, 5, 6, 7}},
-      {1, 1, {1, 2, 3, 4, 5, 6, 7}},
-      {3, 10, {1, 1, 1, 11, 11, 11, 21}},
-      {2, 5, {1, 1, 6, 6, 11, 11, 16}},
-  };
-  ASSERT_EQ(OpenOutputFile(*ctx), 1);
-  for (const Row& row : rows) {
-    ctx->Nrep = row.nrep;
-    ctx->Nincr = row.nincr;
-    ctx->blockNumber = 1;
-    ctx->blockRepeat = 0;
-    ctx->blocksInFile = 0;
-    std::vector<int> seen;
-    for (int i = 0; i < 7; ++i) {
-      seen.push_back(ctx->blockNumber);
-      ASSERT_EQ(WriteOutput(*ctx, "\x14\0\0\0\0\0\0\0\0\0\0\0\0", 13), 1);
-    }
-    EXPECT_EQ(seen, row.numbers) << "Nrep " << row.nrep;
-    EXPECT_EQ(ctx->blocksInFile, 7);
-  }
-}
-
-TEST_F(OutputFilesTest, EmptyWriteWritesAndCountsNothing) {
-  ASSERT_EQ(OpenOutputFile(*ctx), 1);
-  EXPECT_EQ(WriteOutput(*ctx, "X", 0), 1);
-  EXPECT_EQ(WriteOutput(*ctx, "X", -3), 1);
-  EXPECT_EQ(host.counts.writeFileOut, 0);
-  EXPECT_EQ(ctx->blocksInFile, 0);
-  EXPECT_EQ(ctx->blockNumber, 1);
-}
-
-TEST_F(OutputFilesTest, FailedWriteReportsTheTextAndKeepsTheCounters) {
-  ASSERT_EQ(OpenOutputFile(*ctx), 1);
-  ctx->programNumber = 4;
-  ASSERT_EQ(WriteOutput(*ctx, "AB", 2), 1);
-  host.faults.writeFileOut = 2;
-  EXPECT_EQ(WriteOutput(*ctx, "CDEF-not-part-of-it", 4), 0);
-  EXPECT_EQ(ctx->blocksInFile, 1);
-  EXPECT_EQ(ctx->blockNumber, 2);
-  EXPECT_EQ(ctx->blockRepeat, 0);
-  EXPECT_THAT(host.messages, ElementsAre("Write failure on \"CDEF\" (program 4, 1 blocks in the file)"));
-}
-
-TEST_F(OutputFilesTest, FailedLongWriteIsReportedCut) {
-  ASSERT_EQ(OpenOutputFile(*ctx), 1);
-  host.faults.writeFileOut = 1;
-  const std::string data(2000, 'Q');
-  EXPECT_EQ(WriteOutput(*ctx, data.data(), static_cast<int>(data.size())), 0);
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].size(), 511u);
-  EXPECT_EQ(host.messages[0].substr(0, 20), "Write failure on \"QQ");
-}
-
-TEST_F(OutputFilesTest, BlockListRunsItsLinesInOrderWithoutAutomaticNumbers) {
+TEST_F(OutputFileTest, BlockListRunsItsLinesInOrderWithoutAutomaticNumbers) {
   ASSERT_EQ(OpenOutputFile(*ctx), 1);
   ctx->NwithBl = 1;
   std::snprintf(ctx->Nszf, sizeof ctx->Nszf, "N%%d ");
@@ -139,7 +28,7 @@ TEST_F(OutputFilesTest, BlockListRunsItsLinesInOrderWithoutAutomaticNumbers) {
   EXPECT_EQ(host.counts.writeFileOut, 3);
 }
 
-TEST_F(OutputFilesTest, BlockListStopsAtTheFirstFailingLine) {
+TEST_F(OutputFileTest, BlockListStopsAtTheFirstFailingLine) {
   ASSERT_EQ(OpenOutputFile(*ctx), 1);
   ctx->NwithBl = 1;
   SetLines(ctx->EndLay, {"ONE", "TWO", "THREE"});
@@ -151,10 +40,10 @@ TEST_F(OutputFilesTest, BlockListStopsAtTheFirstFailingLine) {
 }
 
 // Header writers: their list line, then the header records, each one write.
-class HeaderRowsTest : public OutputFilesTest {
+class HeaderRowsTest : public OutputFileTest {
  protected:
   void SetUp() override {
-    OutputFilesTest::SetUp();
+    OutputFileTest::SetUp();
     ASSERT_EQ(OpenOutputFile(*ctx), 1);
     const ExtentBox box = {{0.5, 0.25, -0.125, 1.5, 2.0, 0.0625}};
     ctx->toolpathBox.box = ctx->layerBox.box = ctx->jobBox.box = box;
