@@ -4,7 +4,6 @@
 // finished block is closed by NszEnd, written with one host call and counted.
 #include "blocks/template_interpreter.h"
 
-
 #include <array>
 #include <cstring>
 
@@ -18,8 +17,6 @@
 namespace usipost {
 namespace {
 
-constexpr int kWriteFailedMessage = 8;  // host message: text, program number, blocks in file
-
 // --- The end of a block ---
 
 void StartNumberedBlock(ExportContext& ctx, BlockCursor& cur) {
@@ -28,19 +25,17 @@ void StartNumberedBlock(ExportContext& ctx, BlockCursor& cur) {
   cur.afterFirst = cur.length > 0 ? 1 : 0;
 }
 
-// Writes the block closed by NszEnd and counts it; a block holding nothing besides its number
+// Writes the block closed by NszEnd through the raw write, which counts it; a block holding nothing besides its number
 // is dropped without using up its number. 0 when the expansion must stop.
 int EndBlock(ExportContext& ctx, BlockCursor& cur) {
   if (cur.length <= cur.numberLength) return 1;
   CursorAppendText(cur, ctx.NszEnd);
   if (cur.overflow != 0) return 0;
-  if (TenoWriteFileOut(ctx.fileOut, cur.block, cur.length) == 0) {
-    ReportHostMessage(ctx, kWriteFailedMessage, cur.block, ctx.programNumber, ctx.blocksInFile);
+  if (WriteOutput(ctx, cur.block, cur.length) == 0) {
     cur.writeFailed = 1;
     cur.ended = 1;
     return 0;
   }
-  CountWrite(ctx);
   return 1;
 }
 

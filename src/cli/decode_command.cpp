@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "blocks/record_codes.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/program_reader.h"
 #include "cli/program_source.h"
-#include "cli/record_codes.h"
 #include "cli/text_escape.h"
 #include "cli/tool_file.h"  // JsonString: the command's own UTF-8 texts
 

@@ -44,37 +44,25 @@ std::vector<std::string> SectionNames(const std::string& path) {
   return names;
 }
 
-// The state of the keys that decide a condition, to show next to an ignored key.
+// The state of the keys that decide a condition, to show next to an ignored key: "TypeAxe is 2,
+// CylDir 0" or "CylModulo is not read".
 std::string ConditionState(const ExportContext& ctx, KeyCondition condition) {
-  char text[128];
-  switch (condition) {
-    case KeyCondition::Always: return "";
-    case KeyCondition::RotaryAxis:
-      std::snprintf(text, sizeof text, "TypeAxe is %d", ctx.TypeAxe);
-      break;
-    case KeyCondition::CylDirect:
-      std::snprintf(text, sizeof text, "TypeAxe is %d, CylDir %d", ctx.TypeAxe, ctx.CylDir);
-      break;
-    case KeyCondition::AxisMatrix:
-      std::snprintf(text, sizeof text, "MatAxeNo is %d", ctx.MatAxeNo);
-      break;
-    case KeyCondition::CylWrap:
-      std::snprintf(text, sizeof text, "TypeAxe is %d, CylAxeCart %d", ctx.TypeAxe, ctx.CylAxeCart);
-      break;
-    case KeyCondition::CylModuloOn:
-      std::snprintf(text, sizeof text, "CylModulo is %s",
-                    ctx.cylWrapOn ? DoubleText(ctx.CylModulo).c_str() : "not read");
-      break;
-    case KeyCondition::VtaNotForced:
-      std::snprintf(text, sizeof text, "MASTERVTA is %d", ctx.MASTERVTA);
-      break;
-    case KeyCondition::FilePerJob:
-    case KeyCondition::FilePerLayer:
-    case KeyCondition::FilePerToolpath:
-      std::snprintf(text, sizeof text, "TyUs is %d", ctx.TyUs);
-      break;
+  const KeyConditionRow& row = KeyConditionOf(condition);
+  std::string state;
+  for (const char* name : row.decidingKeys) {
+    if (name == nullptr) break;
+    const ProfileKey* key = FindProfileKey(name);
+    const void* value = KeyDestination(ctx, *key, 0);
+    state += state.empty() ? std::string(name) + " is " : ", " + std::string(name) + " ";
+    if (row.unreadShown && !KeyConditionHolds(ctx, key->condition)) {
+      state += "not read";
+    } else if (key->kind == KeyKind::Real) {
+      state += DoubleText(*static_cast<const double*>(value));
+    } else {
+      state += std::to_string(*static_cast<const int*>(value));
+    }
   }
-  return text;
+  return state;
 }
 
 const BlockList& ListOf(const ExportContext& ctx, const ProfileKey& row) {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "cli/record_codes.h"
+#include "blocks/record_codes.h"
 
 namespace usipost::cli {
 namespace {

@@ -3,6 +3,7 @@
 #include "driver/toolpath_headers.h"
 
 #include "blocks/machine_record.h"
+#include "blocks/record_codes.h"
 #include "blocks/template_interpreter.h"
 
 namespace usipost {
@@ -14,15 +15,16 @@ namespace {
 int WriteHeaderRecords(ExportContext& ctx, const ExtentBox& box, bool withBox) {
   const double* v = box.v;
   const MachineRecord boxRows[] = {
-      {0, {0, 0, 0}},
-      {1, {v[0] * 1000, v[1] * 1000, v[2] * 1000}},
-      {1, {v[3] * 1000, v[4] * 1000, v[5] * 1000}},
-      {2, {v[3] * 1000, v[4] * 1000, v[5] * 1000}},
+      {kHeaderStartRecord, {0, 0, 0}},
+      {kHeaderExtentsRecord, {v[0] * 1000, v[1] * 1000, v[2] * 1000}},
+      {kHeaderExtentsRecord, {v[3] * 1000, v[4] * 1000, v[5] * 1000}},
+      {kHeaderExtentsMaxRecord, {v[3] * 1000, v[4] * 1000, v[5] * 1000}},
   };
   const MachineRecord toolRows[] = {
-      {3, {ctx.deepestZMachine < 0 ? -ctx.deepestZMachine : ctx.deepestZMachine,
-           ctx.clearanceZ < 0 ? -ctx.clearanceZ : ctx.clearanceZ, 0}},
-      {4, {static_cast<double>(ctx.toolNumber), 0, 0}},
+      {kHeaderDepthsRecord,
+       {ctx.deepestZMachine < 0 ? -ctx.deepestZMachine : ctx.deepestZMachine,
+        ctx.clearanceZ < 0 ? -ctx.clearanceZ : ctx.clearanceZ, 0}},
+      {kHeaderToolRecord, {static_cast<double>(ctx.toolNumber), 0, 0}},
   };
   if (withBox) {
     if (WriteToolTable(ctx) == 0) return 0;

@@ -169,132 +169,174 @@ bool ParseBlockBeforeLineEnd(std::string_view line, BlockWords* block, ImportErr
   return ParsePlainLine(line.data(), block) != nullptr || ParseBlock(line, block, error);
 }
 
+namespace {
+
+// The line being read in full, with what its reading has found so far.
+struct LineReader {
+  const char* begin;    // first character of the line
+  const char* end;      // one past its last
+  BlockWords* block;    // the words read
+  ImportError* error;   // the refusal, when there is one
+  bool anything;        // a word, a comment or a mark came before
+};
+
+int ColumnAt(const LineReader& r, const char* p) { return static_cast<int>(p - r.begin) + 1; }
+
+constexpr const char* kParameterRefusal =
+    "parameters (#variables) cannot be imported: the program must give numbers";
+constexpr const char* kExpressionRefusal =
+    "expressions in [brackets] cannot be imported: the program must give numbers";
+
+// "(comment)" at p: the position after ")", or nullptr when the comment is refused.
+const char* ReadParenComment(LineReader& r, const char* p) {
+  const char* close = p + 1;
+  while (close < r.end && *close != ')') {
+    if (*close == '(') {
+      SetError(r.error, ColumnAt(r, close), "a comment cannot hold another \"(\"");
+      return nullptr;
+    }
+    ++close;
+  }
+  if (close == r.end) {
+    SetError(r.error, ColumnAt(r, p), "the comment is not closed by \")\"");
+    return nullptr;
+  }
+  r.block->comment = Trim(std::string_view(p + 1, static_cast<size_t>(close - p - 1)));
+  r.anything = true;
+  return close + 1;
+}
+
+// A G or M code of the word that starts at `column` and whose number ends at `next`.
+bool StoreCode(LineReader& r, char letter, double value, int column, const char* next) {
+  int code;
+  if (!ToCode(letter, value, &code)) {
+    return SetError(r.error, column, "%c%.*s is not %s code", letter,
+                    static_cast<int>(next - (r.begin + column)), r.begin + column,
+                    letter == 'G' ? "a G" : "an M");
+  }
+  BlockCode* list = letter == 'G' ? r.block->g : r.block->m;
+  int& count = letter == 'G' ? r.block->gCount : r.block->mCount;
+  if (count == kMaxCodesPerBlock) {
+    return SetError(r.error, column, "more than %d %c codes in one block", kMaxCodesPerBlock,
+                    letter);
+  }
+  list[count++] = {code, column};
+  return true;
+}
+
+// Any other word: a letter given once per block with its value.
+bool StoreValue(LineReader& r, char letter, double value, int column) {
+  BlockWords& block = *r.block;
+  const int index = letter - 'A';
+  if (block.present & LetterBit(letter)) {
+    return SetError(r.error, column,
+                    "the word %c is given twice in one block (first at column %d)", letter,
+                    block.column[index]);
+  }
+  block.present |= LetterBit(letter);
+  block.value[index] = value;
+  block.column[index] = column;
+  return true;
+}
+
+// The letter word at p: the position after its number, or nullptr when the word is refused.
+const char* ReadWord(LineReader& r, const char* p) {
+  const int column = ColumnAt(r, p);
+  const char letter = static_cast<char>(*p >= 'a' ? *p - 'a' + 'A' : *p);
+  const BlockWords& block = *r.block;
+  const bool otherWords = block.present != 0 || block.gCount != 0 || block.mCount != 0;
+  if (Has(block, 'O') || (letter == 'O' && otherWords)) {
+    SetError(r.error, Has(block, 'O') ? Column(block, 'O') : column, "%s", kSubprogramRefusal);
+    return nullptr;
+  }
+  ++p;
+  while (p < r.end && IsBlank(*p)) ++p;
+  if (p < r.end && (*p == '#' || *p == '[')) {
+    SetError(r.error, ColumnAt(r, p), "%s", *p == '#' ? kParameterRefusal : kExpressionRefusal);
+    return nullptr;
+  }
+  double value = 0;
+  bool outOfRange = false;
+  const char* next = ReadNumber(p, r.end, &value, &outOfRange);
+  if (next == nullptr) {
+    SetError(r.error, column, "the word %c has no number", letter);
+    return nullptr;
+  }
+  if (outOfRange || (letter != 'N' && std::fabs(value) > kMaxWordValue)) {
+    SetError(r.error, column, "the number of %c is out of range", letter);
+    return nullptr;
+  }
+  r.anything = true;
+  const bool stored = letter == 'G' || letter == 'M' ? StoreCode(r, letter, value, column, next)
+                                                     : StoreValue(r, letter, value, column);
+  return stored ? next : nullptr;
+}
+
+// "%" before anything else: the tape marker, alone on its line.
+bool ReadTapeMarker(LineReader& r, const char* p) {
+  const char* rest = p + 1;
+  while (rest < r.end && IsBlank(*rest)) ++rest;
+  if (rest == r.end) {
+    r.block->tapeMarker = true;
+    return true;
+  }
+  return SetError(r.error, ColumnAt(r, p),
+                  "\"%%\" marks the start or end of a program on a line of its own");
+}
+
+// The refusal of a character that starts nothing the import reads, naming what it would mean.
+bool RefuseCharacter(LineReader& r, const char* p) {
+  const char c = *p;
+  const int column = ColumnAt(r, p);
+  switch (c) {
+    case '/':
+      return SetError(
+          r.error, column,
+          "block delete (\"/\") cannot be imported: whether the block runs depends on "
+          "a switch of the machine");
+    case '#': return SetError(r.error, column, "%s", kParameterRefusal);
+    case '[': return SetError(r.error, column, "%s", kExpressionRefusal);
+    case ',':
+      return SetError(r.error, column,
+                      "corner rounding and chamfers (\",R\", \",C\") cannot be imported");
+    default: break;
+  }
+  if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+    return SetError(r.error, column, "unexpected character 0x%02X",
+                    static_cast<unsigned>(static_cast<unsigned char>(c)));
+  }
+  return SetError(r.error, column, "unexpected character '%c'", c);
+}
+
+}  // namespace
+
 bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
   block->present = 0;
   block->gCount = 0;
   block->mCount = 0;
   block->comment = {};
   block->tapeMarker = false;
-  const char* const begin = line.data();
-  const char* const end = begin + line.size();
-  const char* p = begin;
-  bool anything = false;  // a word, a comment or a mark came before
-  while (p < end) {
+  LineReader r{line.data(), line.data() + line.size(), block, error, false};
+  const char* p = r.begin;
+  while (p < r.end) {
     const char c = *p;
-    const int column = static_cast<int>(p - begin) + 1;
     if (IsBlank(c)) {
       ++p;
       continue;
     }
-    if (c == '(') {
-      const char* close = p + 1;
-      while (close < end && *close != ')') {
-        if (*close == '(') {
-          return SetError(error, static_cast<int>(close - begin) + 1,
-                          "a comment cannot hold another \"(\"");
-        }
-        ++close;
-      }
-      if (close == end) return SetError(error, column, "the comment is not closed by \")\"");
-      block->comment = Trim(std::string_view(p + 1, static_cast<size_t>(close - p - 1)));
-      p = close + 1;
-      anything = true;
-      continue;
-    }
     if (c == ';') {
-      block->comment = Trim(std::string_view(p + 1, static_cast<size_t>(end - p - 1)));
-      break;
+      block->comment = Trim(std::string_view(p + 1, static_cast<size_t>(r.end - p - 1)));
+      return true;
     }
-    if (IsLetter(c)) {
-      const char letter = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
-      const bool otherWords = block->present != 0 || block->gCount != 0 || block->mCount != 0;
-      if (Has(*block, 'O') || (letter == 'O' && otherWords)) {
-        return SetError(error, Has(*block, 'O') ? Column(*block, 'O') : column, "%s",
-                        kSubprogramRefusal);
-      }
-      ++p;
-      while (p < end && IsBlank(*p)) ++p;
-      if (p < end && *p == '#') {
-        return SetError(
-            error, static_cast<int>(p - begin) + 1,
-            "parameters (#variables) cannot be imported: the program must give numbers");
-      }
-      if (p < end && *p == '[') {
-        return SetError(
-            error, static_cast<int>(p - begin) + 1,
-            "expressions in [brackets] cannot be imported: the program must give numbers");
-      }
-      double value = 0;
-      bool outOfRange = false;
-      const char* next = ReadNumber(p, end, &value, &outOfRange);
-      if (next == nullptr) return SetError(error, column, "the word %c has no number", letter);
-      if (outOfRange || (letter != 'N' && std::fabs(value) > kMaxWordValue)) {
-        return SetError(error, column, "the number of %c is out of range", letter);
-      }
-      p = next;
-      anything = true;
-      if (letter == 'G' || letter == 'M') {
-        int code;
-        if (!ToCode(letter, value, &code)) {
-          return SetError(error, column, "%c%.*s is not %s code", letter,
-                          static_cast<int>(next - (begin + column)), begin + column,
-                          letter == 'G' ? "a G" : "an M");
-        }
-        BlockCode* list = letter == 'G' ? block->g : block->m;
-        int& count = letter == 'G' ? block->gCount : block->mCount;
-        if (count == kMaxCodesPerBlock) {
-          return SetError(error, column, "more than %d %c codes in one block", kMaxCodesPerBlock,
-                          letter);
-        }
-        list[count++] = {code, column};
-        continue;
-      }
-      const int index = letter - 'A';
-      if (block->present & LetterBit(letter)) {
-        return SetError(error, column,
-                        "the word %c is given twice in one block (first at column %d)", letter,
-                        block->column[index]);
-      }
-      block->present |= LetterBit(letter);
-      block->value[index] = value;
-      block->column[index] = column;
-      continue;
+    if (c == '%' && !r.anything) return ReadTapeMarker(r, p);
+    if (c == '(') {
+      p = ReadParenComment(r, p);
+    } else if (IsLetter(c)) {
+      p = ReadWord(r, p);
+    } else {
+      return RefuseCharacter(r, p);
     }
-    if (c == '%' && !anything) {
-      const char* rest = p + 1;
-      while (rest < end && IsBlank(*rest)) ++rest;
-      if (rest == end) {
-        block->tapeMarker = true;
-        return true;
-      }
-      return SetError(error, column,
-                      "\"%%\" marks the start or end of a program on a line of its own");
-    }
-    switch (c) {
-      case '/':
-        return SetError(
-            error, column,
-            "block delete (\"/\") cannot be imported: whether the block runs depends on "
-            "a switch of the machine");
-      case '#':
-        return SetError(
-            error, column,
-            "parameters (#variables) cannot be imported: the program must give numbers");
-      case '[':
-        return SetError(
-            error, column,
-            "expressions in [brackets] cannot be imported: the program must give numbers");
-      case ',':
-        return SetError(error, column,
-                        "corner rounding and chamfers (\",R\", \",C\") cannot be imported");
-      default:
-        break;
-    }
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
-      return SetError(error, column, "unexpected character 0x%02X",
-                      static_cast<unsigned>(static_cast<unsigned char>(c)));
-    }
-    return SetError(error, column, "unexpected character '%c'", c);
+    if (p == nullptr) return false;
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "blocks/machine_record.h"
+#include "blocks/record_codes.h"
 #include "motion/linear_motion.h"
 #include "output/messages.h"
 
@@ -178,7 +179,7 @@ int MoveArc(ExportContext& ctx, double end[3], double centre[3], int type) {
   }
 
   // 5. The arc record.
-  const std::uint8_t code = (type & 1) ? 40 : 30;
+  const std::uint8_t code = (type & 1) ? kArcOtherRecord : kArcRecord;
   const MachineRecord rec{code, {ctx.machinePos[0], ctx.machinePos[1], ctx.machinePos[2]}};
   if (!WriteMachineRecord(ctx, rec)) return 0;
   ctx.feedLength += shape.length;

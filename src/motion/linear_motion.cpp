@@ -4,6 +4,7 @@
 #include "motion/linear_motion.h"
 
 #include "blocks/machine_record.h"
+#include "blocks/record_codes.h"
 
 namespace usipost {
 
@@ -102,7 +103,7 @@ int MoveLinear(ExportContext& ctx, double p[3]) {
   if (QuantizeAxes(ctx, p) != 0) {
     const double length = Length3(p[0] - ctx.lastHostPoint[0], p[1] - ctx.lastHostPoint[1],
                                   p[2] - ctx.lastHostPoint[2]);
-    if (!WriteRecord(ctx, 20, ctx.machinePos[0], ctx.machinePos[1], ctx.machinePos[2])) return 0;
+    if (!WriteRecord(ctx, kFeedRecord, ctx.machinePos[0], ctx.machinePos[1], ctx.machinePos[2])) return 0;
     ctx.feedLength += length;
   }
   SetLastHostPoint(ctx, p);
@@ -113,8 +114,8 @@ int MoveLinear(ExportContext& ctx, double p[3]) {
 // the point does not move.
 int MoveRapid(ExportContext& ctx, double p[3]) {
   QuantizeAxes(ctx, p);
-  if (!WriteRecord(ctx, 10, ctx.machinePos[0], ctx.machinePos[1], ctx.clearanceZ)) return 0;
-  if (!WriteRecord(ctx, 20, ctx.machinePos[0], ctx.machinePos[1], ctx.machinePos[2])) return 0;
+  if (!WriteRecord(ctx, kRapidRecord, ctx.machinePos[0], ctx.machinePos[1], ctx.clearanceZ)) return 0;
+  if (!WriteRecord(ctx, kFeedRecord, ctx.machinePos[0], ctx.machinePos[1], ctx.machinePos[2])) return 0;
   ctx.feedLength += std::fabs(ctx.lastHostPoint[2] - ctx.ZP);
   SetLastHostPoint(ctx, p);
   return 1;

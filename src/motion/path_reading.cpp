@@ -4,12 +4,11 @@
 #include "motion/path_reading.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <numbers>
 
+#include "host/little_endian.h"
 #include "motion/axis_matrix.h"
 #include "output/messages.h"
 
@@ -39,22 +38,8 @@ constexpr RecordKind ClassifyRecordType(int type) {
   }
 }
 
-// The record's doubles are little-endian and unaligned: on a little-endian machine one copy
-// reads them; elsewhere the bits are assembled byte by byte. Runs six times per record.
-double ReadRecordDouble(const unsigned char* bytes) {
-  double value;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-  }
-  std::uint64_t bits = 0;
-  for (int b = 7; b >= 0; --b) bits = (bits << 8) | bytes[b];
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 void ReadRecordPoint(const PathRecord& record, int offset, double p[3]) {
-  for (int i = 0; i < 3; ++i) p[i] = ReadRecordDouble(record.bytes + offset + 8 * i);
+  for (int i = 0; i < 3; ++i) p[i] = ReadLittleEndianDouble(record.bytes + offset + 8 * i);
 }
 
 bool IsFinitePoint(const double p[3]) {

@@ -22,6 +22,16 @@ void ReportWriteFailure(ExportContext& ctx, const char* data, int length) {
   ReportHostMessage(ctx, kMsgWriteFailure, text, ctx.programNumber, ctx.blocksInFile);
 }
 
+// Advances blockRepeat, blockNumber and blocksInFile after one successful write.
+void CountWrite(ExportContext& ctx) {
+  ctx.blockRepeat += 1;
+  if (ctx.blockRepeat >= ctx.Nrep) {
+    ctx.blockRepeat = 0;
+    ctx.blockNumber = WrappingAdd(ctx.blockNumber, ctx.Nincr);
+  }
+  ctx.blocksInFile = WrappingAdd(ctx.blocksInFile, 1);
+}
+
 }  // namespace
 
 int OpenOutputFile(ExportContext& ctx) {
@@ -43,15 +53,6 @@ void CloseOutputFile(ExportContext& ctx) {
   ctx.programNumber = WrappingAdd(ctx.programNumber, ctx.Pincr);
   ctx.blockRepeat = 0;
   ctx.blockNumber = ctx.Nmin;
-}
-
-void CountWrite(ExportContext& ctx) {
-  ctx.blockRepeat += 1;
-  if (ctx.blockRepeat >= ctx.Nrep) {
-    ctx.blockRepeat = 0;
-    ctx.blockNumber = WrappingAdd(ctx.blockNumber, ctx.Nincr);
-  }
-  ctx.blocksInFile = WrappingAdd(ctx.blocksInFile, 1);
 }
 
 int WriteOutput(ExportContext& ctx, const char* data, int length) {

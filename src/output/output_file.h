@@ -8,9 +8,7 @@ namespace usipost {
 
 int OpenOutputFile(ExportContext& ctx);
 void CloseOutputFile(ExportContext& ctx);
+// Writes `length` bytes to the open file and counts one block; a failed write is reported.
 int WriteOutput(ExportContext& ctx, const char* data, int length);
-
-// Advances blockRepeat, blockNumber and blocksInFile after one successful write.
-void CountWrite(ExportContext& ctx);
 
 }  // namespace usipost

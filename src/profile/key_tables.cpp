@@ -636,36 +636,4 @@ const char* KeyKindName(KeyKind kind) {
   return "?";
 }
 
-const char* KeyConditionText(KeyCondition condition) {
-  switch (condition) {
-    case Always: return "always";
-    case RotaryAxis: return "TypeAxe = 2";
-    case CylDirect: return "TypeAxe = 2 and CylDir = 1";
-    case AxisMatrix: return "MatAxeNo = 0 or 1";
-    case CylWrap: return "TypeAxe = 2 and CylAxeCart not 1";
-    case CylModuloOn: return "wrapping on and CylModulo > 0";
-    case VtaNotForced: return "MASTERVTA = 0";
-    case FilePerJob: return "TyUs = 2";
-    case FilePerLayer: return "TyUs = 1";
-    case FilePerToolpath: return "TyUs = 0";
-  }
-  return "?";
-}
-
-bool KeyConditionHolds(const ExportContext& ctx, KeyCondition condition) {
-  switch (condition) {
-    case KeyCondition::Always: return true;
-    case KeyCondition::RotaryAxis: return ctx.TypeAxe == 2;
-    case KeyCondition::CylDirect: return ctx.TypeAxe == 2 && ctx.cylDirOn;
-    case KeyCondition::AxisMatrix: return ctx.matAxeOn;
-    case KeyCondition::CylWrap: return ctx.cylWrapOn;
-    case KeyCondition::CylModuloOn: return ctx.cylWrapOn && ctx.CylModulo > 0.0;
-    case KeyCondition::VtaNotForced: return ctx.MASTERVTA == 0;
-    case KeyCondition::FilePerJob: return ctx.TyUs == 2;
-    case KeyCondition::FilePerLayer: return ctx.TyUs == 1;
-    case KeyCondition::FilePerToolpath: return ctx.TyUs == 0;
-  }
-  return false;
-}
-
 }  // namespace usipost
