@@ -127,7 +127,7 @@ void BM_ProfileLoad(benchmark::State& state) {
   auto ctx = std::make_unique<ExportContext>();
   for (auto _ : state) {
     SetContextDefaults(*ctx);
-    ctx->job = memhost::JobHandle();
+    ctx->walk.job = memhost::JobHandle();
     if (LoadProfile(*ctx, file.path.c_str(), "Machine") == 0 || DeriveSettings(*ctx) == 0) {
       state.SkipWithError("the complete profile does not load");
       break;

@@ -145,8 +145,8 @@ std::vector<std::string> DeriveMessages(const ExportContext& loaded, bool skipZL
   memhost::MemoryHost host;
   memhost::InstallHost(host);
   derived = loaded;
-  derived.job = memhost::JobHandle();
-  if (skipZLevels) derived.WithCtrlZlevel |= 1;
+  derived.walk.job = memhost::JobHandle();
+  if (skipZLevels) derived.settings.WithCtrlZlevel |= 1;
   result = DeriveSettings(derived);
   memhost::UninstallHost();
   return host.messages;
@@ -167,17 +167,17 @@ void ZLevelChecks(const ExportContext& loaded, ProfileReport& report) {
   };
   // In the order the module checks them.
   report.zChecks = {
-      {53, compare("ZF", d.ZF, "ZD", d.ZD), !(d.ZF > d.ZD), Message(53)},
-      {54, compare("ZD", d.ZD, "ZP", d.ZP), !(d.ZD > d.ZP), Message(54)},
-      {55, "ZG " + DoubleText(d.ZG) + " >= 0", !(d.ZG < 0.0), Message(55)},
-      {57, compare("ZP", d.ZP, "retract Z", d.retractPoint[2]), !(d.ZP > d.retractPoint[2]),
+      {53, compare("ZF", d.settings.ZF, "ZD", d.settings.ZD), !(d.settings.ZF > d.settings.ZD), Message(53)},
+      {54, compare("ZD", d.settings.ZD, "ZP", d.settings.ZP), !(d.settings.ZD > d.settings.ZP), Message(54)},
+      {55, "ZG " + DoubleText(d.settings.ZG) + " >= 0", !(d.settings.ZG < 0.0), Message(55)},
+      {57, compare("ZP", d.settings.ZP, "retract Z", d.derived.retractPoint[2]), !(d.settings.ZP > d.derived.retractPoint[2]),
        Message(57)},
-      {56, compare("ZP", d.ZP, "start Z", d.startPoint[2]), !(d.ZP > d.startPoint[2]),
+      {56, compare("ZP", d.settings.ZP, "start Z", d.derived.startPoint[2]), !(d.settings.ZP > d.derived.startPoint[2]),
        Message(56)},
-      {58, compare("ZP", d.ZP, "tool-change Z", d.toolChangePoint[2]),
-       !(d.ZP > d.toolChangePoint[2]), Message(58)},
+      {58, compare("ZP", d.settings.ZP, "tool-change Z", d.derived.toolChangePoint[2]),
+       !(d.settings.ZP > d.derived.toolChangePoint[2]), Message(58)},
   };
-  report.zChecksSkipped = (loaded.WithCtrlZlevel & 1) != 0;
+  report.zChecksSkipped = (loaded.settings.WithCtrlZlevel & 1) != 0;
 }
 
 void DerivedSettingsChecks(const ExportContext& loaded, ProfileReport& report) {

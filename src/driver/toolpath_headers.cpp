@@ -22,9 +22,9 @@ int WriteHeaderRecords(ExportContext& ctx, const ExtentBox& box, bool withBox) {
   };
   const MachineRecord toolRows[] = {
       {kHeaderDepthsRecord,
-       {ctx.deepestZMachine < 0 ? -ctx.deepestZMachine : ctx.deepestZMachine,
-        ctx.clearanceZ < 0 ? -ctx.clearanceZ : ctx.clearanceZ, 0}},
-      {kHeaderToolRecord, {static_cast<double>(ctx.toolNumber), 0, 0}},
+       {ctx.tool.deepestZMachine < 0 ? -ctx.tool.deepestZMachine : ctx.tool.deepestZMachine,
+        ctx.derived.clearanceZ < 0 ? -ctx.derived.clearanceZ : ctx.derived.clearanceZ, 0}},
+      {kHeaderToolRecord, {static_cast<double>(ctx.tool.toolNumber), 0, 0}},
   };
   if (withBox) {
     if (WriteToolTable(ctx) == 0) return 0;
@@ -44,33 +44,33 @@ int RunBlockList(ExportContext& ctx, const BlockList& list) {
   const int count = list.count < kMaxBlockLines ? list.count : kMaxBlockLines;
   for (int i = 0; i < count; ++i) {
     // List lines never get an automatic block number; they can still number blocks by code.
-    const int withNumber = ctx.NwithBl;
-    ctx.NwithBl = 0;
+    const int withNumber = ctx.settings.NwithBl;
+    ctx.settings.NwithBl = 0;
     const int ok = ExpandTemplate(ctx, list.lines[i]);
-    ctx.NwithBl = withNumber;
+    ctx.settings.NwithBl = withNumber;
     if (ok == 0) return 0;
   }
   return 1;
 }
 
 int WriteHeadPcr(ExportContext& ctx) {
-  if (RunBlockList(ctx, ctx.HeadPcr) == 0) return 0;
+  if (RunBlockList(ctx, ctx.settings.HeadPcr) == 0) return 0;
   // The toolpath's own header shows its Z range within the passes' band, ZF to ZD.
-  ExtentBox box = ctx.toolpathBox.box;
-  if (box.v[5] > ctx.ZD) box.v[5] = ctx.ZD;
-  if (box.v[5] < ctx.ZF) box.v[5] = ctx.ZF;
-  if (box.v[2] < ctx.ZF) box.v[2] = ctx.ZF;
+  ExtentBox box = ctx.extents.toolpathBox.box;
+  if (box.v[5] > ctx.settings.ZD) box.v[5] = ctx.settings.ZD;
+  if (box.v[5] < ctx.settings.ZF) box.v[5] = ctx.settings.ZF;
+  if (box.v[2] < ctx.settings.ZF) box.v[2] = ctx.settings.ZF;
   return WriteHeaderRecords(ctx, box, true);
 }
 
 int WriteHeadLayPcr(ExportContext& ctx) {
-  if (RunBlockList(ctx, ctx.HeadLayPcr) == 0) return 0;
-  return WriteHeaderRecords(ctx, ctx.layerBox.box, ctx.firstPcrInFile == 1);
+  if (RunBlockList(ctx, ctx.settings.HeadLayPcr) == 0) return 0;
+  return WriteHeaderRecords(ctx, ctx.extents.layerBox.box, ctx.walk.firstPcrInFile == 1);
 }
 
 int WriteHeadTotPcr(ExportContext& ctx) {
-  if (RunBlockList(ctx, ctx.HeadTotPcr) == 0) return 0;
-  return WriteHeaderRecords(ctx, ctx.jobBox.box, ctx.firstPcrInFile == 1);
+  if (RunBlockList(ctx, ctx.settings.HeadTotPcr) == 0) return 0;
+  return WriteHeaderRecords(ctx, ctx.extents.jobBox.box, ctx.walk.firstPcrInFile == 1);
 }
 
 }  // namespace usipost

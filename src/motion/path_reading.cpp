@@ -62,7 +62,7 @@ bool HasFiniteCoordinates(const PathRecord& record, RecordKind kind, const doubl
 
 void FetchToolpathName(ExportContext& ctx, char name[kToolpathNameSize]) {
   name[0] = '\0';
-  TenoGetPcrName(ctx.pcr, name, kToolpathNameSize);
+  TenoGetPcrName(ctx.walk.pcr, name, kToolpathNameSize);
   name[kToolpathNameSize - 1] = '\0';
 }
 
@@ -77,11 +77,11 @@ int ReportRefusedRecord(ExportContext& ctx, int message) {
 // The offset shifts machine coordinates, after every mapping. Without one the point is kept
 // bit for bit (a negative zero stays negative).
 void OffsetPoint(const ExportContext& ctx, const double p[3], double out[3]) {
-  if (!ctx.xyzOffOn) {
+  if (!ctx.derived.xyzOffOn) {
     std::memcpy(out, p, 3 * sizeof p[0]);
     return;
   }
-  for (int i = 0; i < 3; ++i) out[i] = p[i] + ctx.XyzOff[i];
+  for (int i = 0; i < 3; ++i) out[i] = p[i] + ctx.settings.XyzOff[i];
 }
 
 // Raw angle of (q, z) measured from +Z towards +q, in (-pi, pi]; r is the radius, positive
@@ -92,7 +92,7 @@ double RawCylinderAngle(double q, double z, double r) {
   return q > 0.0 ? a : -a;
 }
 
-// Maps the record in ctx.pathRecord of type byte t and kind `kind`, whose end point `end` has been
+// Maps the record in ctx.walk.pathRecord of type byte t and kind `kind`, whose end point `end` has been
 // read, into recordPoint and recordCentre.
 int MapRecord(ExportContext& ctx, int t, RecordKind kind, double end[3], int* type) {
   if (kind == RecordKind::kUnknown) {
@@ -101,27 +101,27 @@ int MapRecord(ExportContext& ctx, int t, RecordKind kind, double end[3], int* ty
   }
   *type = t;
   if (kind == RecordKind::kCopied) {
-    std::memcpy(ctx.recordPoint, end, 3 * sizeof end[0]);
+    std::memcpy(ctx.walk.recordPoint, end, 3 * sizeof end[0]);
     return 1;
   }
 
   // The second point cannot follow either mapping, so records that carry one are refused.
   const bool hasSecond = kind == RecordKind::kWithSecond;
-  if (ctx.matAxeOn) {
+  if (ctx.derived.matAxeOn) {
     if (hasSecond) return ReportRefusedRecord(ctx, 21);
     ApplyAxeMatrix(ctx, end);
   }
-  if (ctx.cylDirOn) {
+  if (ctx.derived.cylDirOn) {
     if (hasSecond) return ReportRefusedRecord(ctx, 22);
     if (!MapCylinderDirect(ctx, end, t)) return 0;
-    if (ctx.matAxeOn) ApplyAxeMatrixBack(ctx, end);
+    if (ctx.derived.matAxeOn) ApplyAxeMatrixBack(ctx, end);
   }
 
-  OffsetPoint(ctx, end, ctx.recordPoint);
+  OffsetPoint(ctx, end, ctx.walk.recordPoint);
   if (hasSecond) {
     double second[3];
-    ReadRecordPoint(ctx.pathRecord, kSecondPointOffset, second);
-    OffsetPoint(ctx, second, ctx.recordCentre);
+    ReadRecordPoint(ctx.walk.pathRecord, kSecondPointOffset, second);
+    OffsetPoint(ctx, second, ctx.walk.recordCentre);
   }
   return 1;
 }
@@ -130,55 +130,55 @@ int MapRecord(ExportContext& ctx, int t, RecordKind kind, double end[3], int* ty
 
 // The record is classified and its end point read once, for the check and the mapping.
 int ReadPathRecord(ExportContext& ctx, int* type) {
-  if (!TenoGetNextData(ctx.pcr, &ctx.pathRecord)) {
-    ctx.recordsRead = 0;
+  if (!TenoGetNextData(ctx.walk.pcr, &ctx.walk.pathRecord)) {
+    ctx.walk.recordsRead = 0;
     return 0;
   }
-  ++ctx.recordsRead;
-  const int t = ctx.pathRecord.bytes[0];
+  ++ctx.walk.recordsRead;
+  const int t = ctx.walk.pathRecord.bytes[0];
   const RecordKind kind = ClassifyRecordType(t);
   double end[3];
-  ReadRecordPoint(ctx.pathRecord, kEndPointOffset, end);
+  ReadRecordPoint(ctx.walk.pathRecord, kEndPointOffset, end);
   // Checked before any mapping, so that a bad point never enters the unwrapping state.
-  if (!HasFiniteCoordinates(ctx.pathRecord, kind, end)) {
+  if (!HasFiniteCoordinates(ctx.walk.pathRecord, kind, end)) {
     char name[kToolpathNameSize];
     FetchToolpathName(ctx, name);
     ReportMessage(ctx, 1,
                   "Toolpath %s: path record %d has a coordinate that is not a finite number; "
                   "export stopped",
-                  name, ctx.recordsRead);
-    ctx.recordsRead = 0;
+                  name, ctx.walk.recordsRead);
+    ctx.walk.recordsRead = 0;
     return -1;
   }
   if (!MapRecord(ctx, t, kind, end, type)) {
-    ctx.recordsRead = 0;
+    ctx.walk.recordsRead = 0;
     return 0;
   }
   return 1;
 }
 
 int MapPathRecord(ExportContext& ctx, int* type) {
-  const int t = ctx.pathRecord.bytes[0];
+  const int t = ctx.walk.pathRecord.bytes[0];
   double end[3];
-  ReadRecordPoint(ctx.pathRecord, kEndPointOffset, end);
+  ReadRecordPoint(ctx.walk.pathRecord, kEndPointOffset, end);
   return MapRecord(ctx, t, ClassifyRecordType(t), end, type);
 }
 
 void ApplyAxeMatrix(ExportContext& ctx, double p[3]) {
   double mapped[3];
-  TransformPoint(ctx.matAxeMatrix, p, mapped);
+  TransformPoint(ctx.derived.matAxeMatrix, p, mapped);
   std::memcpy(p, mapped, sizeof mapped);
 }
 
 int MapCylinderDirect(ExportContext& ctx, double p[3], int isFeed) {
-  const int angleIndex = ctx.cylAngleIndex;
+  const int angleIndex = ctx.derived.cylAngleIndex;
   const double q = p[angleIndex];
   const double z = p[2];
   const double r = std::sqrt(q * q + z * z);
-  if (0.5 * ctx.CylDirDmin > r) {
+  if (0.5 * ctx.settings.CylDirDmin > r) {
     char name[kToolpathNameSize];
     FetchToolpathName(ctx, name);
-    ReportHostMessage(ctx, 23, name, r * 2000.0, ctx.CylDirDmin * 1000.0);
+    ReportHostMessage(ctx, 23, name, r * 2000.0, ctx.settings.CylDirDmin * 1000.0);
     return 0;
   }
 
@@ -188,28 +188,28 @@ int MapCylinderDirect(ExportContext& ctx, double p[3], int isFeed) {
     // at +-pi and is taken the other way round. The turn is added against the step's sign; for
     // a raw angle in (-pi, pi] that is the sign of the previous angle, except for the half turn
     // from exactly 0 to pi, which becomes -pi instead of three half turns.
-    double d = a - ctx.cylAnglePrev;
+    double d = a - ctx.walk.cylAnglePrev;
     if (std::fabs(d) >= kPi) d += d < 0.0 ? 2.0 * kPi : -2.0 * kPi;
-    ctx.cylAngleAccum += d;
+    ctx.walk.cylAngleAccum += d;
   } else {
-    ctx.cylAngleAccum = a;  // a rapid move re-anchors the continuous angle
+    ctx.walk.cylAngleAccum = a;  // a rapid move re-anchors the continuous angle
   }
-  ctx.cylAnglePrev = a;
+  ctx.walk.cylAnglePrev = a;
 
-  p[angleIndex] = ctx.CylInv ? -ctx.cylAngleAccum : ctx.cylAngleAccum;
-  p[2] = ctx.CylDirInter ? -r : r;
+  p[angleIndex] = ctx.settings.CylInv ? -ctx.walk.cylAngleAccum : ctx.walk.cylAngleAccum;
+  p[2] = ctx.settings.CylDirInter ? -r : r;
   return 1;
 }
 
 void ApplyAxeMatrixBack(ExportContext& ctx, double p[3]) {
   // The axial position and the radius go back to machine coordinates as if the point stood at
   // angle 0; the angle stays as computed in the axis frame.
-  const double angle = p[ctx.cylAngleIndex];
-  p[ctx.cylAngleIndex] = 0.0;
+  const double angle = p[ctx.derived.cylAngleIndex];
+  p[ctx.derived.cylAngleIndex] = 0.0;
   double back[3];
-  TransformPoint(ctx.matAxeInverse, p, back);
-  p[ctx.cylAngleIndex] = angle;
-  p[ctx.cylAxisIndex] = back[ctx.cylAxisIndex];
+  TransformPoint(ctx.derived.matAxeInverse, p, back);
+  p[ctx.derived.cylAngleIndex] = angle;
+  p[ctx.derived.cylAxisIndex] = back[ctx.derived.cylAxisIndex];
   p[2] = back[2];
 }
 

@@ -19,45 +19,45 @@ void ReportWriteFailure(ExportContext& ctx, const char* data, int length) {
   const int n = length < kMessageBufferSize - 1 ? length : kMessageBufferSize - 1;
   std::memcpy(text, data, static_cast<std::size_t>(n));
   text[n] = '\0';
-  ReportHostMessage(ctx, kMsgWriteFailure, text, ctx.programNumber, ctx.blocksInFile);
+  ReportHostMessage(ctx, kMsgWriteFailure, text, ctx.counters.programNumber, ctx.counters.blocksInFile);
 }
 
 // Advances blockRepeat, blockNumber and blocksInFile after one successful write.
 void CountWrite(ExportContext& ctx) {
-  ctx.blockRepeat += 1;
-  if (ctx.blockRepeat >= ctx.Nrep) {
-    ctx.blockRepeat = 0;
-    ctx.blockNumber = WrappingAdd(ctx.blockNumber, ctx.Nincr);
+  ctx.counters.blockRepeat += 1;
+  if (ctx.counters.blockRepeat >= ctx.settings.Nrep) {
+    ctx.counters.blockRepeat = 0;
+    ctx.counters.blockNumber = WrappingAdd(ctx.counters.blockNumber, ctx.settings.Nincr);
   }
-  ctx.blocksInFile = WrappingAdd(ctx.blocksInFile, 1);
+  ctx.counters.blocksInFile = WrappingAdd(ctx.counters.blocksInFile, 1);
 }
 
 }  // namespace
 
 int OpenOutputFile(ExportContext& ctx) {
-  ctx.fileOut = TenoGetNewFileOut(ctx.job);
-  if (ctx.fileOut == nullptr || TenoOpenFileOut(ctx.fileOut) != 1) {
-    ctx.fileOpen = 0;
+  ctx.walk.fileOut = TenoGetNewFileOut(ctx.walk.job);
+  if (ctx.walk.fileOut == nullptr || TenoOpenFileOut(ctx.walk.fileOut) != 1) {
+    ctx.walk.fileOpen = 0;
     return 0;
   }
-  ctx.fileOpen = 1;
+  ctx.walk.fileOpen = 1;
   return 1;
 }
 
 void CloseOutputFile(ExportContext& ctx) {
-  if (ctx.fileOut != nullptr && ctx.fileOpen == 1) TenoCloseFileOut(ctx.fileOut);
+  if (ctx.walk.fileOut != nullptr && ctx.walk.fileOpen == 1) TenoCloseFileOut(ctx.walk.fileOut);
   // The bookkeeping runs also without an open file: the final close after the walk advances
   // the program number once more.
-  ctx.fileOpen = 0;
-  ctx.blocksInFile = 0;
-  ctx.programNumber = WrappingAdd(ctx.programNumber, ctx.Pincr);
-  ctx.blockRepeat = 0;
-  ctx.blockNumber = ctx.Nmin;
+  ctx.walk.fileOpen = 0;
+  ctx.counters.blocksInFile = 0;
+  ctx.counters.programNumber = WrappingAdd(ctx.counters.programNumber, ctx.settings.Pincr);
+  ctx.counters.blockRepeat = 0;
+  ctx.counters.blockNumber = ctx.settings.Nmin;
 }
 
 int WriteOutput(ExportContext& ctx, const char* data, int length) {
   if (length <= 0) return 1;
-  if (TenoWriteFileOut(ctx.fileOut, data, length) == 0) {
+  if (TenoWriteFileOut(ctx.walk.fileOut, data, length) == 0) {
     ReportWriteFailure(ctx, data, length);
     return 0;
   }

@@ -13,14 +13,14 @@ constexpr int kPcrNameSize = 64;
 }  // namespace
 
 int EndToolpath(ExportContext& ctx) {
-  ctx.toolCopyUsed += ctx.feedLength;
-  ctx.feedLength = 0.0;
-  if (ctx.toolCopy >= 0 && ctx.toolCopy < 10) ctx.toolRecord.copyUsed[ctx.toolCopy] = ctx.toolCopyUsed;
-  if (OutilSave(ctx.toolName, &ctx.toolRecord) == 0) {
+  ctx.tool.toolCopyUsed += ctx.tool.feedLength;
+  ctx.tool.feedLength = 0.0;
+  if (ctx.tool.toolCopy >= 0 && ctx.tool.toolCopy < 10) ctx.tool.toolRecord.copyUsed[ctx.tool.toolCopy] = ctx.tool.toolCopyUsed;
+  if (OutilSave(ctx.tool.toolName, &ctx.tool.toolRecord) == 0) {
     char name[kPcrNameSize] = "";
-    TenoGetPcrName(ctx.pcr, name, kPcrNameSize);
+    TenoGetPcrName(ctx.walk.pcr, name, kPcrNameSize);
     name[kPcrNameSize - 1] = '\0';
-    ReportHostMessage(ctx, kMsgToolNotSaved, name, ctx.toolName);
+    ReportHostMessage(ctx, kMsgToolNotSaved, name, ctx.tool.toolName);
     return 0;
   }
   return 1;

@@ -28,19 +28,19 @@ class JobWalkTest : public HostTest {
     host.job = JobOfShape(shape);
     host.tools["TOOL"] = memhost::MakeTool(3, 3);
     ctx = NewWalkContext();
-    ctx->TyUs = tyUs;
-    SetLines(ctx->HeadTot, {"HT"});
-    SetLines(ctx->HeadTotLay, {"HTL"});
-    SetLines(ctx->HeadTotPcr, {"HTP"});
-    SetLines(ctx->EndTotPcr, {"ETP"});
-    SetLines(ctx->EndTotLay, {"ETL"});
-    SetLines(ctx->EndTot, {"ET"});
-    SetLines(ctx->HeadLay, {"HL"});
-    SetLines(ctx->HeadLayPcr, {"HLP"});
-    SetLines(ctx->EndLayPcr, {"ELP"});
-    SetLines(ctx->EndLay, {"EL"});
-    SetLines(ctx->HeadPcr, {"HP"});
-    SetLines(ctx->EndPcr, {"EP"});
+    ctx->settings.TyUs = tyUs;
+    SetLines(ctx->settings.HeadTot, {"HT"});
+    SetLines(ctx->settings.HeadTotLay, {"HTL"});
+    SetLines(ctx->settings.HeadTotPcr, {"HTP"});
+    SetLines(ctx->settings.EndTotPcr, {"ETP"});
+    SetLines(ctx->settings.EndTotLay, {"ETL"});
+    SetLines(ctx->settings.EndTot, {"ET"});
+    SetLines(ctx->settings.HeadLay, {"HL"});
+    SetLines(ctx->settings.HeadLayPcr, {"HLP"});
+    SetLines(ctx->settings.EndLayPcr, {"ELP"});
+    SetLines(ctx->settings.EndLay, {"EL"});
+    SetLines(ctx->settings.HeadPcr, {"HP"});
+    SetLines(ctx->settings.EndPcr, {"EP"});
   }
 
   // The list lines of each file, in order (the writes that are not 13-byte machine records).
@@ -159,16 +159,16 @@ TEST_F(JobWalkTest, ProgramNumberAndBlockCountersAcrossFiles) {
   for (int tyUs : {0, 1}) {
     auto prepare = [&] {
       Prepare({1, 1}, tyUs);
-      SetLines(ctx->HeadPcr, {});  // so that a file's first write is its first header record
-      SetLines(ctx->HeadLay, {});
-      SetLines(ctx->HeadLayPcr, {});
-      ctx->Pmin = ctx->programNumber = 10;
-      ctx->Pincr = 5;
+      SetLines(ctx->settings.HeadPcr, {});  // so that a file's first write is its first header record
+      SetLines(ctx->settings.HeadLay, {});
+      SetLines(ctx->settings.HeadLayPcr, {});
+      ctx->settings.Pmin = ctx->counters.programNumber = 10;
+      ctx->settings.Pincr = 5;
     };
     prepare();
     ASSERT_EQ(ExportJob(*ctx), 1);
     ASSERT_EQ(host.files.size(), 2u);
-    EXPECT_EQ(ctx->programNumber, 10 + 3 * 5) << "two files and the final close";
+    EXPECT_EQ(ctx->counters.programNumber, 10 + 3 * 5) << "two files and the final close";
     const int firstFileWrites = static_cast<int>(host.files[0].writes.size());
 
     prepare();
@@ -203,8 +203,8 @@ TEST_P(FailingStep, StopsTheWalkAndClosesWhatIsOpen) {
   EXPECT_EQ(host.messages.size(), GetParam().message ? 1u : 0u) << ::testing::PrintToString(host.messages);
   EXPECT_EQ(host.counts.toolSave, GetParam().toolSaves);
   EXPECT_EQ(ListsPerFile(), GetParam().lists);
-  EXPECT_EQ(ctx->fileOpen, 0);
-  EXPECT_EQ(ctx->pcrOpen, 0);
+  EXPECT_EQ(ctx->walk.fileOpen, 0);
+  EXPECT_EQ(ctx->walk.pcrOpen, 0);
   for (const auto& file : host.files) EXPECT_EQ(file.opened, file.closed) << file.name;
 }
 
@@ -340,7 +340,7 @@ TEST_F(JobWalkTest, TheReleaseRunsAfterTheCleanUp) {
   nothingOpen = false;
   RunExport(*context, kMissingProfile, "Machine", memhost::JobHandle(),
             [](ExportContext& c, const char*, const char*) {
-              nothingOpen = c.fileOpen == 0 && c.pcrOpen == 0;
+              nothingOpen = c.walk.fileOpen == 0 && c.walk.pcrOpen == 0;
               return 1;
             });
   EXPECT_TRUE(nothingOpen);

@@ -15,26 +15,26 @@ using ::testing::IsEmpty;
 
 TEST_F(OutputFileTest, BlockListRunsItsLinesInOrderWithoutAutomaticNumbers) {
   ASSERT_EQ(OpenOutputFile(*ctx), 1);
-  ctx->NwithBl = 1;
-  std::snprintf(ctx->Nszf, sizeof ctx->Nszf, "N%%d ");
-  SetLines(ctx->HeadLay, {"ONE", "TWO", "THREE"});
-  EXPECT_EQ(RunBlockList(*ctx, ctx->HeadLay), 1);
-  EXPECT_EQ(ctx->NwithBl, 1);
+  ctx->settings.NwithBl = 1;
+  std::snprintf(ctx->settings.Nszf, sizeof ctx->settings.Nszf, "N%%d ");
+  SetLines(ctx->settings.HeadLay, {"ONE", "TWO", "THREE"});
+  EXPECT_EQ(RunBlockList(*ctx, ctx->settings.HeadLay), 1);
+  EXPECT_EQ(ctx->settings.NwithBl, 1);
   EXPECT_EQ(host.files[0].bytes, "ONE\nTWO\nTHREE\n");
-  EXPECT_EQ(ctx->blocksInFile, 3);
+  EXPECT_EQ(ctx->counters.blocksInFile, 3);
 
-  SetLines(ctx->HeadLay, {});
-  EXPECT_EQ(RunBlockList(*ctx, ctx->HeadLay), 1);
+  SetLines(ctx->settings.HeadLay, {});
+  EXPECT_EQ(RunBlockList(*ctx, ctx->settings.HeadLay), 1);
   EXPECT_EQ(host.counts.writeFileOut, 3);
 }
 
 TEST_F(OutputFileTest, BlockListStopsAtTheFirstFailingLine) {
   ASSERT_EQ(OpenOutputFile(*ctx), 1);
-  ctx->NwithBl = 1;
-  SetLines(ctx->EndLay, {"ONE", "TWO", "THREE"});
+  ctx->settings.NwithBl = 1;
+  SetLines(ctx->settings.EndLay, {"ONE", "TWO", "THREE"});
   host.faults.writeFileOut = 2;
-  EXPECT_EQ(RunBlockList(*ctx, ctx->EndLay), 0);
-  EXPECT_EQ(ctx->NwithBl, 1);
+  EXPECT_EQ(RunBlockList(*ctx, ctx->settings.EndLay), 0);
+  EXPECT_EQ(ctx->settings.NwithBl, 1);
   EXPECT_EQ(host.files[0].bytes, "ONE\n");
   EXPECT_EQ(host.counts.writeFileOut, 2);
 }
@@ -46,15 +46,15 @@ class HeaderRowsTest : public OutputFileTest {
     OutputFileTest::SetUp();
     ASSERT_EQ(OpenOutputFile(*ctx), 1);
     const ExtentBox box = {{0.5, 0.25, -0.125, 1.5, 2.0, 0.0625}};
-    ctx->toolpathBox.box = ctx->layerBox.box = ctx->jobBox.box = box;
-    ctx->ZD = 0;
-    ctx->ZF = -0.1;
-    ctx->deepestZMachine = -3;
-    ctx->clearanceZ = 2;
-    ctx->toolNumber = 7;
-    SetLines(ctx->HeadPcr, {"HP"});
-    SetLines(ctx->HeadLayPcr, {"HLP"});
-    SetLines(ctx->HeadTotPcr, {"HTP"});
+    ctx->extents.toolpathBox.box = ctx->extents.layerBox.box = ctx->extents.jobBox.box = box;
+    ctx->settings.ZD = 0;
+    ctx->settings.ZF = -0.1;
+    ctx->tool.deepestZMachine = -3;
+    ctx->derived.clearanceZ = 2;
+    ctx->tool.toolNumber = 7;
+    SetLines(ctx->settings.HeadPcr, {"HP"});
+    SetLines(ctx->settings.HeadLayPcr, {"HLP"});
+    SetLines(ctx->settings.HeadTotPcr, {"HTP"});
   }
   std::vector<std::string> Writes() {
     std::vector<std::string> out;
@@ -74,13 +74,13 @@ TEST_F(HeaderRowsTest, ToolpathHeaderWritesEveryRowWithItsZClampedToTheBand) {
                                     "01 00 80 BB 44 00 00 FA 44 00 00 00 00",   // 1500, 2000, 0
                                     "02 00 80 BB 44 00 00 FA 44 00 00 00 00",   // 1500, 2000, 0
                                     kRow6, kRow7));
-  EXPECT_EQ(ctx->toolpathBox.box.v[5], 0.0625);  // the clamp works on a copy
+  EXPECT_EQ(ctx->extents.toolpathBox.box.v[5], 0.0625);  // the clamp works on a copy
 }
 
 TEST_F(HeaderRowsTest, LayerAndJobHeadersWriteTheirBoxAsItIsForTheFirstToolpathOfTheFile) {
   for (auto writer : {WriteHeadLayPcr, WriteHeadTotPcr}) {
     host.files[0].writes.clear();
-    ctx->firstPcrInFile = 1;
+    ctx->walk.firstPcrInFile = 1;
     ASSERT_EQ(writer(*ctx), 1);
     std::vector<std::string> w = Writes();
     ASSERT_EQ(w.size(), 7u);
@@ -94,15 +94,15 @@ TEST_F(HeaderRowsTest, LayerAndJobHeadersWriteTheirBoxAsItIsForTheFirstToolpathO
 }
 
 TEST_F(HeaderRowsTest, LaterToolpathsOfTheFileGetOnlyDepthsAndTool) {
-  ctx->firstPcrInFile = 0;
+  ctx->walk.firstPcrInFile = 0;
   ASSERT_EQ(WriteHeadLayPcr(*ctx), 1);
   ASSERT_EQ(WriteHeadTotPcr(*ctx), 1);
   EXPECT_THAT(Writes(), ElementsAre("HLP\n", kRow6, kRow7, "HTP\n", kRow6, kRow7));
 }
 
 TEST_F(HeaderRowsTest, ZOfTheToolpathHeaderBelowTheFinalDepthBecomesIt) {
-  ctx->toolpathBox.box.v[2] = -0.3;
-  ctx->toolpathBox.box.v[5] = -0.2;
+  ctx->extents.toolpathBox.box.v[2] = -0.3;
+  ctx->extents.toolpathBox.box.v[5] = -0.2;
   ASSERT_EQ(WriteHeadPcr(*ctx), 1);
   float minZ, maxZ;
   std::memcpy(&minZ, host.files[0].writes[2].data() + 9, 4);

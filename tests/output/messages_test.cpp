@@ -16,7 +16,7 @@ class MessagesTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    ctx->job = memhost::JobHandle();
+    ctx->walk.job = memhost::JobHandle();
   }
   std::unique_ptr<ExportContext> ctx = std::make_unique<ExportContext>();
 };
@@ -28,7 +28,7 @@ TEST_F(MessagesTest, LevelOneAlwaysLevelZeroOnlyWithWithMessage) {
   } rows[] = {{1, 0, true}, {1, 1, true}, {0, 0, false}, {0, 1, true}};
   for (const Row& row : rows) {
     host.messages.clear();
-    ctx->WithMessage = row.withMessage;
+    ctx->settings.WithMessage = row.withMessage;
     ReportMessage(*ctx, row.level, "Data %d is skiped", 7);
     if (row.delivered) {
       EXPECT_THAT(host.messages, ElementsAre("Data 7 is skiped")) << row.level << row.withMessage;
@@ -57,7 +57,7 @@ TEST_F(MessagesTest, HostMessageFormattedWithTheHostsText) {
 }
 
 TEST_F(MessagesTest, HostMessagesAreLevelOne) {
-  ctx->WithMessage = 0;
+  ctx->settings.WithMessage = 0;
   ReportHostMessage(*ctx, 40, "P1", "T1");
   EXPECT_EQ(host.messages.size(), 1u);
 }

@@ -18,29 +18,29 @@ TEST_F(OutputFileTest, FileThatCannotBeObtainedOrOpenedFailsSilently) {
   host.faults.getFileOut = 1;
   host.faults.openFileOut = 1;  // the first open is that of the second file obtained
   EXPECT_EQ(OpenOutputFile(*ctx), 0);
-  EXPECT_EQ(ctx->fileOpen, 0);
+  EXPECT_EQ(ctx->walk.fileOpen, 0);
   EXPECT_EQ(OpenOutputFile(*ctx), 0);
-  EXPECT_EQ(ctx->fileOpen, 0);
+  EXPECT_EQ(ctx->walk.fileOpen, 0);
   EXPECT_EQ(OpenOutputFile(*ctx), 1);
-  EXPECT_EQ(ctx->fileOpen, 1);
+  EXPECT_EQ(ctx->walk.fileOpen, 1);
   EXPECT_THAT(host.messages, IsEmpty());
 }
 
 TEST_F(OutputFileTest, CloseDoesTheBookkeepingWithOrWithoutAnOpenFile) {
-  ctx->Nmin = 5;
-  ctx->Pincr = 10;
+  ctx->settings.Nmin = 5;
+  ctx->settings.Pincr = 10;
   ASSERT_EQ(OpenOutputFile(*ctx), 1);
   for (bool fileWasOpen : {true, false}) {
-    const int program = ctx->programNumber;
-    ctx->blockNumber = 42;
-    ctx->blockRepeat = 2;
-    ctx->blocksInFile = 9;
+    const int program = ctx->counters.programNumber;
+    ctx->counters.blockNumber = 42;
+    ctx->counters.blockRepeat = 2;
+    ctx->counters.blocksInFile = 9;
     CloseOutputFile(*ctx);
-    EXPECT_EQ(ctx->fileOpen, 0);
-    EXPECT_EQ(ctx->programNumber, program + 10) << fileWasOpen;
-    EXPECT_EQ(ctx->blockNumber, 5);
-    EXPECT_EQ(ctx->blockRepeat, 0);
-    EXPECT_EQ(ctx->blocksInFile, 0);
+    EXPECT_EQ(ctx->walk.fileOpen, 0);
+    EXPECT_EQ(ctx->counters.programNumber, program + 10) << fileWasOpen;
+    EXPECT_EQ(ctx->counters.blockNumber, 5);
+    EXPECT_EQ(ctx->counters.blockRepeat, 0);
+    EXPECT_EQ(ctx->counters.blocksInFile, 0);
   }
   EXPECT_EQ(host.counts.closeFileOut, 1);
   EXPECT_TRUE(host.files[0].closed);
@@ -59,18 +59,18 @@ TEST_F(OutputFileTest, BlockNumberStepsAfterEveryNrepWrites) {
   };
   ASSERT_EQ(OpenOutputFile(*ctx), 1);
   for (const Row& row : rows) {
-    ctx->Nrep = row.nrep;
-    ctx->Nincr = row.nincr;
-    ctx->blockNumber = 1;
-    ctx->blockRepeat = 0;
-    ctx->blocksInFile = 0;
+    ctx->settings.Nrep = row.nrep;
+    ctx->settings.Nincr = row.nincr;
+    ctx->counters.blockNumber = 1;
+    ctx->counters.blockRepeat = 0;
+    ctx->counters.blocksInFile = 0;
     std::vector<int> seen;
     for (int i = 0; i < 7; ++i) {
-      seen.push_back(ctx->blockNumber);
+      seen.push_back(ctx->counters.blockNumber);
       ASSERT_EQ(WriteOutput(*ctx, "\x14\0\0\0\0\0\0\0\0\0\0\0\0", 13), 1);
     }
     EXPECT_EQ(seen, row.numbers) << "Nrep " << row.nrep;
-    EXPECT_EQ(ctx->blocksInFile, 7);
+    EXPECT_EQ(ctx->counters.blocksInFile, 7);
   }
 }
 
@@ -79,19 +79,19 @@ TEST_F(OutputFileTest, EmptyWriteWritesAndCountsNothing) {
   EXPECT_EQ(WriteOutput(*ctx, "X", 0), 1);
   EXPECT_EQ(WriteOutput(*ctx, "X", -3), 1);
   EXPECT_EQ(host.counts.writeFileOut, 0);
-  EXPECT_EQ(ctx->blocksInFile, 0);
-  EXPECT_EQ(ctx->blockNumber, 1);
+  EXPECT_EQ(ctx->counters.blocksInFile, 0);
+  EXPECT_EQ(ctx->counters.blockNumber, 1);
 }
 
 TEST_F(OutputFileTest, FailedWriteReportsTheTextAndKeepsTheCounters) {
   ASSERT_EQ(OpenOutputFile(*ctx), 1);
-  ctx->programNumber = 4;
+  ctx->counters.programNumber = 4;
   ASSERT_EQ(WriteOutput(*ctx, "AB", 2), 1);
   host.faults.writeFileOut = 2;
   EXPECT_EQ(WriteOutput(*ctx, "CDEF-not-part-of-it", 4), 0);
-  EXPECT_EQ(ctx->blocksInFile, 1);
-  EXPECT_EQ(ctx->blockNumber, 2);
-  EXPECT_EQ(ctx->blockRepeat, 0);
+  EXPECT_EQ(ctx->counters.blocksInFile, 1);
+  EXPECT_EQ(ctx->counters.blockNumber, 2);
+  EXPECT_EQ(ctx->counters.blockRepeat, 0);
   EXPECT_THAT(host.messages, ElementsAre("Write failure on \"CDEF\" (program 4, 1 blocks in the file)"));
 }
 

@@ -16,12 +16,12 @@ class OutputFileTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    ctx->job = memhost::JobHandle();
-    std::snprintf(ctx->NszEnd, sizeof ctx->NszEnd, "\n");
-    ctx->Nmin = ctx->blockNumber = 1;
-    ctx->Nincr = 1;
-    ctx->Pmin = ctx->programNumber = 1;
-    ctx->Pincr = 1;
+    ctx->walk.job = memhost::JobHandle();
+    std::snprintf(ctx->settings.NszEnd, sizeof ctx->settings.NszEnd, "\n");
+    ctx->settings.Nmin = ctx->counters.blockNumber = 1;
+    ctx->settings.Nincr = 1;
+    ctx->settings.Pmin = ctx->counters.programNumber = 1;
+    ctx->settings.Pincr = 1;
   }
   void TearDown() override {
     CloseOutputFile(*ctx);
