@@ -112,7 +112,8 @@ const TempFile& ProfileOfSize(int size) {
   static std::unique_ptr<TempFile> files[101];
   if (!files[size]) {
     std::string text;
-    for (int i = 1; i < size; ++i) text += "[Other" + std::to_string(i) + "]\n" + CompleteKeys().lines;
+    for (int i = 1; i < size; ++i)
+      text += "[Other" + std::to_string(i) + "]\n" + CompleteKeys().lines;
     text += "[Machine]\n" + CompleteKeys().lines;
     files[size] = std::make_unique<TempFile>("profile" + std::to_string(size) + ".ini", text);
   }

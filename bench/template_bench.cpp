@@ -60,8 +60,8 @@ void BM_HeaderLine(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["bytes_per_block"] =
-      static_cast<double>(bench.host.files.at(0).byteCount) / static_cast<double>(state.iterations());
+  state.counters["bytes_per_block"] = static_cast<double>(bench.host.files.at(0).byteCount) /
+                                      static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_HeaderLine);
 
@@ -77,8 +77,8 @@ void BM_TextRecord(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["bytes_per_block"] =
-      static_cast<double>(bench.host.files.at(0).byteCount) / static_cast<double>(state.iterations());
+  state.counters["bytes_per_block"] = static_cast<double>(bench.host.files.at(0).byteCount) /
+                                      static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TextRecord);
 

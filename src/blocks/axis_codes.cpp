@@ -19,7 +19,8 @@ constexpr double kModuloZeroLimit = 0.000002;
 double AxisPosition(const ExportContext& ctx, int axis) {
   if (axis > 1 || ctx.derived.moduloAxis != axis) return ctx.modal.machinePos[axis];
   const double m = ctx.modal.moduloPos[axis];
-  if (m <= kModuloZeroLimit && ctx.modal.rotaryDirection == -1.0 && ctx.settings.CylMinusModuloZeroIsValModulo) {
+  if (m <= kModuloZeroLimit && ctx.modal.rotaryDirection == -1.0 &&
+      ctx.settings.CylMinusModuloZeroIsValModulo) {
     return -ctx.settings.CylModulo;
   }
   return ctx.modal.rotaryDirection == 1.0 ? m : -m;
@@ -71,10 +72,14 @@ void CentreCode(ExportContext& ctx, BlockCursor& cur, int axis) {
   if (changedOnly) ++next;
   if (CodeChar(cur, next) == '0') {
     cur.pos += next + 1;
-    if (!changedOnly || ctx.modal.centreRel[axis] != 0.0) AppendRealWord(cur, word, ctx.modal.centreRel[axis]);
+    if (!changedOnly || ctx.modal.centreRel[axis] != 0.0) {
+      AppendRealWord(cur, word, ctx.modal.centreRel[axis]);
+    }
   } else {
     cur.pos += next;
-    if (!changedOnly || ctx.modal.centreChanged[axis]) AppendRealWord(cur, word, ctx.modal.centrePos[axis]);
+    if (!changedOnly || ctx.modal.centreChanged[axis]) {
+      AppendRealWord(cur, word, ctx.modal.centrePos[axis]);
+    }
   }
   cur.afterFirst = 1;
 }

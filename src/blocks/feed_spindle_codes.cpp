@@ -45,7 +45,10 @@ void SpindleCode(ExportContext& ctx, BlockCursor& cur) {
 void GWordCode(ExportContext& ctx, BlockCursor& cur) {
   cur.pos += 1;
   // Only four G texts exist; any other Gini prints no G word.
-  if (ctx.settings.Gini >= 0 && ctx.settings.Gini < 4) AppendPrefixWord(cur, ctx.settings.Gsz0[ctx.settings.Gini], ctx.settings.Gsz1[ctx.settings.Gini]);
+  if (ctx.settings.Gini >= 0 && ctx.settings.Gini < 4) {
+    AppendPrefixWord(cur, ctx.settings.Gsz0[ctx.settings.Gini],
+                     ctx.settings.Gsz1[ctx.settings.Gini]);
+  }
   cur.afterFirst = 1;
 }
 

@@ -89,8 +89,10 @@ int WriteMachineRecord(ExportContext& ctx, const MachineRecord& rec) {
 
 int WriteToolTable(ExportContext& ctx) {
   if (ctx.settings.VarAv08 == 0) return 1;
-  const int count = ctx.tool.toolTableCount < kToolTableSize ? ctx.tool.toolTableCount : kToolTableSize;
-  const MachineRecord start{kToolTableStartRecord, {static_cast<double>(ctx.tool.toolTableCount), 0, 0}};
+  const int count =
+      ctx.tool.toolTableCount < kToolTableSize ? ctx.tool.toolTableCount : kToolTableSize;
+  const MachineRecord start{kToolTableStartRecord,
+                            {static_cast<double>(ctx.tool.toolTableCount), 0, 0}};
   if (WriteMachineRecord(ctx, start) == 0) return 0;
   for (int i = 0; i < count; ++i) {
     const ToolTableEntry& e = ctx.tool.toolTable[i];

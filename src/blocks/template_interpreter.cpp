@@ -25,8 +25,8 @@ void StartNumberedBlock(ExportContext& ctx, BlockCursor& cur) {
   cur.afterFirst = cur.length > 0 ? 1 : 0;
 }
 
-// Writes the block closed by NszEnd through the raw write, which counts it; a block holding nothing besides its number
-// is dropped without using up its number. 0 when the expansion must stop.
+// Writes the block closed by NszEnd through the raw write, which counts it; a block holding nothing
+// besides its number is dropped without using up its number. 0 when the expansion must stop.
 int EndBlock(ExportContext& ctx, BlockCursor& cur) {
   if (cur.length <= cur.numberLength) return 1;
   CursorAppendText(cur, ctx.settings.NszEnd);
@@ -196,9 +196,8 @@ const DispatchTable& Dispatch() {
   return table;
 }
 
-}  // namespace
-
-int ExpandTemplate(ExportContext& ctx, const char* text) {
+// The one pass over a template; `numbered` opens the first block with its number.
+int Expand(ExportContext& ctx, const char* text, bool numbered) {
   const DispatchTable& dispatch = Dispatch();
   BlockCursor cur;
   cur.text = text != nullptr ? text : "";
@@ -210,7 +209,7 @@ int ExpandTemplate(ExportContext& ctx, const char* text) {
   cur.overflow = 0;
   cur.ended = 0;
   cur.writeFailed = 0;
-  if (ctx.settings.NwithBl != 0) StartNumberedBlock(ctx, cur);
+  if (numbered) StartNumberedBlock(ctx, cur);
   for (;;) {
     dispatch[static_cast<unsigned char>(cur.text[cur.pos])](ctx, cur);
     if (cur.overflow != 0) {
@@ -220,5 +219,13 @@ int ExpandTemplate(ExportContext& ctx, const char* text) {
     if (cur.ended != 0) return cur.writeFailed != 0 ? 0 : 1;
   }
 }
+
+}  // namespace
+
+int ExpandTemplate(ExportContext& ctx, const char* text) {
+  return Expand(ctx, text, ctx.settings.NwithBl != 0);
+}
+
+int ExpandListLine(ExportContext& ctx, const char* text) { return Expand(ctx, text, false); }
 
 }  // namespace usipost

@@ -38,7 +38,8 @@ void PrintKind(ExportContext&, BlockCursor& cur, const ToolDimensions& d) {
 
 // A toolpath with a colour names and numbers its tool by the colour.
 void PrintColourOrToolName(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&) {
-  AppendBoundedText(cur, ctx.tool.toolColour >= 0 ? ctx.tool.toolColourName : ctx.tool.toolName, kToolTextSize);
+  AppendBoundedText(cur, ctx.tool.toolColour >= 0 ? ctx.tool.toolColourName : ctx.tool.toolName,
+                    kToolTextSize);
 }
 void PrintColourOrToolNumber(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&) {
   if (ctx.tool.toolColour >= 0) {
@@ -56,10 +57,12 @@ void PrintOccurrence(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&
 
 // The database texts are copied as they are; a colour stands for no database tool.
 void PrintSupplier(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&) {
-  CursorAppendText(cur, ctx.tool.toolColour < 0 ? ToolSupplierText(ctx.tool.toolRecord).text : "NO SUPPLIER");
+  CursorAppendText(
+      cur, ctx.tool.toolColour < 0 ? ToolSupplierText(ctx.tool.toolRecord).text : "NO SUPPLIER");
 }
 void PrintReference(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&) {
-  CursorAppendText(cur, ctx.tool.toolColour < 0 ? ToolReferenceText(ctx.tool.toolRecord).text : "NO REFERENCE");
+  CursorAppendText(
+      cur, ctx.tool.toolColour < 0 ? ToolReferenceText(ctx.tool.toolRecord).text : "NO REFERENCE");
 }
 
 struct ToolCodeRow {
@@ -101,9 +104,11 @@ void ToolStepCode(ExportContext& ctx, BlockCursor& cur, int letterAt, bool enabl
   if (!enabled || digit < '0' || digit > '9') return;
   const int d = digit - '0';
   if (radius) {
-    AppendBareReal(cur, ctx.settings.ToolEchR[d], ToolStepR(ctx.tool.toolRecord, d) * ctx.settings.ToolEchRMul[d]);
+    AppendBareReal(cur, ctx.settings.ToolEchR[d],
+                   ToolStepR(ctx.tool.toolRecord, d) * ctx.settings.ToolEchRMul[d]);
   } else {
-    AppendBareReal(cur, ctx.settings.ToolEchZ[d], ToolStepZ(ctx.tool.toolRecord, d) * ctx.settings.ToolEchZMul[d]);
+    AppendBareReal(cur, ctx.settings.ToolEchZ[d],
+                   ToolStepZ(ctx.tool.toolRecord, d) * ctx.settings.ToolEchZMul[d]);
   }
   cur.afterFirst = 1;
 }
@@ -124,7 +129,8 @@ void ToolCode(ExportContext& ctx, BlockCursor& cur) {
   if (!enabled) return;
   if (row) {
     ToolDimensions dims{};
-    ReadToolDimensions(ctx.tool.toolRecord, &dims.kind, &dims.dim0, &dims.angle, &dims.dim2, &dims.dim3);
+    ReadToolDimensions(ctx.tool.toolRecord, &dims.kind, &dims.dim0, &dims.angle, &dims.dim2,
+                       &dims.dim3);
     row->print(ctx, cur, dims);
   } else {
     AppendIntWord(cur, ctx.settings.T, ctx.tool.toolNumber);

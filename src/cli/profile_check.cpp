@@ -130,7 +130,8 @@ void CheckFormats(const ExportContext& ctx, const ProfileIndex& index,
       if (IsSafeFormat(format, real ? FormatArgument::Real : FormatArgument::Integer)) continue;
       std::string text = items > 1 ? "item " + std::to_string(i + 1) + " " : std::string();
       text += QuotedText(format) + ": not a format the module can use; it needs at most one " +
-              (real ? "real conversion (%f, %e, %g, %a)" : "integer conversion (%d, %i, %u, %x, %o, %c)") +
+              (real ? "real conversion (%f, %e, %g, %a)"
+                    : "integer conversion (%d, %i, %u, %x, %o, %c)") +
               ", with bounded width and precision, and %% for a percent sign";
       findings.push_back({FindingKind::BadFormat, entry ? LineOf(index, entry->key) : 0,
                           row->name, text});
@@ -167,13 +168,15 @@ void ZLevelChecks(const ExportContext& loaded, ProfileReport& report) {
   };
   // In the order the module checks them.
   report.zChecks = {
-      {53, compare("ZF", d.settings.ZF, "ZD", d.settings.ZD), !(d.settings.ZF > d.settings.ZD), Message(53)},
-      {54, compare("ZD", d.settings.ZD, "ZP", d.settings.ZP), !(d.settings.ZD > d.settings.ZP), Message(54)},
+      {53, compare("ZF", d.settings.ZF, "ZD", d.settings.ZD), !(d.settings.ZF > d.settings.ZD),
+       Message(53)},
+      {54, compare("ZD", d.settings.ZD, "ZP", d.settings.ZP), !(d.settings.ZD > d.settings.ZP),
+       Message(54)},
       {55, "ZG " + DoubleText(d.settings.ZG) + " >= 0", !(d.settings.ZG < 0.0), Message(55)},
-      {57, compare("ZP", d.settings.ZP, "retract Z", d.derived.retractPoint[2]), !(d.settings.ZP > d.derived.retractPoint[2]),
-       Message(57)},
-      {56, compare("ZP", d.settings.ZP, "start Z", d.derived.startPoint[2]), !(d.settings.ZP > d.derived.startPoint[2]),
-       Message(56)},
+      {57, compare("ZP", d.settings.ZP, "retract Z", d.derived.retractPoint[2]),
+       !(d.settings.ZP > d.derived.retractPoint[2]), Message(57)},
+      {56, compare("ZP", d.settings.ZP, "start Z", d.derived.startPoint[2]),
+       !(d.settings.ZP > d.derived.startPoint[2]), Message(56)},
       {58, compare("ZP", d.settings.ZP, "tool-change Z", d.derived.toolChangePoint[2]),
        !(d.settings.ZP > d.derived.toolChangePoint[2]), Message(58)},
   };

@@ -1,6 +1,6 @@
-// The one record of an export: every profile setting under its key's name, the derived settings,
-// the word formats and block lists, the counters, the host handles, the current tool and cutting
-// data, the modal machine position and the extents. One instance lives for one UsiExporte call.
+// The one record of an export, in named parts: the profile settings under their keys' names, the
+// values derived from them, the walk's state, the counters, the modal machine position, the current
+// tool with its cutting data, and the extents. One instance lives for one UsiExporte call.
 #pragma once
 
 #include <ctime>
@@ -241,10 +241,8 @@ struct DerivedSettings {
   double ijkScale[3];    // IjkMTI * IjkVTM
   double xyzIncrement[3];  // one increment in host units
 
-  // --- Program number and block numbering ---
+  // --- Values the blocks print ---
   VarSlot varSlots[10];    // "@0" to "@9"
-
-  // --- Values in force and current tool ---
   double initialFeed;      // Fini * FtoMac
   double clearanceZ;       // ZP in machine units
 };
@@ -266,11 +264,7 @@ struct WalkState {
   const char* profilePath;  // the profile file named by the host
   const char* sectionName;  // the profile section named by the host
 
-  // --- Rotary axis (cylinder) ---
-  double cylAngleAccum;  // continuous angle of the direct mapping (radians)
-  double cylAnglePrev;   // previous raw angle of the direct mapping
-
-  // --- Z levels and passes ---
+  // --- Depth pass ---
   double passTop;        // current band, top
   double passBottom;     // current band, bottom
   int cleaningPass;      // 1 during the cleaning pass
@@ -280,23 +274,21 @@ struct WalkState {
   double recordPoint[3];   // mapped end point
   double recordCentre[3];  // mapped second point (types 2, 3, 16)
   int recordsRead;         // records read so far in the current pass (numbers a bad record)
+  double cylAngleAccum;    // continuous angle of the direct mapping (radians)
+  double cylAnglePrev;     // previous raw angle of the direct mapping
 };
 
 // The counters of blocks, files and the two free counters; the template codes print them.
 struct BlockCounters {
-  // --- Counters of blocks and files ---
   int blockNumber;       // number of the next block
   int blockRepeat;       // writes since blockNumber last stepped
   int blocksInFile;      // writes made to the current file
   int programNumber;     // program number of the current file
-
-  // --- Program number and block numbering ---
-  int FreeNo, FreeN1o;     // the two free counters
+  int FreeNo, FreeN1o;   // the two free counters, started by the keys of the same names
 };
 
 // The modal machine position and the arc state, as the last move left them.
 struct ModalPosition {
-  // --- Modal machine position and arc state ---
   double machinePos[3];    // last quantized value per axis, machine units
   double machineDelta[3];  // change made by the last quantization
   int axisChanged[3];      // 1 when the last quantization changed the axis
@@ -312,14 +304,7 @@ struct ModalPosition {
 
 // The current toolpath's tool with its cutting data, and the job's tool tables.
 struct ToolpathTool {
-  int Hset;                // the conditional dwell word prints: the key, then each toolpath start
-  // --- Z levels and passes ---
-  double passStep;       // depth of one pass
-
-  // --- Modal machine position and arc state ---
-  double feedLength;       // length at feed in the current toolpath
-
-  // --- Values in force and current tool ---
+  // --- Cutting data of the current toolpath ---
   int toolNumber;          // T of the current toolpath
   int correctorNumber;     // D of the current toolpath
   double spindleSpeed;     // spindle speed of the current toolpath
@@ -328,6 +313,11 @@ struct ToolpathTool {
   double dwellValue;       // dwell of the current toolpath
   double deepestZ;         // lowest Z of the toolpath, not below ZF (host units, rounded)
   double deepestZMachine;  // the same in machine units
+  double passStep;         // depth of one pass
+  int Hset;                // the conditional dwell word prints: the key, then each toolpath start
+  double feedLength;       // length at feed in the current toolpath
+
+  // --- The tool and its copy ---
   char toolName[kToolTextSize];        // key of the tool database
   char toolColourName[kToolTextSize];  // colour name, "COL_NOT_DEF" without a colour
   int toolColour;          // colour number, negative = none
@@ -335,6 +325,8 @@ struct ToolpathTool {
   int toolCopy;            // copy in use, 0 to 9
   double toolCopyUsed;     // used length of that copy
   int toolOccurrence;      // toolpaths that used toolNumber so far
+
+  // --- Tables of the job ---
   OccurrenceEntry occurrences[kToolTableSize];  // occurrence table
   ToolTableEntry toolTable[kToolTableSize];     // tool table of the pre-scan
   int toolTableCount;      // entries in toolTable
@@ -342,7 +334,6 @@ struct ToolpathTool {
 
 // The extents of material, job, current layer and current toolpath.
 struct ExtentBoxes {
-  // --- Extents ---
   ExtentForms materialBox;
   ExtentForms jobBox;
   ExtentForms layerBox;
@@ -362,9 +353,7 @@ struct ExportContext {
   ModalPosition modal;       // machine position and arc state
   ToolpathTool tool;         // current tool and cutting data
   ExtentBoxes extents;       // material, job, layer and toolpath boxes
-
-  // --- Test seams ---
-  LocalClock clock;        // reads the current time; the real clock outside tests
+  LocalClock clock;          // reads the current time; the real clock outside tests (a seam)
 };
 
 }  // namespace usipost

@@ -20,15 +20,16 @@ namespace {
 enum FileOrganisation { kFilePerToolpath = 0, kFilePerLayer = 1, kFilePerJob = 2 };
 
 int Organisation(const ExportContext& ctx) {
-  return ctx.settings.TyUs == kFilePerLayer || ctx.settings.TyUs == kFilePerJob ? ctx.settings.TyUs : kFilePerToolpath;
+  return ctx.settings.TyUs == kFilePerLayer || ctx.settings.TyUs == kFilePerJob ? ctx.settings.TyUs
+                                                                                : kFilePerToolpath;
 }
 
 void ComputeJobExtents(ExportContext& ctx) {
   ExtentBox box;
   JobExtents(ctx, &box);
-  SetExtentForms(ctx, box, &ctx.extents.jobBox);
+  SetExtentForms(ctx.settings, box, &ctx.extents.jobBox);
   MaterialExtents(ctx, &box);
-  SetExtentForms(ctx, box, &ctx.extents.materialBox);
+  SetExtentForms(ctx.settings, box, &ctx.extents.materialBox);
 }
 
 // The header of the toolpath in the current organisation; `layersSeen` counts the non-empty
@@ -79,7 +80,7 @@ int ExportLayer(ExportContext& ctx, Lay* lay, int toolpaths, int layersSeen) {
   ctx.walk.pcrCount = toolpaths;
   ExtentBox box;
   LayerExtents(ctx, lay, &box);
-  SetExtentForms(ctx, box, &ctx.extents.layerBox);
+  SetExtentForms(ctx.settings, box, &ctx.extents.layerBox);
 
   int status = 1;
   const int organisation = Organisation(ctx);
@@ -120,7 +121,8 @@ int ExportJob(ExportContext& ctx) {
   // The layer count is asked for even when the job's file could not be opened.
   ctx.walk.layerCount = TenoGetNbLayer(ctx.walk.job);
   int layersSeen = 0;
-  for (ctx.walk.layerIndex = 0; ctx.walk.layerIndex < ctx.walk.layerCount && status != 0; ++ctx.walk.layerIndex) {
+  for (ctx.walk.layerIndex = 0; ctx.walk.layerIndex < ctx.walk.layerCount && status != 0;
+       ++ctx.walk.layerIndex) {
     ctx.walk.lay = TenoGetLayer(ctx.walk.job, ctx.walk.layerIndex);
     const int toolpaths = TenoGetNbPcr(ctx.walk.lay);
     if (toolpaths <= 0) continue;  // an empty layer leaves no trace, not even in layersSeen
@@ -128,7 +130,9 @@ int ExportJob(ExportContext& ctx) {
     ++layersSeen;
   }
 
-  if (status != 0 && Organisation(ctx) == kFilePerJob) status = RunBlockList(ctx, ctx.settings.EndTot);
+  if (status != 0 && Organisation(ctx) == kFilePerJob) {
+    status = RunBlockList(ctx, ctx.settings.EndTot);
+  }
 
   // Whatever happened: the open file, then the open toolpath.
   CloseOutputFile(ctx);

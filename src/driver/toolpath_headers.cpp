@@ -43,12 +43,7 @@ int WriteHeaderRecords(ExportContext& ctx, const ExtentBox& box, bool withBox) {
 int RunBlockList(ExportContext& ctx, const BlockList& list) {
   const int count = list.count < kMaxBlockLines ? list.count : kMaxBlockLines;
   for (int i = 0; i < count; ++i) {
-    // List lines never get an automatic block number; they can still number blocks by code.
-    const int withNumber = ctx.settings.NwithBl;
-    ctx.settings.NwithBl = 0;
-    const int ok = ExpandTemplate(ctx, list.lines[i]);
-    ctx.settings.NwithBl = withNumber;
-    if (ok == 0) return 0;
+    if (ExpandListLine(ctx, list.lines[i]) == 0) return 0;
   }
   return 1;
 }

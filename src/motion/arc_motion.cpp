@@ -32,10 +32,13 @@ double AngleAround(const double centre[3], const double p[3]) {
 // the cylinder the angle's increment is a length only on the surface: taken at the smallest
 // radius the arc reaches, so that the estimate never runs long.
 double GridStep(const ExportContext& ctx, const double centre[3], double radius) {
-  if (!ctx.derived.cylWrapOn) return std::fmin(ctx.derived.xyzIncrement[0], ctx.derived.xyzIncrement[1]);
+  if (!ctx.derived.cylWrapOn) {
+    return std::fmin(ctx.derived.xyzIncrement[0], ctx.derived.xyzIncrement[1]);
+  }
   const int a = ctx.derived.cylAxisIndex;
   const int l = ctx.derived.cylAngleIndex;
-  const double surface = ctx.settings.CylD1 * 0.5 + (centre[a] - ctx.settings.CylP1) * ctx.derived.cylRadiusSlope -
+  const double surface = ctx.settings.CylD1 * 0.5 +
+                         (centre[a] - ctx.settings.CylP1) * ctx.derived.cylRadiusSlope -
                          std::fabs(ctx.derived.cylRadiusSlope) * radius;
   return std::fmin(ctx.derived.xyzIncrement[a], ctx.derived.xyzIncrement[l] * surface);
 }
@@ -68,7 +71,8 @@ int QuantizeArc(ExportContext& ctx, double centre[3], double end[3]) {
     } else {
       ctx.modal.centreChanged[i] = 0;
     }
-    ctx.modal.centreRel[i] = ctx.modal.centrePos[i] - ctx.modal.machinePos[i];  // against the arc's start
+    // Against the arc's start.
+    ctx.modal.centreRel[i] = ctx.modal.centrePos[i] - ctx.modal.machinePos[i];
     centre[i] = ctx.modal.centrePos[i] / ctx.settings.IjkVTM[i];
   }
   for (int i = 0; i < 3; ++i) {
@@ -119,7 +123,8 @@ double SegmentCount(double radius, double sweep, double AVM, double AVMA, double
 
 int SegmentArc(ExportContext& ctx, double end[3], double centre[3], const ArcShape* shape) {
   int count = 0;
-  double step = SegmentCount(shape->radius, shape->sweep, ctx.settings.AVM, ctx.settings.AVMA, ctx.settings.AF, &count);
+  double step = SegmentCount(shape->radius, shape->sweep, ctx.settings.AVM, ctx.settings.AVMA,
+                             ctx.settings.AF, &count);
   const int resolved = SegmentsOnGrid(ctx, centre, shape, count);
   if (resolved < count) {
     count = resolved;
@@ -136,7 +141,8 @@ int SegmentArc(ExportContext& ctx, double end[3], double centre[3], const ArcSha
 
 int MoveArc(ExportContext& ctx, double end[3], double centre[3], int type) {
   // 1. Quantize centre and end; an end on the start in X and Y is no move at all.
-  const double start[3] = {ctx.modal.machinePos[0], ctx.modal.machinePos[1], ctx.modal.machinePos[2]};
+  const double start[3] = {ctx.modal.machinePos[0], ctx.modal.machinePos[1],
+                           ctx.modal.machinePos[2]};
   const int mask = QuantizeArc(ctx, centre, end);
   if ((mask & 3) == 0) {
     for (int i = 0; i < 3; ++i) ctx.modal.lastHostPoint[i] = end[i];
@@ -156,15 +162,17 @@ int MoveArc(ExportContext& ctx, double end[3], double centre[3], int type) {
   }
 
   // 3. Arcs the machine cannot take as arcs go out as segments.
-  const bool asArc = !ctx.settings.VTA && ctx.settings.RayMin < shape.radius && shape.radius < ctx.settings.RayMax &&
-                     shape.length > ctx.settings.RcurvMin && std::fabs(shape.sweep) >= ctx.settings.AsomMin;
+  const bool asArc = !ctx.settings.VTA && ctx.settings.RayMin < shape.radius &&
+                     shape.radius < ctx.settings.RayMax && shape.length > ctx.settings.RcurvMin &&
+                     std::fabs(shape.sweep) >= ctx.settings.AsomMin;
   if (!asArc) {
     RestoreMachinePos(ctx, start);
     return SegmentArc(ctx, end, centre, &shape);
   }
 
   // 4. The sweep word, and with AEA the end moved onto the start circle at the quantized sweep.
-  ctx.modal.arcAngle = QuantizeValue(&shape.sweep, ctx.settings.AngToMac, ctx.settings.AngMacToIncr);
+  ctx.modal.arcAngle =
+      QuantizeValue(&shape.sweep, ctx.settings.AngToMac, ctx.settings.AngMacToIncr);
   if (ctx.settings.AEA) {
     const double angle = shape.startAngle + shape.sweep;
     end[0] = centre[0] + startRadius * std::cos(angle);
@@ -180,7 +188,8 @@ int MoveArc(ExportContext& ctx, double end[3], double centre[3], int type) {
 
   // 5. The arc record.
   const std::uint8_t code = (type & 1) ? kArcOtherRecord : kArcRecord;
-  const MachineRecord rec{code, {ctx.modal.machinePos[0], ctx.modal.machinePos[1], ctx.modal.machinePos[2]}};
+  const MachineRecord rec{
+      code, {ctx.modal.machinePos[0], ctx.modal.machinePos[1], ctx.modal.machinePos[2]}};
   if (!WriteMachineRecord(ctx, rec)) return 0;
   ctx.tool.feedLength += shape.length;
   for (int i = 0; i < 3; ++i) ctx.modal.lastHostPoint[i] = end[i];

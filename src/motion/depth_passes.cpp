@@ -42,8 +42,9 @@ PcrName ReadPcrName(Pcr* pcr) {
 constexpr double kMaxDepthPasses = 10000.0;
 
 bool UsableLevels(const ExportContext& ctx) {
-  return ctx.tool.passStep > 0.0 && std::isfinite(ctx.tool.passStep) && std::isfinite(ctx.settings.ZD) &&
-         std::isfinite(ctx.settings.ZF) && (ctx.settings.ZD - ctx.settings.ZF) / ctx.tool.passStep <= kMaxDepthPasses;
+  return ctx.tool.passStep > 0.0 && std::isfinite(ctx.tool.passStep) &&
+         std::isfinite(ctx.settings.ZD) && std::isfinite(ctx.settings.ZF) &&
+         (ctx.settings.ZD - ctx.settings.ZF) / ctx.tool.passStep <= kMaxDepthPasses;
 }
 
 int ReportUnusableStep(ExportContext& ctx) {

@@ -101,9 +101,10 @@ double Length3(double dx, double dy, double dz) { return std::sqrt(dx * dx + dy 
 
 int MoveLinear(ExportContext& ctx, double p[3]) {
   if (QuantizeAxes(ctx, p) != 0) {
-    const double length = Length3(p[0] - ctx.modal.lastHostPoint[0], p[1] - ctx.modal.lastHostPoint[1],
-                                  p[2] - ctx.modal.lastHostPoint[2]);
-    if (!WriteRecord(ctx, kFeedRecord, ctx.modal.machinePos[0], ctx.modal.machinePos[1], ctx.modal.machinePos[2])) return 0;
+    const double* last = ctx.modal.lastHostPoint;
+    const double length = Length3(p[0] - last[0], p[1] - last[1], p[2] - last[2]);
+    const double* at = ctx.modal.machinePos;
+    if (!WriteRecord(ctx, kFeedRecord, at[0], at[1], at[2])) return 0;
     ctx.tool.feedLength += length;
   }
   SetLastHostPoint(ctx, p);
@@ -114,8 +115,9 @@ int MoveLinear(ExportContext& ctx, double p[3]) {
 // the point does not move.
 int MoveRapid(ExportContext& ctx, double p[3]) {
   QuantizeAxes(ctx, p);
-  if (!WriteRecord(ctx, kRapidRecord, ctx.modal.machinePos[0], ctx.modal.machinePos[1], ctx.derived.clearanceZ)) return 0;
-  if (!WriteRecord(ctx, kFeedRecord, ctx.modal.machinePos[0], ctx.modal.machinePos[1], ctx.modal.machinePos[2])) return 0;
+  const double* at = ctx.modal.machinePos;
+  if (!WriteRecord(ctx, kRapidRecord, at[0], at[1], ctx.derived.clearanceZ)) return 0;
+  if (!WriteRecord(ctx, kFeedRecord, at[0], at[1], at[2])) return 0;
   ctx.tool.feedLength += std::fabs(ctx.modal.lastHostPoint[2] - ctx.settings.ZP);
   SetLastHostPoint(ctx, p);
   return 1;
@@ -124,7 +126,8 @@ int MoveRapid(ExportContext& ctx, double p[3]) {
 // A rapid to within one increment of the current point on every axis is no rapid at all (it
 // becomes a feed move that usually writes nothing), except in the cleaning pass.
 int MoveRapidTo(ExportContext& ctx, double p[3]) {
-  if (ctx.walk.cleaningPass == 0 && std::fabs(p[0] - ctx.modal.lastHostPoint[0]) <= ctx.derived.xyzIncrement[0] &&
+  if (ctx.walk.cleaningPass == 0 &&
+      std::fabs(p[0] - ctx.modal.lastHostPoint[0]) <= ctx.derived.xyzIncrement[0] &&
       std::fabs(p[1] - ctx.modal.lastHostPoint[1]) <= ctx.derived.xyzIncrement[1] &&
       std::fabs(p[2] - ctx.modal.lastHostPoint[2]) <= ctx.derived.xyzIncrement[2]) {
     return MoveLinear(ctx, p);

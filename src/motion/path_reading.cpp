@@ -92,8 +92,8 @@ double RawCylinderAngle(double q, double z, double r) {
   return q > 0.0 ? a : -a;
 }
 
-// Maps the record in ctx.walk.pathRecord of type byte t and kind `kind`, whose end point `end` has been
-// read, into recordPoint and recordCentre.
+// Maps the record in ctx.walk.pathRecord of type byte t and kind `kind`, whose end point `end` has
+// been read, into recordPoint and recordCentre.
 int MapRecord(ExportContext& ctx, int t, RecordKind kind, double end[3], int* type) {
   if (kind == RecordKind::kUnknown) {
     *type = -1;
@@ -109,12 +109,12 @@ int MapRecord(ExportContext& ctx, int t, RecordKind kind, double end[3], int* ty
   const bool hasSecond = kind == RecordKind::kWithSecond;
   if (ctx.derived.matAxeOn) {
     if (hasSecond) return ReportRefusedRecord(ctx, 21);
-    ApplyAxeMatrix(ctx, end);
+    ApplyAxeMatrix(ctx.derived, end);
   }
   if (ctx.derived.cylDirOn) {
     if (hasSecond) return ReportRefusedRecord(ctx, 22);
     if (!MapCylinderDirect(ctx, end, t)) return 0;
-    if (ctx.derived.matAxeOn) ApplyAxeMatrixBack(ctx, end);
+    if (ctx.derived.matAxeOn) ApplyAxeMatrixBack(ctx.derived, end);
   }
 
   OffsetPoint(ctx, end, ctx.walk.recordPoint);
@@ -164,9 +164,9 @@ int MapPathRecord(ExportContext& ctx, int* type) {
   return MapRecord(ctx, t, ClassifyRecordType(t), end, type);
 }
 
-void ApplyAxeMatrix(ExportContext& ctx, double p[3]) {
+void ApplyAxeMatrix(const DerivedSettings& derived, double p[3]) {
   double mapped[3];
-  TransformPoint(ctx.derived.matAxeMatrix, p, mapped);
+  TransformPoint(derived.matAxeMatrix, p, mapped);
   std::memcpy(p, mapped, sizeof mapped);
 }
 
@@ -201,15 +201,15 @@ int MapCylinderDirect(ExportContext& ctx, double p[3], int isFeed) {
   return 1;
 }
 
-void ApplyAxeMatrixBack(ExportContext& ctx, double p[3]) {
+void ApplyAxeMatrixBack(const DerivedSettings& derived, double p[3]) {
   // The axial position and the radius go back to machine coordinates as if the point stood at
   // angle 0; the angle stays as computed in the axis frame.
-  const double angle = p[ctx.derived.cylAngleIndex];
-  p[ctx.derived.cylAngleIndex] = 0.0;
+  const double angle = p[derived.cylAngleIndex];
+  p[derived.cylAngleIndex] = 0.0;
   double back[3];
-  TransformPoint(ctx.derived.matAxeInverse, p, back);
-  p[ctx.derived.cylAngleIndex] = angle;
-  p[ctx.derived.cylAxisIndex] = back[ctx.derived.cylAxisIndex];
+  TransformPoint(derived.matAxeInverse, p, back);
+  p[derived.cylAngleIndex] = angle;
+  p[derived.cylAxisIndex] = back[derived.cylAxisIndex];
   p[2] = back[2];
 }
 

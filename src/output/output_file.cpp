@@ -19,7 +19,8 @@ void ReportWriteFailure(ExportContext& ctx, const char* data, int length) {
   const int n = length < kMessageBufferSize - 1 ? length : kMessageBufferSize - 1;
   std::memcpy(text, data, static_cast<std::size_t>(n));
   text[n] = '\0';
-  ReportHostMessage(ctx, kMsgWriteFailure, text, ctx.counters.programNumber, ctx.counters.blocksInFile);
+  ReportHostMessage(ctx, kMsgWriteFailure, text, ctx.counters.programNumber,
+                    ctx.counters.blocksInFile);
 }
 
 // Advances blockRepeat, blockNumber and blocksInFile after one successful write.

@@ -57,13 +57,15 @@ int CheckZLevels(ExportContext& ctx) {
     int message;  // host message reported when the levels are out of order
     bool fails;   // the levels are out of order
   };
+  const Settings& s = ctx.settings;
+  const DerivedSettings& d = ctx.derived;
   const ZLevelCheck checks[] = {
-      {53, ctx.settings.ZF > ctx.settings.ZD},                   // final depth above the first pass
-      {54, ctx.settings.ZD > ctx.settings.ZP},                   // first pass above the clearance height
-      {55, ctx.settings.ZG < 0.0},                      // further Z level negative
-      {57, ctx.settings.ZP > ctx.derived.retractPoint[2]},      // clearance above the retract position
-      {56, ctx.settings.ZP > ctx.derived.startPoint[2]},        // clearance above the quantized start position
-      {58, ctx.settings.ZP > ctx.derived.toolChangePoint[2]},   // clearance above the tool-change position
+      {53, s.ZF > s.ZD},                     // final depth above the first pass
+      {54, s.ZD > s.ZP},                     // first pass above the clearance height
+      {55, s.ZG < 0.0},                      // further Z level negative
+      {57, s.ZP > d.retractPoint[2]},        // clearance above the retract position
+      {56, s.ZP > d.startPoint[2]},          // clearance above the quantized start position
+      {58, s.ZP > d.toolChangePoint[2]},     // clearance above the tool-change position
   };
   for (const ZLevelCheck& check : checks) {
     if (check.fails) {
@@ -77,7 +79,9 @@ int CheckZLevels(ExportContext& ctx) {
 // Surface height and radius along the cylinder axis for the wrapping of flat paths; under the
 // direct cylindrical mapping the wrapping is off and only the smallest diameter matters.
 int DeriveCylinderGeometry(ExportContext& ctx) {
-  if (ctx.derived.cylDirOn && ctx.settings.CylDirDmin <= 0.0) ctx.settings.CylDirDmin = kDefaultCylDirDmin;
+  if (ctx.derived.cylDirOn && ctx.settings.CylDirDmin <= 0.0) {
+    ctx.settings.CylDirDmin = kDefaultCylDirDmin;
+  }
   if (!ctx.derived.cylWrapOn) {
     ctx.derived.cylInterpolated = 0;
     return 1;
@@ -92,7 +96,8 @@ int DeriveCylinderGeometry(ExportContext& ctx) {
     const double gap = ctx.settings.CylP2 - ctx.settings.CylP1;
     if (std::fabs(gap) < kMinCylSectionGap) {
       const int axisLetter = 'X' + ctx.derived.cylAxisIndex;
-      ReportHostMessage(ctx, 4, axisLetter, ctx.settings.CylP1 * 0.001, axisLetter, ctx.settings.CylP2 * 0.001, 1.0);
+      ReportHostMessage(ctx, 4, axisLetter, ctx.settings.CylP1 * 0.001, axisLetter,
+                        ctx.settings.CylP2 * 0.001, 1.0);
       return 0;
     }
     ctx.derived.cylZSlope = (ctx.settings.CylZ2 - ctx.settings.CylZ1) / gap;
@@ -116,12 +121,14 @@ int DeriveAxisMatrices(ExportContext& ctx) {
       ReportHostMessage(ctx, 25, 'X' + ctx.derived.cylAngleIndex);
       return 0;
     }
-    if (ctx.settings.MatAxeA[ctx.derived.cylAxisIndex] != ctx.settings.MatAxeC[ctx.derived.cylAxisIndex]) {
+    if (ctx.settings.MatAxeA[ctx.derived.cylAxisIndex] !=
+        ctx.settings.MatAxeC[ctx.derived.cylAxisIndex]) {
       ReportHostMessage(ctx, 26, 'X' + ctx.derived.cylAxisIndex);
       return 0;
     }
   }
-  if (!BuildAxeMatrices(ctx.settings.MatAxeA, ctx.settings.MatAxeB, ctx.settings.MatAxeC, ctx.derived.matAxeMode, ctx.derived.matAxeMatrix,
+  if (!BuildAxeMatrices(ctx.settings.MatAxeA, ctx.settings.MatAxeB, ctx.settings.MatAxeC,
+                        ctx.derived.matAxeMode, ctx.derived.matAxeMatrix,
                         ctx.derived.matAxeInverse)) {
     ReportHostMessage(ctx, 20);
     return 0;
@@ -156,13 +163,13 @@ void SetContextDefaults(ExportContext& ctx) {
   ctx.clock = ReadDefaultClock;  // the system clock, or SOURCE_DATE_EPOCH when set
 }
 
-double SpindleToMachine(ExportContext& ctx, double& speed) {
-  if (speed < ctx.settings.Smin) {
-    speed = ctx.settings.Smin;
-  } else if (speed > ctx.settings.Smax) {
-    speed = ctx.settings.Smax;
+double SpindleToMachine(const Settings& settings, double& speed) {
+  if (speed < settings.Smin) {
+    speed = settings.Smin;
+  } else if (speed > settings.Smax) {
+    speed = settings.Smax;
   }
-  return (speed - ctx.settings.Smin) * ctx.settings.StoMac + ctx.settings.SmMin;
+  return (speed - settings.Smin) * settings.StoMac + settings.SmMin;
 }
 
 int DeriveSettings(ExportContext& ctx) {
@@ -171,8 +178,9 @@ int DeriveSettings(ExportContext& ctx) {
   toolCalcSwitches.FcalcAuto = ctx.settings.FcalcAuto;
 
   // Arcs cannot be written as arc words when X and Y are scaled differently.
-  if (ctx.settings.AutomaticVecto && (std::fabs(ctx.settings.XyzVTM[1]) != std::fabs(ctx.settings.XyzVTM[0]) ||
-                             std::fabs(ctx.settings.IjkVTM[1]) != std::fabs(ctx.settings.IjkVTM[0]))) {
+  if (ctx.settings.AutomaticVecto &&
+      (std::fabs(ctx.settings.XyzVTM[1]) != std::fabs(ctx.settings.XyzVTM[0]) ||
+       std::fabs(ctx.settings.IjkVTM[1]) != std::fabs(ctx.settings.IjkVTM[0]))) {
     ctx.settings.VTA = 1;
   }
 
@@ -185,8 +193,10 @@ int DeriveSettings(ExportContext& ctx) {
     ctx.modal.machineDelta[i] = 0.0;
     ctx.modal.centrePos[i] = 0.0;
     ctx.modal.centreRel[i] = 0.0;
-    ctx.derived.startPoint[i] = ctx.settings.XyzIniW[i] != 0 ? ctx.settings.XyzUp[i] : ctx.settings.XyzIni[i];
-    ctx.derived.retractPoint[i] = ctx.settings.XyzUpW[i] != 0 ? ctx.settings.XyzIni[i] : ctx.settings.XyzUp[i];
+    ctx.derived.startPoint[i] =
+        ctx.settings.XyzIniW[i] != 0 ? ctx.settings.XyzUp[i] : ctx.settings.XyzIni[i];
+    ctx.derived.retractPoint[i] =
+        ctx.settings.XyzUpW[i] != 0 ? ctx.settings.XyzIni[i] : ctx.settings.XyzUp[i];
     ctx.derived.toolChangePoint[i] = ctx.settings.XyzTch[i];
     ctx.derived.xyzIncrement[i] = std::fabs(1.0 / ctx.derived.xyzScale[i]);
   }
@@ -201,8 +211,10 @@ int DeriveSettings(ExportContext& ctx) {
   ctx.walk.passTop = ctx.settings.ZD;
   ctx.walk.passBottom = ctx.settings.ZF;
   ctx.tool.deepestZ = ctx.settings.ZF;
-  ctx.tool.deepestZMachine = QuantizeValue(&ctx.tool.deepestZ, ctx.settings.XyzVTM[2], ctx.settings.XyzMTI[2]);
-  ctx.derived.clearanceZ = QuantizeValue(&ctx.settings.ZP, ctx.settings.XyzVTM[2], ctx.settings.XyzMTI[2]);
+  ctx.tool.deepestZMachine =
+      QuantizeValue(&ctx.tool.deepestZ, ctx.settings.XyzVTM[2], ctx.settings.XyzMTI[2]);
+  ctx.derived.clearanceZ =
+      QuantizeValue(&ctx.settings.ZP, ctx.settings.XyzVTM[2], ctx.settings.XyzMTI[2]);
 
   if ((ctx.settings.WithCtrlZlevel & 1) == 0 && !CheckZLevels(ctx)) return 0;
 
@@ -220,7 +232,7 @@ int DeriveSettings(ExportContext& ctx) {
   FillOpenFeedLimit(ctx.settings.Fzrmax, ctx.settings.Frmax);
   if (ctx.settings.FZtoMac <= 0.0) ctx.settings.FZtoMac = ctx.settings.FtoMac;
 
-  ctx.tool.spindleMachine = SpindleToMachine(ctx, ctx.settings.Sini);
+  ctx.tool.spindleMachine = SpindleToMachine(ctx.settings, ctx.settings.Sini);
   ctx.tool.spindleSpeed = ctx.settings.Sini;
 
   ctx.tool.passStep = ctx.settings.ZP;
@@ -230,7 +242,10 @@ int DeriveSettings(ExportContext& ctx) {
   if (!DeriveCylinderGeometry(ctx)) return 0;
   if (!DeriveAxisMatrices(ctx)) return 0;
 
-  ctx.derived.xyzOffOn = (ctx.settings.XyzOff[0] != 0.0 || ctx.settings.XyzOff[1] != 0.0 || ctx.settings.XyzOff[2] != 0.0) ? 1 : 0;
+  ctx.derived.xyzOffOn = (ctx.settings.XyzOff[0] != 0.0 || ctx.settings.XyzOff[1] != 0.0 ||
+                          ctx.settings.XyzOff[2] != 0.0)
+                             ? 1
+                             : 0;
   return 1;
 }
 

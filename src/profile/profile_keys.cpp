@@ -135,7 +135,8 @@ void ApplyKeyAction(ExportContext& ctx, const ProfileKey& key, bool read) {
       // With SmMin set, the machine value runs from SmMin at Smin to StoMac x Smax at Smax.
       // Smax equal to Smin leaves no range to spread it over: StoMac then stays as read.
       if (ctx.settings.SmMin != 0.0 && ctx.settings.Smax != ctx.settings.Smin) {
-        ctx.settings.StoMac = (ctx.settings.StoMac * ctx.settings.Smax - ctx.settings.SmMin) / (ctx.settings.Smax - ctx.settings.Smin);
+        ctx.settings.StoMac = (ctx.settings.StoMac * ctx.settings.Smax - ctx.settings.SmMin) /
+                              (ctx.settings.Smax - ctx.settings.Smin);
       }
       break;
     case KeyAction::FillEmptyFormats:

@@ -14,7 +14,8 @@ namespace {
 constexpr double kEmptyBound = 1e100;
 
 ExtentBox EmptyUnion() {
-  return ExtentBox{{kEmptyBound, kEmptyBound, kEmptyBound, -kEmptyBound, -kEmptyBound, -kEmptyBound}};
+  return ExtentBox{
+      {kEmptyBound, kEmptyBound, kEmptyBound, -kEmptyBound, -kEmptyBound, -kEmptyBound}};
 }
 
 // The host's box as the machine sees it: the bounding box of its eight mapped corners under the
@@ -115,20 +116,20 @@ void BoxSize(const ExtentBox& box, double size[3]) {
   for (int axis = 0; axis < 3; ++axis) size[axis] = std::fabs(box.v[axis + 3] - box.v[axis]);
 }
 
-ExtentBox QuantizeBox(const ExportContext& ctx, const ExtentBox& box) {
+ExtentBox QuantizeBox(const Settings& settings, const ExtentBox& box) {
   ExtentBox machine;
   for (int k = 0; k < 6; ++k) {
     const int axis = k % 3;
     double value = box.v[k];  // a copy: the box itself keeps its host values
-    machine.v[k] = QuantizeValue(&value, ctx.settings.XyzVTM[axis], ctx.settings.XyzMTI[axis]);
+    machine.v[k] = QuantizeValue(&value, settings.XyzVTM[axis], settings.XyzMTI[axis]);
   }
   return machine;
 }
 
-void SetExtentForms(const ExportContext& ctx, const ExtentBox& box, ExtentForms* forms) {
+void SetExtentForms(const Settings& settings, const ExtentBox& box, ExtentForms* forms) {
   forms->box = box;
   BoxSize(box, forms->size);
-  forms->machine = QuantizeBox(ctx, box);
+  forms->machine = QuantizeBox(settings, box);
   BoxSize(forms->machine, forms->machineSize);
 }
 

@@ -15,7 +15,9 @@ constexpr int kPcrNameSize = 64;
 int EndToolpath(ExportContext& ctx) {
   ctx.tool.toolCopyUsed += ctx.tool.feedLength;
   ctx.tool.feedLength = 0.0;
-  if (ctx.tool.toolCopy >= 0 && ctx.tool.toolCopy < 10) ctx.tool.toolRecord.copyUsed[ctx.tool.toolCopy] = ctx.tool.toolCopyUsed;
+  if (ctx.tool.toolCopy >= 0 && ctx.tool.toolCopy < 10) {
+    ctx.tool.toolRecord.copyUsed[ctx.tool.toolCopy] = ctx.tool.toolCopyUsed;
+  }
   if (OutilSave(ctx.tool.toolName, &ctx.tool.toolRecord) == 0) {
     char name[kPcrNameSize] = "";
     TenoGetPcrName(ctx.walk.pcr, name, kPcrNameSize);

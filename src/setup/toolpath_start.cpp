@@ -60,7 +60,8 @@ double Clamp(double value, double low, double high) {
 double PassStepFor(const ExportContext& ctx) {
   const double toolDepth = ctx.tool.toolRecord.maxCutDepth;
   switch (ctx.settings.TyZp) {
-    case 0: return std::fabs(ctx.settings.ZD - ctx.settings.ZF) + 0.0001;  // one pass over the whole depth
+    // One pass over the whole depth.
+    case 0: return std::fabs(ctx.settings.ZD - ctx.settings.ZF) + 0.0001;
     case 1: return toolDepth;
     case 2: return ctx.settings.ZI;
     default: return toolDepth < ctx.settings.ZI ? toolDepth : ctx.settings.ZI;
@@ -72,10 +73,10 @@ double PassStepFor(const ExportContext& ctx) {
 void SetToolpathBox(ExportContext& ctx) {
   ExtentBox box;
   if (ToolpathExtents(ctx, nullptr, &box) != 0) {
-    SetExtentForms(ctx, box, &ctx.extents.toolpathBox);
+    SetExtentForms(ctx.settings, box, &ctx.extents.toolpathBox);
     ctx.extents.toolpathBoxKnown = 1;
   } else if (ctx.extents.toolpathBoxKnown == 0) {
-    SetExtentForms(ctx, ctx.extents.jobBox.box, &ctx.extents.toolpathBox);
+    SetExtentForms(ctx.settings, ctx.extents.jobBox.box, &ctx.extents.toolpathBox);
   }
 }
 
@@ -83,13 +84,14 @@ void SetToolpathBox(ExportContext& ctx) {
 // the message.
 int CheckToolpathAgainstMachine(ExportContext& ctx, const char* name) {
   if (ctx.tool.toolNumber < ctx.settings.Tmin || ctx.tool.toolNumber > ctx.settings.Tmax) {
-    ReportHostMessage(ctx, kMsgToolNumber, name, ctx.tool.toolName, ctx.tool.toolNumber, ctx.settings.Tmin, ctx.settings.Tmax,
-                      ctx.settings.Tmin, ctx.settings.Tmax);
+    ReportHostMessage(ctx, kMsgToolNumber, name, ctx.tool.toolName, ctx.tool.toolNumber,
+                      ctx.settings.Tmin, ctx.settings.Tmax, ctx.settings.Tmin, ctx.settings.Tmax);
     return 0;
   }
-  if (ctx.tool.correctorNumber < ctx.settings.Dmin || ctx.tool.correctorNumber > ctx.settings.Dmax) {
-    ReportHostMessage(ctx, kMsgCorrector, name, ctx.tool.toolName, ctx.tool.correctorNumber, ctx.settings.Dmin,
-                      ctx.settings.Dmax);
+  if (ctx.tool.correctorNumber < ctx.settings.Dmin ||
+      ctx.tool.correctorNumber > ctx.settings.Dmax) {
+    ReportHostMessage(ctx, kMsgCorrector, name, ctx.tool.toolName, ctx.tool.correctorNumber,
+                      ctx.settings.Dmin, ctx.settings.Dmax);
     return 0;
   }
   SetToolpathBox(ctx);
@@ -118,11 +120,12 @@ void DeriveCuttingData(ExportContext& ctx) {
 
   double cutDepth = ctx.tool.toolRecord.maxCutDepth;
   if (ctx.tool.passStep < cutDepth) cutDepth = ctx.tool.passStep;
-  const double depthInMaterial = std::fabs((minZ > ctx.settings.ZF ? minZ : ctx.settings.ZF) - ctx.settings.ZD);
+  const double depthInMaterial =
+      std::fabs((minZ > ctx.settings.ZF ? minZ : ctx.settings.ZF) - ctx.settings.ZD);
   if (depthInMaterial < cutDepth) cutDepth = depthInMaterial;
 
   double speed = ToolSpindleSpeed(ctx.tool.toolRecord, 0.0, cutDepth);
-  ctx.tool.spindleMachine = SpindleToMachine(ctx, speed);
+  ctx.tool.spindleMachine = SpindleToMachine(ctx.settings, speed);
   ctx.tool.spindleSpeed = speed;
 
   const bool colourDefined = ctx.tool.toolColour >= 0;
@@ -131,17 +134,19 @@ void DeriveCuttingData(ExportContext& ctx) {
     TenoGetToolColorInfosSlice(ctx.tool.toolColour, 0, &feed, &secondFeed, &unused, &colourDwell);
   }
   if (colourDefined && ctx.settings.UseFfromColor) {
-    ColourFeeds(ctx, feed, secondFeed);
+    ColourFeeds(ctx.settings, ctx.tool.toolFeeds, feed, secondFeed);
   } else {
-    ToolFeeds(ctx);
+    ToolFeeds(ctx.tool);
   }
-  ClampFeeds(ctx);
+  ClampFeeds(ctx.settings, ctx.tool.toolFeeds);
 
-  ctx.tool.dwellValue = colourDefined && ctx.settings.UseTempoFromColor ? colourDwell : ctx.settings.Hval;
+  ctx.tool.dwellValue =
+      colourDefined && ctx.settings.UseTempoFromColor ? colourDwell : ctx.settings.Hval;
   ctx.tool.Hset = ctx.tool.dwellValue >= 0 ? 1 : 0;
 
   ctx.tool.deepestZ = ctx.settings.ZF > minZ ? ctx.settings.ZF : minZ;
-  ctx.tool.deepestZMachine = QuantizeValue(&ctx.tool.deepestZ, ctx.settings.XyzVTM[2], ctx.settings.XyzMTI[2]);
+  ctx.tool.deepestZMachine =
+      QuantizeValue(&ctx.tool.deepestZ, ctx.settings.XyzVTM[2], ctx.settings.XyzMTI[2]);
 }
 
 int FailToolpath(ExportContext& ctx) {
@@ -196,8 +201,9 @@ void CloseToolpath(ExportContext& ctx) {
 }
 
 int SelectToolCopy(ExportContext& ctx) {
-  ctx.tool.toolCopy = PickToolCopy(ctx.tool.toolRecord, ctx.settings.Lusictrl != 0, &ctx.tool.toolNumber,
-                              &ctx.tool.correctorNumber, &ctx.tool.toolCopyUsed);
+  ctx.tool.toolCopy =
+      PickToolCopy(ctx.tool.toolRecord, ctx.settings.Lusictrl != 0, &ctx.tool.toolNumber,
+                   &ctx.tool.correctorNumber, &ctx.tool.toolCopyUsed);
   if (ctx.tool.toolCopy < 0) {
     const PcrName name = ReadPcrName(ctx.walk.pcr, kPcrNameLongSize);
     ReportHostMessage(ctx, kMsgNoCopy, name.text, ctx.tool.toolName);
@@ -248,15 +254,19 @@ int CheckMachineLimits(const ExportContext& ctx, double minX, double maxX, doubl
     const bool carriesAngle = ctx.settings.TypeAxe == 2 && ctx.derived.cylAngleIndex == axis;
     if (carriesAngle) continue;  // a rotary coordinate has no travel limit
     if (low[axis] < ctx.settings.DimMachine[axis] - kLimitTolerance) bits |= 1 << (2 * axis);
-    if (high[axis] > ctx.settings.DimMachine[axis + 3] + kLimitTolerance) bits |= 1 << (2 * axis + 1);
+    if (high[axis] > ctx.settings.DimMachine[axis + 3] + kLimitTolerance) {
+      bits |= 1 << (2 * axis + 1);
+    }
   }
   return bits;
 }
 
 int CheckConicalInversion(const ExportContext& ctx, double low, double high) {
   if (!ctx.derived.cylWrapOn || !ctx.derived.cylInterpolated) return 0;
-  const double radiusAtLow = ctx.settings.CylD1 * 0.5 + (low - ctx.settings.CylP1) * ctx.derived.cylRadiusSlope;
-  const double radiusAtHigh = ctx.settings.CylD1 * 0.5 + (high - ctx.settings.CylP1) * ctx.derived.cylRadiusSlope;
+  const double radiusAtLow =
+      ctx.settings.CylD1 * 0.5 + (low - ctx.settings.CylP1) * ctx.derived.cylRadiusSlope;
+  const double radiusAtHigh =
+      ctx.settings.CylD1 * 0.5 + (high - ctx.settings.CylP1) * ctx.derived.cylRadiusSlope;
   return radiusAtLow <= 0 || radiusAtHigh <= 0 ? 1 : 0;
 }
 
@@ -276,42 +286,41 @@ double ToolSpindleSpeed(const TOutil& rec, double from, double to) {
   return speed;
 }
 
-void ToolFeeds(ExportContext& ctx) {
-  const TOutil& rec = ctx.tool.toolRecord;
+void ToolFeeds(ToolpathTool& tool) {
+  const TOutil& rec = tool.toolRecord;
   double cut = rec.feedCut;
   if (toolCalcSwitches.FcalcAuto) {
-    cut = rec.teeth * rec.feedPerTooth * ctx.tool.spindleSpeed;
+    cut = rec.teeth * rec.feedPerTooth * tool.spindleSpeed;
     if (cut > rec.feedMax) {
       cut = rec.feedMax;
     } else if (cut < rec.feedMin) {
       cut = rec.feedMin;
     }
   }
-  ctx.tool.toolFeeds[0].value = cut;
-  ctx.tool.toolFeeds[1].value = rec.feedSecond;
-  ctx.tool.toolFeeds[2].value = rec.feedPlunge;
-  ctx.tool.toolFeeds[3].value = rec.feedFast;
+  tool.toolFeeds[0].value = cut;
+  tool.toolFeeds[1].value = rec.feedSecond;
+  tool.toolFeeds[2].value = rec.feedPlunge;
+  tool.toolFeeds[3].value = rec.feedFast;
 }
 
-void ColourFeeds(ExportContext& ctx, double a, double b) {
-  ctx.tool.toolFeeds[0].value = a;
-  ctx.tool.toolFeeds[1].value = b;
-  ctx.tool.toolFeeds[2].value = b;
-  ctx.tool.toolFeeds[3].value = ctx.settings.Frmax;
+void ColourFeeds(const Settings& settings, ToolFeed feeds[5], double a, double b) {
+  feeds[0].value = a;
+  feeds[1].value = b;
+  feeds[2].value = b;
+  feeds[3].value = settings.Frmax;
 }
 
-void ClampFeeds(ExportContext& ctx) {
-  ToolFeed* f = ctx.tool.toolFeeds;
-  f[0].value = Clamp(f[0].value, ctx.settings.Fmin, ctx.settings.Fmax);
-  f[1].value = Clamp(f[1].value, ctx.settings.Fmin, ctx.settings.Fmax);
-  f[2].value = Clamp(f[2].value, ctx.settings.Fzmin, ctx.settings.Fzmax);
-  f[3].value = Clamp(f[3].value, ctx.settings.Frmin, ctx.settings.Frmax);
-  f[4].value = Clamp(f[3].value, ctx.settings.Fzrmin, ctx.settings.Fzrmax);
-  f[0].machine = f[0].value * ctx.settings.FtoMac;
-  f[1].machine = f[1].value * ctx.settings.FtoMac;
-  f[2].machine = f[2].value * ctx.settings.FZtoMac;
-  f[3].machine = f[3].value * ctx.settings.FtoMac;
-  f[4].machine = f[4].value * ctx.settings.FZtoMac;
+void ClampFeeds(const Settings& settings, ToolFeed f[5]) {
+  f[0].value = Clamp(f[0].value, settings.Fmin, settings.Fmax);
+  f[1].value = Clamp(f[1].value, settings.Fmin, settings.Fmax);
+  f[2].value = Clamp(f[2].value, settings.Fzmin, settings.Fzmax);
+  f[3].value = Clamp(f[3].value, settings.Frmin, settings.Frmax);
+  f[4].value = Clamp(f[3].value, settings.Fzrmin, settings.Fzrmax);
+  f[0].machine = f[0].value * settings.FtoMac;
+  f[1].machine = f[1].value * settings.FtoMac;
+  f[2].machine = f[2].value * settings.FZtoMac;
+  f[3].machine = f[3].value * settings.FtoMac;
+  f[4].machine = f[4].value * settings.FZtoMac;
 }
 
 }  // namespace usipost

@@ -101,9 +101,13 @@ TEST(NameCodes, NoOutputWithoutAnOpenFile) {
   NameRun run("C:\\work\\part.dxf", "D:\\nc\\job1.nc");
   const char* codes[] = {"pf", "pg", "pi"};
   run.CloseOutputFile();  // the handle stays, the file is closed
-  for (const char* code : codes) EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
+  for (const char* code : codes) {
+    EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
+  }
   run.ctx->walk.fileOut = nullptr;  // before the first file was obtained
-  for (const char* code : codes) EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
+  for (const char* code : codes) {
+    EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
+  }
 }
 
 TEST(NameCodes, ToolpathAndJobNames) {

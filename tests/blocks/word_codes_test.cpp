@@ -139,15 +139,34 @@ TEST_F(WordCodes, AxisWordsWithChangedOnlyIncrementAndPreviousPosition) {
   const CodeCase cases[] = {
       {"xyz", Nothing, "X1 Y2 Z3"},
       // Suppressed X and Y still count as items: the Z word takes its sz1 prefix.
-      {"x!y!z!", [](ExportContext& c) { c.modal.axisChanged[0] = c.modal.axisChanged[1] = 0; }, " Z3"},
-      {"x!y!z!", [](ExportContext& c) { c.modal.axisChanged[0] = c.modal.axisChanged[1] = c.modal.axisChanged[2] = 0; },
+      {"x!y!z!", [](ExportContext& c) { c.modal.axisChanged[0] = c.modal.axisChanged[1] = 0; },
+       " Z3"},
+      {"x!y!z!",
+       [](ExportContext& c) {
+         c.modal.axisChanged[0] = c.modal.axisChanged[1] = c.modal.axisChanged[2] = 0;
+       },
        ""},
       // A move of +5 on X from 10: the increment and the position before the move.
-      {"xdx0", [](ExportContext& c) { c.modal.machinePos[0] = 15.0; c.modal.machineDelta[0] = 5.0; }, "X10 X5"},
-      {"x!0y", [](ExportContext& c) { c.modal.machineDelta[0] = 5.0; c.modal.axisChanged[0] = 0; }, " Y2"},
+      {"xdx0",
+       [](ExportContext& c) {
+         c.modal.machinePos[0] = 15.0;
+         c.modal.machineDelta[0] = 5.0;
+       },
+       "X10 X5"},
+      {"x!0y",
+       [](ExportContext& c) {
+         c.modal.machineDelta[0] = 5.0;
+         c.modal.axisChanged[0] = 0;
+       },
+       " Y2"},
       {"x!0", [](ExportContext& c) { c.modal.machineDelta[0] = -0.5; }, "X-0.5"},
       // "d" is never suppressed; "!" before it is consumed.
-      {"x!d", [](ExportContext& c) { c.modal.machineDelta[0] = 1.0; c.modal.axisChanged[0] = 0; }, "X0"},
+      {"x!d",
+       [](ExportContext& c) {
+         c.modal.machineDelta[0] = 1.0;
+         c.modal.axisChanged[0] = 0;
+       },
+       "X0"},
       // X and Y have no level codes: the digit stays text.
       {"y1", Nothing, "Y21"},
       {"y!7", Nothing, "Y27"},
@@ -211,7 +230,12 @@ TEST_F(WordCodes, RotaryAxisPrintsItsModuloFormSignedByDirection) {
   };
   const CodeCase cases[] = {
       {"x", modulo, "X-330"},
-      {"xy", [](ExportContext& c) { c.derived.moduloAxis = 1; c.modal.moduloPos[1] = 2.5; }, "X1 Y2.5"},
+      {"xy",
+       [](ExportContext& c) {
+         c.derived.moduloAxis = 1;
+         c.modal.moduloPos[1] = 2.5;
+       },
+       "X1 Y2.5"},
       // A whole turn (720) reached moving negatively leaves the marker 0.000001.
       {"x",
        [](ExportContext& c) {
@@ -231,7 +255,12 @@ TEST_F(WordCodes, RotaryAxisPrintsItsModuloFormSignedByDirection) {
          c.settings.CylMinusModuloZeroIsValModulo = 0;
        },
        "X-0"},
-      {"x", [](ExportContext& c) { c.derived.moduloAxis = 0; c.modal.moduloPos[0] = 30.0; c.modal.rotaryDirection = 1.0; },
+      {"x",
+       [](ExportContext& c) {
+         c.derived.moduloAxis = 0;
+         c.modal.moduloPos[0] = 30.0;
+         c.modal.rotaryDirection = 1.0;
+       },
        "X30"},
       // The previous-position form reads the machine position, never the modulo form.
       {"xd",
@@ -243,7 +272,12 @@ TEST_F(WordCodes, RotaryAxisPrintsItsModuloFormSignedByDirection) {
        },
        "X30"},
       // Z never has a modulo form.
-      {"z", [](ExportContext& c) { c.derived.moduloAxis = 2; c.modal.moduloPos[2] = 99.0; }, "Z3"},
+      {"z",
+       [](ExportContext& c) {
+         c.derived.moduloAxis = 2;
+         c.modal.moduloPos[2] = 99.0;
+       },
+       "Z3"},
   };
   EXPECT_BLOCKS(cases);
 }
@@ -256,7 +290,8 @@ TEST_F(WordCodes, CentreWordsWithChangedOnlyAndRelativeForms) {
       {"i!0j", [](ExportContext& c) { c.modal.centreRel[0] = 0.0; }, " J8"},
       {"k0", Nothing, "K0"},
       {"i!", Nothing, "I7"},
-      {"i!j!k", [](ExportContext& c) { c.modal.centreChanged[0] = c.modal.centreChanged[1] = 0; }, " K9"},
+      {"i!j!k", [](ExportContext& c) { c.modal.centreChanged[0] = c.modal.centreChanged[1] = 0; },
+       " K9"},
   };
   EXPECT_BLOCKS(cases);
 }
@@ -312,11 +347,12 @@ TEST_F(WordCodes, FeedSpindleGCorrectorAndDwell) {
 
 TEST_F(WordCodes, MFunctionsBySetFormOrByState) {
   const CodeCase cases[] = {
-      {"m?3", Nothing, "U3"},                                        // Mset 0: unset form
+      {"m?3", Nothing, "U3"},  // Mset 0: unset form
       {"m?3", [](ExportContext& c) { c.settings.Mset[3] = 1; }, "M3"},
-      {"m?3x", [](ExportContext& c) { c.settings.Mset[3] = 2; }, " X1"},      // any other state: nothing
-      {"m7", Nothing, "M7"},                                         // set form whatever Mset
-      {"m?60", [](ExportContext& c) { c.settings.Mset[0] = 1; }, "M0"},       // beyond 49: function 0
+      {"m?3x", [](ExportContext& c) { c.settings.Mset[3] = 2; },
+       " X1"},                                                           // any other state: nothing
+      {"m7", Nothing, "M7"},                                             // set form whatever Mset
+      {"m?60", [](ExportContext& c) { c.settings.Mset[0] = 1; }, "M0"},  // beyond 49: function 0
       {"m?60", Nothing, "U0"},
       {"m49m50", Nothing, "M49 M0"},
       {"m", Nothing, "M0"},
@@ -420,7 +456,8 @@ TEST_F(WordCodes, CodesCutShortByTheEndOfTheTemplateStopThere) {
 TEST_F(WordCodes, SupplierTextFillingItsMemberEndsAfterSixtyFourCharacters) {
   ConfigureWords(*run.ctx);
   std::memset(run.ctx->tool.toolRecord.supplier, 'S', sizeof run.ctx->tool.toolRecord.supplier);
-  std::memset(run.ctx->tool.toolRecord.reserved496, 'Z', sizeof run.ctx->tool.toolRecord.reserved496);
+  std::memset(run.ctx->tool.toolRecord.reserved496, 'Z',
+              sizeof run.ctx->tool.toolRecord.reserved496);
   EXPECT_EQ(run.Expand("tp"), std::string(64, 'S'));
 }
 

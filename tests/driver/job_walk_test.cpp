@@ -159,7 +159,8 @@ TEST_F(JobWalkTest, ProgramNumberAndBlockCountersAcrossFiles) {
   for (int tyUs : {0, 1}) {
     auto prepare = [&] {
       Prepare({1, 1}, tyUs);
-      SetLines(ctx->settings.HeadPcr, {});  // so that a file's first write is its first header record
+      // So that a file's first write is its first header record.
+      SetLines(ctx->settings.HeadPcr, {});
       SetLines(ctx->settings.HeadLay, {});
       SetLines(ctx->settings.HeadLayPcr, {});
       ctx->settings.Pmin = ctx->counters.programNumber = 10;
@@ -200,7 +201,8 @@ TEST_P(FailingStep, StopsTheWalkAndClosesWhatIsOpen) {
   Prepare({1, 1}, GetParam().tyUs);
   GetParam().inject(host, *ctx);
   EXPECT_EQ(ExportJob(*ctx), 0);
-  EXPECT_EQ(host.messages.size(), GetParam().message ? 1u : 0u) << ::testing::PrintToString(host.messages);
+  EXPECT_EQ(host.messages.size(), GetParam().message ? 1u : 0u)
+      << ::testing::PrintToString(host.messages);
   EXPECT_EQ(host.counts.toolSave, GetParam().toolSaves);
   EXPECT_EQ(ListsPerFile(), GetParam().lists);
   EXPECT_EQ(ctx->walk.fileOpen, 0);
@@ -215,38 +217,80 @@ constexpr int kToolpathCallsBeforeStart = 2 + 2 + 1;
 INSTANTIATE_TEST_SUITE_P(
     Walk, FailingStep,
     ::testing::Values(
-        FailureCase{"JobFileNotObtained", 2,
-                    [](MemoryHost& h, ExportContext&) { h.faults.getFileOut = 1; }, false, 0, {}},
-        FailureCase{"JobFileNotOpened", 2,
-                    [](MemoryHost& h, ExportContext&) { h.faults.openFileOut = 1; }, false, 0, {{}}},
-        FailureCase{"SecondLayerFileNotOpened", 1,
-                    [](MemoryHost& h, ExportContext&) { h.faults.openFileOut = 2; }, false, 1,
+        FailureCase{"JobFileNotObtained",
+                    2,
+                    [](MemoryHost& h, ExportContext&) { h.faults.getFileOut = 1; },
+                    false,
+                    0,
+                    {}},
+        FailureCase{"JobFileNotOpened",
+                    2,
+                    [](MemoryHost& h, ExportContext&) { h.faults.openFileOut = 1; },
+                    false,
+                    0,
+                    {{}}},
+        FailureCase{"SecondLayerFileNotOpened",
+                    1,
+                    [](MemoryHost& h, ExportContext&) { h.faults.openFileOut = 2; },
+                    false,
+                    1,
                     {{"HL", "HLP", "ELP", "EL"}, {}}},
-        FailureCase{"SecondToolpathFileNotOpened", 0,
-                    [](MemoryHost& h, ExportContext&) { h.faults.openFileOut = 2; }, false, 1,
+        FailureCase{"SecondToolpathFileNotOpened",
+                    0,
+                    [](MemoryHost& h, ExportContext&) { h.faults.openFileOut = 2; },
+                    false,
+                    1,
                     {{"HP", "EP"}, {}}},
-        FailureCase{"ToolpathMissing", 0,
-                    [](MemoryHost& h, ExportContext&) { h.faults.getPcr = kToolpathCallsBeforeStart + 1; },
-                    true, 0, {}},
-        FailureCase{"ToolpathNotOpened", 1,
-                    [](MemoryHost& h, ExportContext&) { h.faults.openPcr = kToolpathCallsBeforeStart + 1; },
-                    true, 0, {{"HL"}}},
-        FailureCase{"ToolUnknown", 2, [](MemoryHost& h, ExportContext&) { h.tools.clear(); }, true,
-                    0, {{"HT", "HTL"}}},
-        FailureCase{"HeaderRecordFails", 1,
-                    [](MemoryHost& h, ExportContext&) { h.faults.writeFileOut = 3; }, true, 0,
+        FailureCase{
+            "ToolpathMissing",
+            0,
+            [](MemoryHost& h, ExportContext&) { h.faults.getPcr = kToolpathCallsBeforeStart + 1; },
+            true,
+            0,
+            {}},
+        FailureCase{
+            "ToolpathNotOpened",
+            1,
+            [](MemoryHost& h, ExportContext&) { h.faults.openPcr = kToolpathCallsBeforeStart + 1; },
+            true,
+            0,
+            {{"HL"}}},
+        FailureCase{"ToolUnknown",
+                    2,
+                    [](MemoryHost& h, ExportContext&) { h.tools.clear(); },
+                    true,
+                    0,
+                    {{"HT", "HTL"}}},
+        FailureCase{"HeaderRecordFails",
+                    1,
+                    [](MemoryHost& h, ExportContext&) { h.faults.writeFileOut = 3; },
+                    true,
+                    0,
                     {{"HL", "HLP"}}},
-        FailureCase{"DepthPassCannotRewind", 0,
-                    [](MemoryHost& h, ExportContext&) { h.faults.rewindPcr = 1; }, true, 0,
+        FailureCase{"DepthPassCannotRewind",
+                    0,
+                    [](MemoryHost& h, ExportContext&) { h.faults.rewindPcr = 1; },
+                    true,
+                    0,
                     {{"HP"}}},
         // The toolpath's file is closed by the final clean-up, its trailer never written.
-        FailureCase{"ToolRecordNotStored", 0,
-                    [](MemoryHost& h, ExportContext&) { h.faults.toolSave = 1; }, true, 1, {{"HP"}}},
-        FailureCase{"ToolRecordNotStoredInLayerFile", 1,
-                    [](MemoryHost& h, ExportContext&) { h.faults.toolSave = 1; }, true, 1,
+        FailureCase{"ToolRecordNotStored",
+                    0,
+                    [](MemoryHost& h, ExportContext&) { h.faults.toolSave = 1; },
+                    true,
+                    1,
+                    {{"HP"}}},
+        FailureCase{"ToolRecordNotStoredInLayerFile",
+                    1,
+                    [](MemoryHost& h, ExportContext&) { h.faults.toolSave = 1; },
+                    true,
+                    1,
                     {{"HL", "HLP"}}},
-        FailureCase{"ToolRecordNotStoredInJobFile", 2,
-                    [](MemoryHost& h, ExportContext&) { h.faults.toolSave = 2; }, true, 2,
+        FailureCase{"ToolRecordNotStoredInJobFile",
+                    2,
+                    [](MemoryHost& h, ExportContext&) { h.faults.toolSave = 2; },
+                    true,
+                    2,
                     {{"HT", "HTL", "HTP", "ETP", "ETL", "HTL", "HTP"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -92,7 +92,8 @@ TEST_F(OutputFileTest, FailedWriteReportsTheTextAndKeepsTheCounters) {
   EXPECT_EQ(ctx->counters.blocksInFile, 1);
   EXPECT_EQ(ctx->counters.blockNumber, 2);
   EXPECT_EQ(ctx->counters.blockRepeat, 0);
-  EXPECT_THAT(host.messages, ElementsAre("Write failure on \"CDEF\" (program 4, 1 blocks in the file)"));
+  EXPECT_THAT(host.messages,
+              ElementsAre("Write failure on \"CDEF\" (program 4, 1 blocks in the file)"));
 }
 
 TEST_F(OutputFileTest, FailedLongWriteIsReportedCut) {

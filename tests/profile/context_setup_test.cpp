@@ -27,7 +27,8 @@ using testing_support::HostMessageText;
 // The values a profile without any key leaves in the fields the derived settings read.
 void SetProfileDefaults(ExportContext& ctx) {
   for (int i = 0; i < 3; ++i) {
-    ctx.settings.XyzVTM[i] = ctx.settings.XyzMTI[i] = ctx.settings.IjkVTM[i] = ctx.settings.IjkMTI[i] = 1000.0;
+    ctx.settings.XyzVTM[i] = ctx.settings.XyzMTI[i] = ctx.settings.IjkVTM[i] =
+        ctx.settings.IjkMTI[i] = 1000.0;
   }
   ctx.settings.XyzIni[2] = ctx.settings.XyzUp[2] = ctx.settings.XyzTch[2] = 0.02;
   ctx.settings.ZP = 0.002;
@@ -216,36 +217,82 @@ struct ZLevelCase {
 
 const ZLevelCase kZLevelCases[] = {
     {"final depth above the first pass", [](ExportContext& c) { c.settings.ZF = 0.001; }, 53},
-    {"first pass above the clearance", [](ExportContext& c) { c.settings.ZD = 0.5; c.settings.ZF = 0.0; }, 54},
+    {"first pass above the clearance",
+     [](ExportContext& c) {
+       c.settings.ZD = 0.5;
+       c.settings.ZF = 0.0;
+     },
+     54},
     {"first pass above the rounded clearance",
-     [](ExportContext& c) { c.settings.ZP = 0.0020004; c.settings.ZD = 0.0020002; c.settings.ZF = 0.0; }, 54},
+     [](ExportContext& c) {
+       c.settings.ZP = 0.0020004;
+       c.settings.ZD = 0.0020002;
+       c.settings.ZF = 0.0;
+     },
+     54},
     {"first pass below the clearance once rounded up",
-     [](ExportContext& c) { c.settings.ZP = 0.0049996; c.settings.ZD = 0.0049998; c.settings.ZF = 0.0; }, 0},
+     [](ExportContext& c) {
+       c.settings.ZP = 0.0049996;
+       c.settings.ZD = 0.0049998;
+       c.settings.ZF = 0.0;
+     },
+     0},
     {"first pass at the clearance", [](ExportContext& c) { c.settings.ZD = 0.002; }, 0},
     {"check bit 1 skips the Z checks",
-     [](ExportContext& c) { c.settings.ZD = 0.5; c.settings.WithCtrlZlevel = 1; }, 0},
+     [](ExportContext& c) {
+       c.settings.ZD = 0.5;
+       c.settings.WithCtrlZlevel = 1;
+     },
+     0},
     {"check bit 2 keeps the Z checks",
-     [](ExportContext& c) { c.settings.ZD = 0.5; c.settings.WithCtrlZlevel = 2; }, 54},
+     [](ExportContext& c) {
+       c.settings.ZD = 0.5;
+       c.settings.WithCtrlZlevel = 2;
+     },
+     54},
     {"both check bits skip the Z checks",
-     [](ExportContext& c) { c.settings.ZD = 0.5; c.settings.WithCtrlZlevel = 3; }, 0},
+     [](ExportContext& c) {
+       c.settings.ZD = 0.5;
+       c.settings.WithCtrlZlevel = 3;
+     },
+     0},
     {"further Z level negative", [](ExportContext& c) { c.settings.ZG = -0.001; }, 55},
     {"retract below the clearance", [](ExportContext& c) { c.settings.XyzUp[2] = 0.001; }, 57},
     {"retract taken from the start, below the clearance",
-     [](ExportContext& c) { c.settings.XyzUpW[2] = 1; c.settings.XyzIni[2] = 0.001; }, 57},
+     [](ExportContext& c) {
+       c.settings.XyzUpW[2] = 1;
+       c.settings.XyzIni[2] = 0.001;
+     },
+     57},
     {"start below the clearance", [](ExportContext& c) { c.settings.XyzIni[2] = 0.0; }, 56},
     {"start taken from the retract passes",
-     [](ExportContext& c) { c.settings.XyzIni[2] = 0.0; c.settings.XyzIniW[2] = 1; }, 0},
+     [](ExportContext& c) {
+       c.settings.XyzIni[2] = 0.0;
+       c.settings.XyzIniW[2] = 1;
+     },
+     0},
     {"start rounding up to the clearance passes",
      [](ExportContext& c) { c.settings.XyzIni[2] = 0.0019996; }, 0},
     {"tool change below the clearance", [](ExportContext& c) { c.settings.XyzTch[2] = 0.001; }, 58},
-    {"clearance at every rest position",
-     [](ExportContext& c) { c.settings.ZP = 0.02; }, 0},
+    {"clearance at every rest position", [](ExportContext& c) { c.settings.ZP = 0.02; }, 0},
     {"the earlier check wins: 55 before 58",
-     [](ExportContext& c) { c.settings.ZG = -1.0; c.settings.XyzTch[2] = 0.0; }, 55},
+     [](ExportContext& c) {
+       c.settings.ZG = -1.0;
+       c.settings.XyzTch[2] = 0.0;
+     },
+     55},
     {"the earlier check wins: 57 before 56",
-     [](ExportContext& c) { c.settings.XyzUp[2] = 0.0; c.settings.XyzIni[2] = 0.0; }, 57},
+     [](ExportContext& c) {
+       c.settings.XyzUp[2] = 0.0;
+       c.settings.XyzIni[2] = 0.0;
+     },
+     57},
     {"the earlier check wins: 53 before 54",
-     [](ExportContext& c) { c.settings.ZD = 0.5; c.settings.ZF = 0.6; }, 53},
+     [](ExportContext& c) {
+       c.settings.ZD = 0.5;
+       c.settings.ZF = 0.6;
+     },
+     53},
 };
 
 TEST_F(ContextSetupTest, ZLevelChecks) {
@@ -387,7 +434,7 @@ TEST_F(ContextSetupTest, SpindleSpeedIsClampedThenScaled) {
     ctx.settings.StoMac = row.stoMac;
     ctx.settings.SmMin = row.smMin;
     double speed = row.speed;
-    EXPECT_DOUBLE_EQ(SpindleToMachine(ctx, speed), row.machine);
+    EXPECT_DOUBLE_EQ(SpindleToMachine(ctx.settings, speed), row.machine);
     EXPECT_EQ(speed, row.clamped);
   }
 }

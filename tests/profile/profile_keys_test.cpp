@@ -124,8 +124,12 @@ TEST(ProfileKeys, ListFormatsFillEmptyItemsWithThreeDecimals) {
 TEST(ProfileKeys, SpindleFactorIsRecomputedWhenSmMinIsSet) {
   const auto ctx = Loaded("Smax=18000\nStoMac=1.0\nSmMin=2000\n");
   EXPECT_DOUBLE_EQ(ctx->settings.StoMac, 16000.0 / 13000.0);
-  EXPECT_DOUBLE_EQ((ctx->settings.Smin - ctx->settings.Smin) * ctx->settings.StoMac + ctx->settings.SmMin, 2000.0);
-  EXPECT_DOUBLE_EQ((ctx->settings.Smax - ctx->settings.Smin) * ctx->settings.StoMac + ctx->settings.SmMin, 18000.0);
+  EXPECT_DOUBLE_EQ(
+      (ctx->settings.Smin - ctx->settings.Smin) * ctx->settings.StoMac + ctx->settings.SmMin,
+      2000.0);
+  EXPECT_DOUBLE_EQ(
+      (ctx->settings.Smax - ctx->settings.Smin) * ctx->settings.StoMac + ctx->settings.SmMin,
+      18000.0);
 
   EXPECT_EQ(Loaded("StoMac=2.5\n")->settings.StoMac, 2.5);  // SmMin 0: as read
   // Smax equal to Smin leaves no speed range: StoMac stays as read instead of dividing by zero.
@@ -214,7 +218,8 @@ TEST(ProfileKeys, RotaryAxisDefaultsAndExactValueRules) {
   EXPECT_EQ(ctx->settings.CylP2, 0.1);
   EXPECT_EQ(ctx->settings.CylDir, 2);
   EXPECT_EQ(ctx->derived.cylDirOn, 0);
-  EXPECT_EQ(ctx->settings.CylDirDmin, DefaultContext()->settings.CylDirDmin);  // read only with CylDir 1
+  EXPECT_EQ(ctx->settings.CylDirDmin,
+            DefaultContext()->settings.CylDirDmin);                   // read only with CylDir 1
   EXPECT_EQ(ctx->settings.CylDirInter, 0);                            // only exactly 1 sets it
   EXPECT_EQ(ctx->settings.CylInv, 1);
   EXPECT_EQ(Loaded("TypeAxe=2\nCylDir=1\n")->settings.CylDirDmin, 0.002);

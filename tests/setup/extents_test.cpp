@@ -153,7 +153,7 @@ TEST_F(ExtentsTest, FourFormsQuantizeACopyOnTheMachineGrid) {
   for (int i = 0; i < 3; ++i) ctx->settings.XyzMTI[i] = 100;  // 0.01 machine unit per increment
   const ExtentBox box{{0.0123456, -0.002, -0.0305, 0.1, 0.004, 0}};
   ExtentForms forms;
-  SetExtentForms(*ctx, box, &forms);
+  SetExtentForms(ctx->settings, box, &forms);
   EXPECT_THAT(Values(forms.box), ElementsAreArray(Values(box)));
   EXPECT_THAT(Values(forms.machine), ElementsAre(12.35, -2, -30.5, 100, 4, 0));
   EXPECT_NEAR(forms.size[0], 0.1 - 0.0123456, 1e-15);

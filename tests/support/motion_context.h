@@ -37,7 +37,8 @@ inline void SetGrid(ExportContext& ctx, double vtm, double mti) {
 // Places the tool: machinePos and lastHostPoint at the host point p, on the grid already set.
 inline void PlaceAt(ExportContext& ctx, const double (&p)[3]) {
   for (int i = 0; i < 3; ++i) {
-    ctx.modal.machinePos[i] = std::floor(ctx.derived.xyzScale[i] * p[i] + 0.5) / ctx.settings.XyzMTI[i];
+    ctx.modal.machinePos[i] =
+        std::floor(ctx.derived.xyzScale[i] * p[i] + 0.5) / ctx.settings.XyzMTI[i];
     ctx.modal.lastHostPoint[i] = ctx.modal.machinePos[i] / ctx.settings.XyzVTM[i];
   }
 }

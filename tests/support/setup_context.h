@@ -29,7 +29,9 @@ inline std::unique_ptr<ExportContext> NewSetupContext() {
     c.settings.DimMachine[i] = -10.0;
     c.settings.DimMachine[i + 3] = 10.0;
   }
-  for (int i = 0; i < 16; ++i) c.derived.matAxeMatrix[i] = c.derived.matAxeInverse[i] = (i % 5 == 0) ? 1.0 : 0.0;
+  for (int i = 0; i < 16; ++i) {
+    c.derived.matAxeMatrix[i] = c.derived.matAxeInverse[i] = (i % 5 == 0) ? 1.0 : 0.0;
+  }
   c.settings.Tmin = 0;
   c.settings.Tmax = 255;
   c.settings.Dmin = 0;
