@@ -1,6 +1,6 @@
-// The record codes of the machine program: the code of each record the module writes, named once,
-// and the table of all codes with a short name, a meaning and what each of their three values holds,
-// which the listings, the decoder and the plot read.
+// The record codes of the machine program: the code of each record the module writes, named
+// once, and the table of all codes with a short name, a meaning and what each of their three
+// values holds, which the listings, the decoder and the plot read.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@ inline constexpr std::uint8_t kHeaderExtentsMaxRecord = 2; // header: extents ma
 inline constexpr std::uint8_t kHeaderDepthsRecord = 3;     // header: deepest Z and clearance height
 inline constexpr std::uint8_t kHeaderToolRecord = 4;       // header: tool number
 inline constexpr std::uint8_t kRapidRecord = 10;           // rapid traverse at the clearance height
-inline constexpr std::uint8_t kFeedRecord = 20;            // feed move, and the plunge after a rapid
+inline constexpr std::uint8_t kFeedRecord = 20;            // feed move; the plunge after a rapid
 inline constexpr std::uint8_t kArcRecord = 30;             // arc, first direction
 inline constexpr std::uint8_t kArcOtherRecord = 40;        // arc, second direction
 inline constexpr std::uint8_t kToolTableStartRecord = 250; // tool table start

@@ -7,10 +7,10 @@ namespace usipost {
 namespace {
 
 TEST(RecordCodes, EveryWrittenCodeHasItsRowAndNoOtherByteHasOne) {
-  const std::uint8_t written[] = {kHeaderStartRecord,    kHeaderExtentsRecord, kHeaderExtentsMaxRecord,
-                                  kHeaderDepthsRecord,   kHeaderToolRecord,    kRapidRecord,
-                                  kFeedRecord,           kArcRecord,           kArcOtherRecord,
-                                  kToolTableStartRecord, kToolTableEntryRecord};
+  const std::uint8_t written[] = {
+      kHeaderStartRecord, kHeaderExtentsRecord, kHeaderExtentsMaxRecord, kHeaderDepthsRecord,
+      kHeaderToolRecord,  kRapidRecord,         kFeedRecord,             kArcRecord,
+      kArcOtherRecord,    kToolTableStartRecord, kToolTableEntryRecord};
   int rows = 0;
   for (unsigned byte = 0; byte < 256; ++byte) {
     const RecordCode* row = FindRecordCode(byte);

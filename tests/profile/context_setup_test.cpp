@@ -490,27 +490,40 @@ TEST_F(ContextSetupTest, ZeroUnitFactorStopsTheExport) {
   EXPECT_EQ(ctx.derived.clearanceZ, 0.0) << "later steps must not run";
 }
 
-TEST_F(ContextSetupTest, CylinderSectionsTooCloseReportTheirPositions) {
+// A fresh rotary-axis context for each row of a table.
+void ResetRotaryContext(ExportContext& ctx) {
+  SetContextDefaults(ctx);
+  SetProfileDefaults(ctx);
+  ctx.walk.job = memhost::JobHandle();
   SetRotaryAxis(ctx);
-  ctx.settings.CylP1 = 0.0;
-  ctx.settings.CylP2 = 0.0005;
-  ctx.settings.XyzOff[0] = 0.1;
-  EXPECT_EQ(DeriveSettings(ctx), 0);
-  EXPECT_EQ(host.messages,
-            std::vector<std::string>{HostMessageText(4, int{'X'}, 0.0, int{'X'}, 5e-07, 1.0)});
-  EXPECT_EQ(ctx.derived.xyzOffOn, 0);
 }
 
-TEST_F(ContextSetupTest, CylinderSectionsTooCloseNameTheYAxis) {
-  SetRotaryAxis(ctx);
-  ctx.derived.cylAngleIndex = 0;
-  ctx.derived.cylAxisIndex = 1;
-  ctx.settings.CylP1 = 0.02;
-  ctx.settings.CylP2 = 0.0205;
-  EXPECT_EQ(DeriveSettings(ctx), 0);
-  EXPECT_EQ(host.messages,
-            std::vector<std::string>{HostMessageText(4, int{'Y'}, 0.02 * 0.001, int{'Y'},
-                                              0.0205 * 0.001, 1.0)});
+// Sections closer than one thousandth stop the export with message 4, which names the cylinder
+// axis and the two positions; the later steps (the offset switch) do not run.
+TEST_F(ContextSetupTest, CylinderSectionsTooCloseStopTheExportNamingTheAxis) {
+  struct Row {
+    int angleIndex, axisIndex;  // where the angle and the cylinder axis go
+    double p1, p2;              // the sections' axial positions
+    int letter;                 // the axis the message names
+  };
+  const Row rows[] = {
+      {1, 0, 0.0, 0.0005, 'X'},
+      {0, 1, 0.02, 0.0205, 'Y'},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.letter);
+    host.messages.clear();
+    ResetRotaryContext(ctx);
+    ctx.derived.cylAngleIndex = row.angleIndex;
+    ctx.derived.cylAxisIndex = row.axisIndex;
+    ctx.settings.CylP1 = row.p1;
+    ctx.settings.CylP2 = row.p2;
+    ctx.settings.XyzOff[0] = 0.1;
+    EXPECT_EQ(DeriveSettings(ctx), 0);
+    EXPECT_EQ(host.messages, std::vector<std::string>{HostMessageText(
+                                 4, row.letter, row.p1 * 0.001, row.letter, row.p2 * 0.001, 1.0)});
+    EXPECT_EQ(ctx.derived.xyzOffOn, 0);
+  }
 }
 
 TEST_F(ContextSetupTest, CylinderGeometry) {
@@ -553,36 +566,35 @@ TEST_F(ContextSetupTest, RotaryAxisWithoutAutomaticVectoLeavesVtaAlone) {
   EXPECT_EQ(ctx.settings.VTA, 0);
 }
 
+// The direct mapping replaces the wrapping and keeps a positive smallest diameter; the rotary
+// axis segments its arcs only when it was wrapping.
 TEST_F(ContextSetupTest, DirectMappingReplacesTheWrappingAndKeepsADiameter) {
-  SetRotaryAxis(ctx);
-  ctx.settings.CylDir = 1;
-  ctx.derived.cylDirOn = 1;
-  ctx.settings.CylDirDmin = 0.0;
-  ASSERT_EQ(DeriveSettings(ctx), 1);
-  EXPECT_EQ(ctx.derived.cylWrapOn, 0);
-  EXPECT_EQ(ctx.settings.CylDirDmin, 0.002);
-  EXPECT_EQ(ctx.derived.cylInterpolated, 0);
-  EXPECT_EQ(ctx.settings.VTA, 1);
-}
-
-TEST_F(ContextSetupTest, DirectMappingKeepsADiameterWhenTheWrappingIsAlreadyOff) {
-  SetRotaryAxis(ctx);
-  ctx.settings.CylAxeCart = 1;
-  ctx.derived.cylWrapOn = 0;
-  ctx.settings.CylDir = 1;
-  ctx.derived.cylDirOn = 1;
-  ctx.settings.CylDirDmin = -0.5;
-  ASSERT_EQ(DeriveSettings(ctx), 1);
-  EXPECT_EQ(ctx.settings.CylDirDmin, 0.002);
-  EXPECT_EQ(ctx.settings.VTA, 0) << "the wrapping was off: no rotary axis mode to segment for";
-}
-
-TEST_F(ContextSetupTest, DirectMappingKeepsAPositiveDiameter) {
-  SetRotaryAxis(ctx);
-  ctx.derived.cylDirOn = 1;
-  ctx.settings.CylDirDmin = 0.01;
-  ASSERT_EQ(DeriveSettings(ctx), 1);
-  EXPECT_EQ(ctx.settings.CylDirDmin, 0.01);
+  struct Row {
+    const char* name;
+    int axeCart;         // CylAxeCart: 1 turned the wrapping off before
+    double dmin;         // CylDirDmin as read
+    double keptDmin;     // after the derived settings
+    int vta;             // VTA after the derived settings
+  };
+  const Row rows[] = {
+      {"zero diameter", 0, 0.0, 0.002, 1},
+      {"positive diameter", 0, 0.01, 0.01, 1},
+      {"negative diameter, wrapping already off", 1, -0.5, 0.002, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ResetRotaryContext(ctx);
+    ctx.settings.CylAxeCart = row.axeCart;
+    ctx.derived.cylWrapOn = row.axeCart == 1 ? 0 : 1;
+    ctx.settings.CylDir = 1;
+    ctx.derived.cylDirOn = 1;
+    ctx.settings.CylDirDmin = row.dmin;
+    ASSERT_EQ(DeriveSettings(ctx), 1);
+    EXPECT_EQ(ctx.derived.cylWrapOn, 0);
+    EXPECT_EQ(ctx.derived.cylInterpolated, 0);
+    EXPECT_EQ(ctx.settings.CylDirDmin, row.keptDmin);
+    EXPECT_EQ(ctx.settings.VTA, row.vta);
+  }
 }
 
 struct AxisMatrixCase {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "profile/context_setup.h"
 #include "profile/key_tables.h"
+#include "profile/profile_readers.h"
 #include "support/host_fixture.h"
 #include "support/profile_file.h"
 
@@ -34,69 +36,57 @@ std::unique_ptr<ExportContext> Loaded(const std::string& lines) {
   return ctx;
 }
 
-TEST(ProfileKeys, EmptyProfileGivesTheTableDefaults) {
+// The default of item `item` as its row gives it: fixed, or chosen by the TyDri read.
+double RowDefault(const ExportContext& ctx, const ProfileKey& key, int item) {
+  if (key.defaultRule == KeyDefault::Fixed) return key.defaults[item];
+  if (key.defaultRule == KeyDefault::TyDriZ && item != 2) return key.defaults[item];
+  return TyDriDefault(key.defaultRule, ctx.settings.TyDri);
+}
+
+// An empty profile leaves every key it reads at its row's default, in the key's own destination:
+// a destination that overlaps another key's, a list item at the wrong stride or a default stored
+// as the wrong kind shows here. (Keys not read keep the context defaults; text lists have none.)
+TEST(ProfileKeys, EmptyProfileLeavesEveryReadKeyAtItsRowDefault) {
   const auto ctx = Loaded("");
-  EXPECT_EQ(ctx->settings.Pmin, 1);
-  EXPECT_EQ(ctx->settings.Nmin, 1);
-  EXPECT_EQ(ctx->settings.Nincr, 1);
-  EXPECT_STREQ(ctx->settings.NszEnd, "\r\n");
-  EXPECT_STREQ(ctx->settings.Nszf, "");
-  EXPECT_EQ(ctx->settings.Sini, 5000.0);
-  EXPECT_EQ(ctx->settings.Smax, 18000.0);
-  EXPECT_EQ(ctx->settings.StoMac, 1.0);
-  EXPECT_EQ(ctx->settings.Tmax, 255);
-  EXPECT_STREQ(ctx->settings.T.szf, "%d");
-  EXPECT_STREQ(ctx->settings.D.szf, "");
-  EXPECT_EQ(ctx->settings.FtoMac, 16.66667);
-  EXPECT_EQ(ctx->settings.Fzmin, -1.0);
-  EXPECT_STREQ(ctx->settings.F.szf, "%.0f");
-  EXPECT_EQ(ctx->settings.Gini, 1);
-  EXPECT_EQ(ctx->settings.AngToMac, 57.29577951);
-  EXPECT_STREQ(ctx->settings.Ray.szf, "%.3f");
-  EXPECT_STREQ(ctx->settings.Ang.szf, "%.3f");
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_STREQ(ctx->settings.Xyz[i].szf, "%.3f");
-    EXPECT_STREQ(ctx->settings.Ijk[i].szf, "%.3f");
-    EXPECT_STREQ(ctx->settings.Box[i].szf, "%.3f");
-    EXPECT_STREQ(ctx->settings.Xyz[i].sz0, "");
-    EXPECT_EQ(ctx->settings.Box[i].avp, 1);
-    EXPECT_EQ(ctx->settings.Box[i].av0, 1);
-    EXPECT_EQ(ctx->settings.BoxSign[i], 1.0);
-    EXPECT_EQ(ctx->settings.XyzVTM[i], 1000.0);
-    EXPECT_EQ(ctx->settings.IjkMTI[i], 1000.0);
-    EXPECT_EQ(ctx->settings.DimMachine[i], -10.0);
-    EXPECT_EQ(ctx->settings.DimMachine[i + 3], 10.0);
+  int checked = 0;
+  for (const auto table : {ProcessKeys(), WordKeys()}) {
+    for (const ProfileKey& key : table) {
+      if (!KeyConditionHolds(*ctx, key.condition)) continue;
+      SCOPED_TRACE(key.name);
+      const int items = key.kind == KeyKind::BlockLines ? 1 : key.count;  // count: lines kept
+      for (int i = 0; i < items; ++i) {
+        const void* at = KeyDestination(*ctx, key, i);
+        const double fallback = RowDefault(*ctx, key, i);
+        switch (key.kind) {
+          case KeyKind::Int:
+          case KeyKind::IntList:
+            EXPECT_EQ(*static_cast<const int*>(at), static_cast<int>(fallback)) << i;
+            break;
+          case KeyKind::Flag:
+          case KeyKind::FlagList:
+            EXPECT_EQ(*static_cast<const int*>(at), fallback != 0 ? 1 : 0) << i;
+            break;
+          case KeyKind::Real:
+          case KeyKind::RealList:
+            EXPECT_EQ(*static_cast<const double*>(at), fallback) << i;
+            break;
+          case KeyKind::Text: {
+            char decoded[kBlockLineSize];
+            std::snprintf(decoded, sizeof decoded, "%s", key.text);
+            DecodeEscapes(decoded);
+            EXPECT_STREQ(static_cast<const char*>(at), decoded);
+            break;
+          }
+          case KeyKind::TextList: break;
+          case KeyKind::BlockLines:
+            EXPECT_EQ(static_cast<const BlockList*>(at)->count, 0);
+            break;
+        }
+      }
+      ++checked;
+    }
   }
-  EXPECT_STREQ(ctx->settings.H.sz0, "G4");
-  EXPECT_STREQ(ctx->settings.H.sz1, " G4");
-  EXPECT_STREQ(ctx->settings.H.szf, " H%.0f");
-  EXPECT_EQ(ctx->settings.Hmult, 1000.0);
-  EXPECT_STREQ(ctx->settings.M[0].sz0, "M");
-  EXPECT_STREQ(ctx->settings.M[49].sz1, " M");
-  EXPECT_STREQ(ctx->settings.MN[25].szf, "%d");
-  EXPECT_STREQ(ctx->settings.ToolEchZ[9].szf, "%.0f");
-  EXPECT_EQ(ctx->settings.ToolEchRMul[0], 1.0);
-  EXPECT_STREQ(ctx->settings.AngC.szf, "%.3f");
-  EXPECT_EQ(ctx->settings.AngC.avp, 1);
-  EXPECT_EQ(ctx->settings.CylVar.av0, 1);
-  EXPECT_EQ(ctx->settings.CylVarMul, 1000.0);
-  EXPECT_STREQ(ctx->settings.CutPressSzf, "%.0f");
-  EXPECT_EQ(ctx->settings.CutPress, 10.0);
-  EXPECT_STREQ(ctx->settings.Toccurszf, "%d");
-  EXPECT_EQ(ctx->counters.FreeNo, 1);
-  EXPECT_EQ(ctx->settings.MatAxeNo, -1);
-  EXPECT_EQ(ctx->derived.matAxeOn, 0);
-  EXPECT_EQ(ctx->settings.AF, 1e-05);
-  EXPECT_EQ(ctx->settings.AVM, 5e-05);
-  EXPECT_EQ(ctx->settings.VTA, 0);
-  EXPECT_EQ(ctx->settings.AutomaticVecto, 1);
-  EXPECT_EQ(ctx->settings.XyzIni[2], 0.02);
-  EXPECT_EQ(ctx->settings.XyzTch[2], 0.02);
-  EXPECT_EQ(ctx->settings.ZF, -0.1);
-  EXPECT_EQ(ctx->derived.cylWrapOn, 0);
-  EXPECT_EQ(ctx->derived.moduloAxis, -1);
-  EXPECT_EQ(ctx->settings.HeadPcr.count, 0);
-  EXPECT_EQ(ctx->settings.EndTot.count, 0);
+  EXPECT_GT(checked, 400);  // the conditions left most keys to read
 }
 
 TEST(ProfileKeys, MissingFileOrSectionLoadsTheDefaults) {
