@@ -74,8 +74,8 @@ void PrintTable(const std::string& path, const Program& program) {
     }
     if (!item.guess.empty()) std::printf("%17s? %s\n", "", item.guess.c_str());
   }
-  std::printf("%zu items: %d text blocks, %d records, %d records in text form",
-              program.items.size(), texts, records, textRecords);
+  std::printf("%zu items: %d text blocks, %d records, %d records in text form", program.items.size(),
+              texts, records, textRecords);
   if (unknown > 0) std::printf(", %d unrecognised", unknown);
   if (program.fromListing) {
     std::printf("; split exactly\n");
@@ -120,10 +120,8 @@ void PrintJson(const std::string& path, const Program& program) {
         std::printf(", \"prefix\": %s", JsonStringFromLatin1(item.prefix).c_str());
       }
     }
-    if (item.kind != ItemKind::Record)
-      std::printf(", \"text\": %s", JsonStringFromLatin1(item.text).c_str());
-    if (!item.guess.empty())
-      std::printf(", \"guess\": %s", JsonStringFromLatin1(item.guess).c_str());
+    if (item.kind != ItemKind::Record) std::printf(", \"text\": %s", JsonStringFromLatin1(item.text).c_str());
+    if (!item.guess.empty()) std::printf(", \"guess\": %s", JsonStringFromLatin1(item.guess).c_str());
     std::printf("}");
     separator = ",\n";
   }

@@ -130,8 +130,7 @@ void CheckFormats(const ExportContext& ctx, const ProfileIndex& index,
       if (IsSafeFormat(format, real ? FormatArgument::Real : FormatArgument::Integer)) continue;
       std::string text = items > 1 ? "item " + std::to_string(i + 1) + " " : std::string();
       text += QuotedText(format) + ": not a format the module can use; it needs at most one " +
-              (real ? "real conversion (%f, %e, %g, %a)"
-                    : "integer conversion (%d, %i, %u, %x, %o, %c)") +
+              (real ? "real conversion (%f, %e, %g, %a)" : "integer conversion (%d, %i, %u, %x, %o, %c)") +
               ", with bounded width and precision, and %% for a percent sign";
       findings.push_back({FindingKind::BadFormat, entry ? LineOf(index, entry->key) : 0,
                           row->name, text});
