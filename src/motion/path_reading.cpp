@@ -127,6 +127,23 @@ int MapRecord(ExportContext& ctx, int t, RecordKind kind, double end[3], int* ty
   return 1;
 }
 
+// A record with a coordinate that is not a number stops the export; out of the way of the reads.
+[[gnu::noinline]] int ReportNonFiniteRecord(ExportContext& ctx) {
+  char name[kToolpathNameSize];
+  FetchToolpathName(ctx, name);
+  ReportMessage(ctx, 1,
+                "Toolpath %s: path record %d has a coordinate that is not a finite number; "
+                "export stopped",
+                name, ctx.walk.recordsRead);
+  ctx.walk.recordsRead = 0;
+  return -1;
+}
+
+// No axis matrix, no cylindrical mapping and no offset: every point reaches the moves as read.
+bool PointsAsRead(const ExportContext& ctx) {
+  return (ctx.derived.matAxeOn | ctx.derived.cylDirOn | ctx.derived.xyzOffOn) == 0;
+}
+
 }  // namespace
 
 // The record is classified and its end point read once, for the check and the mapping.
@@ -141,15 +158,14 @@ int ReadPathRecord(ExportContext& ctx, int* type) {
   double end[3];
   ReadRecordPoint(ctx.walk.pathRecord, kEndPointOffset, end);
   // Checked before any mapping, so that a bad point never enters the unwrapping state.
-  if (!HasFiniteCoordinates(ctx.walk.pathRecord, kind, end)) {
-    char name[kToolpathNameSize];
-    FetchToolpathName(ctx, name);
-    ReportMessage(ctx, 1,
-                  "Toolpath %s: path record %d has a coordinate that is not a finite number; "
-                  "export stopped",
-                  name, ctx.walk.recordsRead);
-    ctx.walk.recordsRead = 0;
-    return -1;
+  if (!HasFiniteCoordinates(ctx.walk.pathRecord, kind, end)) return ReportNonFiniteRecord(ctx);
+  if (kind != RecordKind::kUnknown && PointsAsRead(ctx)) {  // MapRecord's copies, inline
+    *type = t;
+    std::memcpy(ctx.walk.recordPoint, end, sizeof end);
+    if (kind == RecordKind::kWithSecond) {
+      ReadRecordPoint(ctx.walk.pathRecord, kSecondPointOffset, ctx.walk.recordCentre);
+    }
+    return 1;
   }
   if (!MapRecord(ctx, t, kind, end, type)) {
     ctx.walk.recordsRead = 0;
