@@ -274,7 +274,7 @@ TEST_F(CommandFaults, WriteLimitStopsTheExportAndTakesBackTheWear) {
   const CommandResult r = RunShell(dir, "trap '' XFSZ; ulimit -f 128; " + Quote(Cli()) + " " +
                                             ExportArgs("long.json"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("cannot write out/.PART-1.nc."));
+  EXPECT_THAT(r.err, HasSubstr("cannot write out/.usipost-"));
   EXPECT_THAT(r.err, HasSubstr("File too large"));
   EXPECT_THAT(r.err, HasSubstr("nothing was published"));
   EXPECT_THAT(PublishedIn(dir / "out"), ::testing::IsEmpty());
@@ -301,7 +301,7 @@ TEST_F(CommandFaults, FullDiskIsNamedAndLeavesTheToolDatabaseIntact) {
   umount2(mnt.c_str(), MNT_DETACH);
 
   EXPECT_EQ(onFull.status, 1);
-  EXPECT_THAT(onFull.err, HasSubstr("cannot write small/out/.PART-1.nc."));
+  EXPECT_THAT(onFull.err, HasSubstr("cannot write small/out/.usipost-"));
   EXPECT_THAT(onFull.err, HasSubstr("No space left on device"));
   EXPECT_THAT(onFull.err, HasSubstr("nothing was published"));
   EXPECT_THAT(published, ::testing::IsEmpty());

@@ -1,6 +1,7 @@
-// usipost export: one job through the module, from files to files. The reference host serves
-// the module; its backends send output to the publisher (temporary files, renamed once the
-// export succeeded), tools to the SQLite tool database, and messages and progress to stderr.
+// usipost export: one job through the module, from files to files. What can be known before the
+// first byte is checked first; the reference host then serves the module, its backends sending
+// output to the publisher (temporary files), tools to the SQLite tool database (saves kept until
+// publication) and messages and progress to stderr. Only a whole export is published and booked.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -21,9 +22,14 @@
 #include "cli/reporting/host_messages.h"
 #include "cli/jobs/job_file.h"
 #include "cli/publishing/module_loader.h"
+#include "cli/publishing/export_identity.h"
+#include "cli/publishing/interruption.h"
 #include "cli/publishing/output_publisher.h"
+#include "cli/publishing/publication.h"
+#include "cli/commands/export_preflight.h"
 #include "cli/reporting/progress.h"
 #include "cli/tooldb/tool_database.h"
+#include "cli/tooldb/tool_fields.h"
 #include "memhost/memory_host.h"
 #include "profile/ini_file.h"
 
@@ -41,6 +47,8 @@ constexpr OptionSpec kExportOptions[] = {
     {"--wait", "SECONDS", "how long to wait for a locked tool database (default 10)"},
     {"--listing", nullptr, "keep an exact index of the writes, FILE.idx, beside each file"},
     {"--force", nullptr, "replace output files that already exist"},
+    {"--keep-partial", nullptr, "after a failure, keep what was written as FILE.partial"},
+    {"--strict", nullptr, "refuse profile keys the module does not read (else a warning)"},
     {"--quiet", nullptr, "no progress line and no summary"},
     {"--date", "'YYYY-MM-DD HH:MM:SS'", "the local date and time the programs print"},
 };
@@ -48,14 +56,18 @@ constexpr OptionSpec kExportOptions[] = {
 constexpr CommandSpec kExportSpec = {
     "usipost export JOB.json|PROGRAM.nc --profile MACHINE.ini --section NAME [--tools TOOLS.db]\n"
     "       [--out DIR] [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--listing]\n"
-    "       [--force] [--quiet] [--date 'YYYY-MM-DD HH:MM:SS']",
+    "       [--force] [--keep-partial] [--strict] [--quiet] [--date 'YYYY-MM-DD HH:MM:SS']",
     "Exports a job (docs/job-format.md) with the post-processor module into machine programs.\n"
     "A G-code program, told from a job by its content, is imported first as usipost import\n"
     "would with its defaults (docs/gcode-import.md). --date fixes the date the programs print\n"
     "(docs/templates.md); so does SOURCE_DATE_EPOCH in the environment.\n"
+    "Everything that can be known before writing is checked first (profile keys, the job's\n"
+    "tools and their copies, the tool database writable, output names and folder).\n"
     "The files are written under hidden names beside their final place and renamed only when\n"
-    "the whole export succeeded; tool wear is booked in the tool database.\n"
-    "Exit status: 0 exported, 1 the export failed, 2 bad arguments or input.",
+    "the whole export succeeded; its tool wear is booked in the tool database at that moment,\n"
+    "and never for an export that failed or was interrupted (its files are removed).\n"
+    "Exit status: 0 exported, 1 the export failed, 2 bad arguments or input, 128 + the signal\n"
+    "when interrupted (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).",
     kExportOptions,
     sizeof kExportOptions / sizeof kExportOptions[0],
     "usipost export examples/job.json --profile examples/machine.ini --section MILL3 "
@@ -70,9 +82,15 @@ struct ExportRun {
   bool hasTools = false;
   ProgressLine progress;
   int inputFailures = 0;  // record files that failed while streamed
+  bool keepPartial = false;          // --keep-partial
+  std::string toolsPath;             // as given, for advice
+  std::vector<std::string> finishedExports;  // earlier publications found complete
 };
 
-void OnMessage(void*, const char* text) { PrintMessage(text); }
+// After a stop signal the module's messages about the refused write are no news.
+void OnMessage(void*, const char* text) {
+  if (Interruption() == 0) PrintMessage(text);
+}
 
 void OnProgress(void* context, int layer, int toolpath, long long records) {
   ShowProgress(static_cast<ExportRun*>(context)->progress, layer, toolpath, records);
@@ -161,20 +179,37 @@ void PrintSummary(const ExportRun& run, const std::vector<std::string>& publishe
   }
 }
 
-// After a failed export: nothing is published; the partial output stays for a look and the wear
-// this export booked is taken back, since its programs will not run.
-void ReportFailure(ExportRun& run) {
-  std::vector<std::string> kept = KeepPartialOutputs(run.publisher);
-  PrintMessage("the export failed; nothing was published");
-  for (const std::string& path : kept) PrintMessage("partial output kept in " + path);
-  if (run.hasTools && BookedWear(run.tools)) {
-    std::string error;
-    if (TakeBackWear(run.tools, &error)) {
-      PrintMessage("the tool wear this export booked was taken back");
-    } else {
-      PrintMessage(error);
+// Copies booked past their life, with their figures, so that the next export's refusal is no
+// surprise.
+void ReportWornCopies(const ExportRun& run) {
+  for (const auto& [name, copies] : run.tools.booked) {
+    const TOutil& t = run.tools.bookedAs.at(name);
+    for (int i = 0; i < kToolCopies; ++i) {
+      if (copies[static_cast<std::size_t>(i)] == 0 || !(t.copyUsed[i] >= t.copyLife[i])) continue;
+      char figures[96];
+      std::snprintf(figures, sizeof figures, "%g of %g used", t.copyUsed[i], t.copyLife[i]);
+      PrintMessage("tool " + name + " copy " + std::to_string(i) + ": " + figures +
+                   ", past its life");
     }
   }
+}
+
+// After a failed export: nothing is published or booked; the partial files go, unless
+// --keep-partial keeps them aside.
+void ReportFailure(ExportRun& run) {
+  if (run.keepPartial) {
+    for (const std::string& path : KeepPartialOutputs(run.publisher))
+      PrintMessage("partial output kept in " + path);
+  } else {
+    RemovePartialOutputs(run.publisher);
+  }
+  PrintMessage("the export failed; nothing was published and no tool wear booked");
+}
+
+int ReportInterruption(ExportRun& run) {
+  RemovePartialOutputs(run.publisher);
+  PrintMessage("interrupted, nothing published");
+  return InterruptedStatus(Interruption());
 }
 
 int Export(ExportRun& run, const LoadedModule& module, const std::string& profile,
@@ -197,21 +232,31 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
 
   bool ok = status != 0 && run.publisher.failures == 0 && run.inputFailures == 0 &&
             run.tools.failures == 0 && run.host.violations.empty();
+  if (Interruption() != 0) return ReportInterruption(run);
   if (status != 0 && !ok)
     PrintMessage("the module reported success, but the host met the failures above");
   if (!ok) {
     ReportFailure(run);
     return 1;
   }
+  // The last moment a stop signal stops the export: after the booking it is decided.
+  if (Interruption() != 0) return ReportInterruption(run);
   std::vector<std::string> published;
-  if (!PublishOutputs(run.publisher, &published)) {
+  int publication = PublishExport(run.publisher, run.hasTools ? &run.tools : nullptr,
+                                  run.finishedExports, &published);
+  if (publication == 0) {
+    ReportFailure(run);
+    return 1;
+  }
+  if (publication < 0) {
     PrintMessage("only " + std::to_string(published.size()) +
-                 " of the output files were published");
+                 " of the output files were published; the next export finishes the others");
     return 1;
   }
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!quiet) PrintSummary(run, published, seconds);
+  ReportWornCopies(run);
   return 0;
 }
 
@@ -255,8 +300,10 @@ int RunExportCommand(int argc, char** argv) {
   }
 
   if (!CheckProfile(profile, section)) return 2;
+  if (!CheckProfileKeys(profile, section, cmd.switches.count("--strict") > 0)) return 2;
   out.listing = cmd.switches.count("--listing") > 0;
   if (out.listing) out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
+  run->keepPartial = cmd.switches.count("--keep-partial") > 0;
   TemporaryJob imported;  // a program given in place of a job, imported for this export
   if (int status = ReadJobOrProgram(cmd.positional[0], &run->host.job, &imported, &error)) {
     PrintMessage(error);
@@ -266,22 +313,38 @@ int RunExportCommand(int argc, char** argv) {
   run->publisher.jobName = run->host.job.outputName;
 
   auto toolsGiven = cmd.values.find("--tools");
-  std::string toolsPath =
-      toolsGiven != cmd.values.end() ? toolsGiven->second : DefaultToolDatabase();
+  run->toolsPath = toolsGiven != cmd.values.end() ? toolsGiven->second : DefaultToolDatabase();
   struct stat st;
-  if (toolsGiven != cmd.values.end() || ::stat(toolsPath.c_str(), &st) == 0) {
-    if (!OpenToolDatabase(run->tools, toolsPath, OpenMode::MustExist, waitMs, &error)) {
+  EarlierPublications earlier;
+  if (toolsGiven != cmd.values.end() || ::stat(run->toolsPath.c_str(), &st) == 0) {
+    if (!OpenToolDatabase(run->tools, run->toolsPath, OpenMode::MustExist, waitMs, &error) ||
+        !CheckWritable(run->tools, &error) ||
+        !FinishEarlierPublications(run->tools, &earlier, &error)) {
       PrintMessage(error);
       return 2;
     }
     run->hasTools = true;
-  } else {
-    PrintMessage("no tool database (" + toolsPath + " does not exist; give one with --tools)");
+    run->finishedExports = earlier.finished;
+    if (earlier.renamed > 0)
+      PrintMessage("finished the publication of " + std::to_string(earlier.renamed) +
+                   " files an earlier export had booked");
+  }
+  const bool lifeControl = ProfileNumber(profile, section, "Lusictrl", 0) != 0;
+  if (!CheckJobTools(run->hasTools ? &run->tools : nullptr, run->toolsPath, run->host.job,
+                     lifeControl)) {
+    PrintMessage("nothing was written");
+    return 2;
   }
 
   LoadedModule module;
   if (!LoadModule(OptionValue(cmd, "--module", DefaultModulePath()), &module, &error)) {
     PrintMessage(error);
+    return 2;
+  }
+  const long long files = PlannedFileCount(ProfileNumber(profile, section, "TyUs", 0),
+                                           ToolpathsPerLayer(run->host.job));
+  if (!CheckOutputNames(out, run->host.job.outputName, files)) {
+    UnloadModule(module);
     return 2;
   }
   std::error_code ec;
@@ -291,7 +354,18 @@ int RunExportCommand(int argc, char** argv) {
     UnloadModule(module);
     return 2;
   }
+  if (!CheckOutputFolder(out.dir)) {
+    UnloadModule(module);
+    return 2;
+  }
+  LeftoverSweep sweep = RemoveLeftovers(out.dir, earlier.keep);
+  if (sweep.files > 0) {
+    PrintMessage("removed " + std::to_string(sweep.files) + " temporary files (" +
+                 std::to_string(sweep.bytes) + " bytes) that exports no longer running left in " +
+                 out.dir);
+  }
 
+  CatchInterruptions();
   int status = Export(*run, module, profile, section, quiet);
   UnloadModule(module);
   return status;

@@ -127,18 +127,13 @@ TEST_F(ExportCommand, StreamedRecordsGiveTheSameProgramAsInlineRecords) {
   EXPECT_EQ(ReadText(dir / "out/streamed-1.nc"), program);
 }
 
-TEST_F(ExportCommand, AFailedExportPublishesNothingKeepsThePartialOutputAndTakesBackTheWear) {
+TEST_F(ExportCommand, AnUnknownToolIsRefusedBeforeAnythingIsWritten) {
   WriteText(dir / "job.json", Job({Toolpath("First"), Toolpath("Second", "NOPE")}));
   CommandResult r = Export("job.json");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("tool NOPE is unknown to the tool database"));
-  EXPECT_THAT(r.err, HasSubstr("nothing was published"));
-  EXPECT_THAT(r.err, HasSubstr("taken back"));
-  std::vector<std::string> files = FilesIn(dir / "out");
-  ASSERT_EQ(files.size(), 1u);  // only the first toolpath's file, under its hidden name
-  EXPECT_EQ(files[0].rfind(".PART-1.nc.", 0), 0u);
-  EXPECT_THAT(r.err, HasSubstr("partial output kept in out/" + files[0]));
-  EXPECT_THAT(ReadText(dir / "out" + "/" + files[0]), HasSubstr("M30"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("tool NOPE of toolpath Second is not in the tool database tools.db"));
+  EXPECT_THAT(r.err, HasSubstr("nothing was written"));
+  EXPECT_THAT(FilesIn(dir / "out"), ::testing::IsEmpty());
   EXPECT_DOUBLE_EQ(UsedOfFirstCopy(dir, "tools.db"), 1.5);
 }
 
@@ -149,7 +144,7 @@ TEST_F(ExportCommand, ExistingFilesAreReplacedOnlyWithForce) {
   WriteText(dir / "out/PART-1.nc", "OLD");
 
   CommandResult refused = Export("job.json");
-  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.status, 2);
   EXPECT_THAT(refused.err, HasSubstr("out/PART-1.nc already exists; use --force"));
   EXPECT_EQ(ReadText(dir / "out/PART-1.nc"), "OLD");
   EXPECT_DOUBLE_EQ(UsedOfFirstCopy(dir, "tools.db"), booked);
