@@ -83,6 +83,7 @@ struct ExportRun {
   ProgressLine progress;
   int inputFailures = 0;  // record files that failed while streamed
   bool keepPartial = false;          // --keep-partial
+  bool lifeControl = false;          // the profile's Lusictrl
   std::string toolsPath;             // as given, for advice
   std::vector<std::string> finishedExports;  // earlier publications found complete
 };
@@ -204,6 +205,10 @@ void ReportFailure(ExportRun& run) {
     RemovePartialOutputs(run.publisher);
   }
   PrintMessage("the export failed; nothing was published and no tool wear booked");
+  // A tool worn out during the export: how to go on once it is changed.
+  for (const auto& [name, record] : run.tools.saved) {
+    if (UsableCopy(record, run.lifeControl) < 0) PrintMessage(WornToolAdvice(name, run.toolsPath));
+  }
 }
 
 int ReportInterruption(ExportRun& run) {
@@ -242,8 +247,10 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
   // The last moment a stop signal stops the export: after the booking it is decided.
   if (Interruption() != 0) return ReportInterruption(run);
   std::vector<std::string> published;
+  run.tools.stopWaiting = Interruption;
   int publication = PublishExport(run.publisher, run.hasTools ? &run.tools : nullptr,
                                   run.finishedExports, &published);
+  if (publication == 0 && Interruption() != 0) return ReportInterruption(run);
   if (publication == 0) {
     ReportFailure(run);
     return 1;
@@ -272,6 +279,7 @@ int RunExportCommand(int argc, char** argv) {
     return 0;
   }
   if (cmd.positional.size() != 1) return UsageError(kExportSpec, "give exactly one job file");
+  CatchInterruptions();  // from here on a stop signal is a request, honoured at a safe point
   std::string profile = OptionValue(cmd, "--profile", "");
   std::string section = OptionValue(cmd, "--section", "");
   if (profile.empty()) return UsageError(kExportSpec, "--profile MACHINE.ini is required");
@@ -329,9 +337,9 @@ int RunExportCommand(int argc, char** argv) {
       PrintMessage("finished the publication of " + std::to_string(earlier.renamed) +
                    " files an earlier export had booked");
   }
-  const bool lifeControl = ProfileNumber(profile, section, "Lusictrl", 0) != 0;
+  run->lifeControl = ProfileNumber(profile, section, "Lusictrl", 0) != 0;
   if (!CheckJobTools(run->hasTools ? &run->tools : nullptr, run->toolsPath, run->host.job,
-                     lifeControl)) {
+                     run->lifeControl)) {
     PrintMessage("nothing was written");
     return 2;
   }
@@ -365,7 +373,10 @@ int RunExportCommand(int argc, char** argv) {
                  out.dir);
   }
 
-  CatchInterruptions();
+  if (Interruption() != 0) {
+    UnloadModule(module);
+    return ReportInterruption(*run);
+  }
   int status = Export(*run, module, profile, section, quiet);
   UnloadModule(module);
   return status;

@@ -18,15 +18,6 @@ namespace {
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-// The first copy the module can use, as it picks one; -1 when none.
-int UsableCopy(const TOutil& t, bool lifeControl) {
-  if (!lifeControl) return 0;
-  for (int i = 0; i < kToolCopies; ++i) {
-    if (t.copyT[i] >= 0 && t.copyUsed[i] < t.copyLife[i]) return i;
-  }
-  return -1;
-}
-
 std::string Number(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", v);
@@ -45,6 +36,14 @@ std::string CopyFigures(const TOutil& t) {
 }
 
 }  // namespace
+
+int UsableCopy(const TOutil& t, bool lifeControl) {
+  if (!lifeControl) return 0;
+  for (int i = 0; i < kToolCopies; ++i) {
+    if (t.copyT[i] >= 0 && t.copyUsed[i] < t.copyLife[i]) return i;
+  }
+  return -1;
+}
 
 bool CheckProfileKeys(const std::string& profile, const std::string& section, bool strict) {
   ProfileReport report;

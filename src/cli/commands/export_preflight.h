@@ -31,6 +31,9 @@ bool CheckOutputNames(const OutputOptions& out, const std::string& jobName, long
 // The output folder takes new files.
 bool CheckOutputFolder(const std::string& dir);
 
+// The first copy of a tool the module can use, as it picks one; -1 when none.
+int UsableCopy(const TOutil& tool, bool lifeControl);
+
 // What to do about a tool without a usable copy: the command that resets its wear.
 std::string WornToolAdvice(const std::string& tool, const std::string& toolsPath);
 

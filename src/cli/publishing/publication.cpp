@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "cli/publishing/export_identity.h"
+#include "cli/publishing/interruption.h"
 #include "cli/reporting/host_messages.h"
 
 namespace usipost::cli {
@@ -70,7 +71,7 @@ int PublishExport(OutputPublisher& publisher, ToolDatabase* tools,
   if (tools != nullptr) {
     std::string error;
     if (!BookSavedTools(*tools, ThisExportId(), Absolute(renames), finishedExports, &error)) {
-      PrintMessage(error);
+      if (Interruption() == 0) PrintMessage(error);  // else the wait was cut short on purpose
       return 0;
     }
   }

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -105,6 +106,10 @@ std::string ErrorText(const ToolDatabase& tdb, const std::string& what) {
     std::snprintf(waited, sizeof waited, "%g", tdb.timeoutMs / 1000.0);
     return "tool database " + tdb.path + " stayed locked for more than " + waited +
            " s (another program is writing it); " + what + " failed";
+  }
+  if (code == SQLITE_READONLY || (code == SQLITE_CANTOPEN && ::access(tdb.path.c_str(), W_OK) != 0)) {
+    return "tool database " + tdb.path + " is read-only (" + sqlite3_errmsg(tdb.db) +
+           "), and an export books its tool wear there; " + what + " failed";
   }
   if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
     return "tool database " + tdb.path + " is damaged or not a database (" +
@@ -328,6 +333,18 @@ int CheckSchema(ToolDatabase& tdb, OpenMode mode, std::string* error) {
   return 1;
 }
 
+constexpr int kLockPollMs = 5;
+
+// SQLite's busy handler: waits for another writer up to the timeout, in short steps so that a
+// stop signal ends the wait.
+int WaitWhileLocked(void* context, int attempts) {
+  const ToolDatabase& tdb = *static_cast<const ToolDatabase*>(context);
+  if (tdb.stopWaiting != nullptr && tdb.stopWaiting() != 0) return 0;
+  if (static_cast<long long>(attempts) * kLockPollMs >= tdb.timeoutMs) return 0;
+  sqlite3_sleep(kLockPollMs);
+  return 1;
+}
+
 // Asks for WAL, so that readers never wait for a writer, and keeps the mode SQLite reports in
 // effect: a database that cannot be written stays in its own mode.
 void UseWriteAheadLog(ToolDatabase& tdb) {
@@ -384,7 +401,7 @@ int OpenToolDatabase(ToolDatabase& tdb, const std::string& path, OpenMode mode, 
   }
   tdb.statements = new ToolStatements;
   sqlite3_extended_result_codes(tdb.db, 1);
-  sqlite3_busy_timeout(tdb.db, timeoutMs);
+  sqlite3_busy_handler(tdb.db, WaitWhileLocked, &tdb);
   Exec(tdb.db, "PRAGMA foreign_keys = ON");
   if (!CheckSchema(tdb, mode, error)) {
     CloseToolDatabase(tdb);
@@ -536,7 +553,7 @@ int ReadPublications(ToolDatabase& tdb, std::vector<PendingPublication>* publica
 int CheckWritable(ToolDatabase& tdb, std::string* error) {
   if (sqlite3_db_readonly(tdb.db, "main") == 1) {
     *error = "tool database " + tdb.path +
-             " is read-only; the export could not book its tool wear (make it writable)";
+             " is read-only, and an export books its tool wear there; make it writable";
     return 0;
   }
   // Taking the write lock also needs the journal beside the file.

@@ -30,6 +30,7 @@ struct ToolDatabase {
   std::map<std::string, std::vector<double>> booked;  // wear booked per tool and copy
   std::map<std::string, TOutil> bookedAs;  // each booked tool as stored by the booking
   int failures = 0;  // failures met by the store functions, each told
+  int (*stopWaiting)() = nullptr;  // non-zero ends the wait for a locked database at once
 
   ToolDatabase() = default;
   ToolDatabase(const ToolDatabase&) = delete;
