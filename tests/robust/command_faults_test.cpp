@@ -299,16 +299,19 @@ TEST_F(CommandFaults, LockedToolDatabaseIsNamedAfterTheWait) {
 // --- A disk that fills up ---
 
 // A write limit of 128 KiB (SIGXFSZ ignored, so the write fails with EFBIG) stops a program of
-// half a megabyte: the failure is named, nothing is published or booked and the partial file is
+// 1.3 MB at the first flush of its write buffer: the failure is named, nothing is published or booked and the partial file is
 // removed, or with --keep-partial kept aside under a name that says what it is.
 TEST_F(CommandFaults, WriteLimitStopsTheExportAndLeavesNothingUnlessAsked) {
-  WriteZigzag(dir / "long.rec", 20000);
+  WriteZigzag(dir / "long.rec", 100000);  // past the 1 MiB write buffer
   WriteText(dir / "long.json", JobOf({{1, 2}}, "long.rec"));
   const std::string limited = "trap '' XFSZ; ulimit -f 128; " + Quote(Cli()) + " ";
   const CommandResult r = RunShell(dir, limited + ExportArgs("long.json"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("cannot write out/.usipost-"));
-  EXPECT_THAT(r.err, HasSubstr("File too large"));
+  // The module's message with the bytes it wrote, the file and the system's reason in one line.
+  EXPECT_THAT(r.err, ::testing::ContainsRegex("Write failure on \"[^\"]*\" \\(program [0-9]+, "
+                                             "[0-9]+ blocks in the file\\): cannot write "
+                                             "out/\\.usipost-[0-9]+-[0-9]+\\.PART-1\\.nc: "
+                                             "File too large"));
   EXPECT_THAT(r.err, HasSubstr("nothing was published and no tool wear booked"));
   EXPECT_THAT(FilesIn(dir / "out"), ::testing::IsEmpty());
   EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
@@ -317,7 +320,7 @@ TEST_F(CommandFaults, WriteLimitStopsTheExportAndLeavesNothingUnlessAsked) {
   const CommandResult kept = RunShell(dir, limited + ExportArgs("long.json") + " --keep-partial");
   EXPECT_EQ(kept.status, 1);
   EXPECT_THAT(kept.err, HasSubstr("partial output kept in out/PART-1.nc.partial"));
-  EXPECT_THAT(FilesIn(dir / "out"), ::testing::ElementsAre("PART-1.nc.partial", "PART-2.nc.partial"));
+  EXPECT_THAT(FilesIn(dir / "out"), ::testing::ElementsAre("PART-1.nc.partial"));
   EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
 }
 

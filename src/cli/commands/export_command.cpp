@@ -88,9 +88,13 @@ struct ExportRun {
   std::vector<std::string> finishedExports;  // earlier publications found complete
 };
 
-// After a stop signal the module's messages about the refused write are no news.
-void OnMessage(void*, const char* text) {
-  if (Interruption() == 0) PrintMessage(text);
+// After a stop signal the module's messages about the refused write are no news. The message
+// about a write the publisher refused gets the file and the reason.
+void OnMessage(void* context, const char* text) {
+  if (Interruption() != 0) return;
+  std::string& failure = static_cast<ExportRun*>(context)->publisher.writeFailure;
+  PrintMessage(failure.empty() ? std::string(text) : std::string(text) + ": " + failure);
+  failure.clear();
 }
 
 void OnProgress(void* context, int layer, int toolpath, long long records) {
@@ -234,6 +238,7 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
   memhost::UninstallHost();
   for (const std::string& v : run.host.violations)
     PrintMessage("the module broke the host's rules: " + v);
+  if (!run.publisher.writeFailure.empty()) PrintMessage(run.publisher.writeFailure);
 
   bool ok = status != 0 && run.publisher.failures == 0 && run.inputFailures == 0 &&
             run.tools.failures == 0 && run.host.violations.empty();

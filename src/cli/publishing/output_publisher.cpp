@@ -39,6 +39,14 @@ int Fail(OutputPublisher& p, const std::string& text) {
   return 0;
 }
 
+// The module reports a refused write itself, with the bytes it tried to write; the reason joins
+// that message.
+int FailWrite(OutputPublisher& p, const std::string& text) {
+  ++p.failures;
+  p.writeFailure = text;
+  return 0;
+}
+
 // A write or open asked for after a stop signal is refused without a message of its own.
 int Refuse(OutputPublisher& p) {
   p.interrupted = true;
@@ -158,10 +166,10 @@ int SinkWrite(void* context, int file, const char* data, int length) {
   if (Interruption() != 0) return Refuse(p);
   std::size_t n = static_cast<std::size_t>(length);
   if (f.buffered + n > f.buffer.size() && !Flush(f)) {
-    return Fail(p, SystemError("cannot write " + f.tempPath));
+    return FailWrite(p, SystemError("cannot write " + f.tempPath));
   }
   if (n >= f.buffer.size()) {
-    if (!WriteAll(f.fd, data, n)) return Fail(p, SystemError("cannot write " + f.tempPath));
+    if (!WriteAll(f.fd, data, n)) return FailWrite(p, SystemError("cannot write " + f.tempPath));
     f.written += length;
   } else {
     CopyWrite(f.buffer.data() + f.buffered, data, n);

@@ -56,6 +56,9 @@ struct OutputPublisher {
   std::vector<PendingFile> files;  // in the order the module obtained them
   int failures = 0;                // output failures, each already told
   bool interrupted = false;        // a write or open was refused for a stop signal
+  // A refused write: the file and the system's reason, told with the module's message about it
+  // (which follows at once), or on its own if none comes.
+  std::string writeFailure;
 };
 
 // The sink that sends the reference host's output files to the publisher.
