@@ -444,7 +444,10 @@ TEST_F(CommandFaults, AStoppedExportLeavesExactlyTheWearOfWhatItPublished) {
   for (int i = 0; i < 6; ++i) ASSERT_GT(whole_wear[i] - before[i], 1.0) << "T" << i + 1;
 
   std::mt19937 random(20261225);
-  int runs = 0, completed = 0, stopped = 0, leftoversRemoved = 0;
+  std::string nextJob = JobOf({{1, 2}}, "zigzag.rec");  // named apart from the stopped one
+  nextJob.replace(nextJob.find("\"PART\""), 6, "\"NEXT\"");
+  WriteText(dir / "next.json", nextJob);
+  int runs = 0, completed = 0, stopped = 0, cutShort = 0, leftoversRemoved = 0;
   for (const StopMoment& moment : kStopMoments) {
     for (const int signal : kStopSignals) {
       SCOPED_TRACE(std::string(strsignal(signal)) + ", " + moment.name);
@@ -476,10 +479,15 @@ TEST_F(CommandFaults, AStoppedExportLeavesExactlyTheWearOfWhatItPublished) {
       const std::vector<double> used = UsedLengths(dir, dir / "kill.db");
       const std::vector<std::string> published = PublishedIn(dir / "kill-out");
       const bool done = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      // Killed between the booking's commit and the last rename, an export is booked with its
+      // files (some) still hidden: the next export finishes its publication.
+      const bool booked = used == whole_wear;
       completed += done ? 1 : 0;
       stopped += done ? 0 : 1;
-      EXPECT_EQ(used, done ? whole_wear : before) << ReadText(dir / "kill.err");
-      EXPECT_EQ(published.size(), done ? 6u : 0u);
+      cutShort += booked && !done ? 1 : 0;
+      EXPECT_TRUE(booked || used == before) << ReadText(dir / "kill.err");
+      EXPECT_TRUE(booked || !done);
+      EXPECT_EQ(published.size(), done ? 6u : booked && signal == SIGKILL ? published.size() : 0u);
       int toolsBooked = 0;
       for (std::size_t i = 0; i < used.size(); ++i) toolsBooked += used[i] != before[i] ? 1 : 0;
       std::printf("  %-10s %-15s %s %3d, %d of 6 tools booked, %zu of 6 published, %zu temporary\n",
@@ -498,20 +506,27 @@ TEST_F(CommandFaults, AStoppedExportLeavesExactlyTheWearOfWhatItPublished) {
         EXPECT_EQ(FilesIn(dir / "kill-out").size(), published.size()) << "no temporary file";
         continue;
       }
-      // The next export into the folder removes what the killed one left.
+      // The next export into the folder removes what the killed one left, or finishes its
+      // publication when it was booked.
       const bool leftovers = FilesIn(dir / "kill-out").size() > published.size();
-      const CommandResult next = RunCli(dir, ExportArgs("job.json", "kill-out", "kill.db") + " --force");
+      const CommandResult next = RunCli(dir, ExportArgs("next.json", "kill-out", "kill.db"));
       EXPECT_EQ(next.status, 0) << next.err;
-      if (leftovers) {
+      if (leftovers && !booked) {
         EXPECT_THAT(next.err, HasSubstr("temporary files"));
         ++leftoversRemoved;
       }
-      for (const std::string& name : FilesIn(dir / "kill-out")) EXPECT_NE(name[0], '.') << name;
+      if (leftovers && booked) {
+        EXPECT_THAT(next.err, HasSubstr("finished the publication of"));
+      }
+      std::vector<std::string> names = FilesIn(dir / "kill-out");
+      for (const std::string& name : names) EXPECT_NE(name[0], '.') << name;
+      EXPECT_EQ(names.size(), booked ? 8u : 2u) << "six programs with their booking, and NEXT's";
     }
   }
-  std::printf("%d stopped exports: %d completed before the signal, %d stopped with nothing booked "
-              "or published; leftovers of %d killed ones removed by the next export\n",
-              runs, completed, stopped, leftoversRemoved);
+  std::printf("%d stopped exports: %d completed before the signal, %d stopped (%d of them killed "
+              "after their booking, finished by the next export); leftovers of %d killed ones "
+              "removed by the next export\n",
+              runs, completed, stopped, cutShort, leftoversRemoved);
 }
 
 // A second Ctrl-C ends the export at once; the database stays as it was.
