@@ -242,6 +242,8 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
 
   bool ok = status != 0 && run.publisher.failures == 0 && run.inputFailures == 0 &&
             run.tools.failures == 0 && run.host.violations.empty();
+  // The last moment a stop signal stops the export, but for a wait for the database's lock:
+  // once the booking is made the export is published.
   if (Interruption() != 0) return ReportInterruption(run);
   if (status != 0 && !ok)
     PrintMessage("the module reported success, but the host met the failures above");
@@ -249,10 +251,7 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
     ReportFailure(run);
     return 1;
   }
-  // The last moment a stop signal stops the export: after the booking it is decided.
-  if (Interruption() != 0) return ReportInterruption(run);
   std::vector<std::string> published;
-  run.tools.stopWaiting = Interruption;
   int publication = PublishExport(run.publisher, run.hasTools ? &run.tools : nullptr,
                                   run.finishedExports, &published);
   if (publication == 0 && Interruption() != 0) return ReportInterruption(run);
@@ -330,9 +329,11 @@ int RunExportCommand(int argc, char** argv) {
   struct stat st;
   EarlierPublications earlier;
   if (toolsGiven != cmd.values.end() || ::stat(run->toolsPath.c_str(), &st) == 0) {
+    run->tools.stopWaiting = Interruption;
     if (!OpenToolDatabase(run->tools, run->toolsPath, OpenMode::MustExist, waitMs, &error) ||
         !CheckWritable(run->tools, &error) ||
         !FinishEarlierPublications(run->tools, &earlier, &error)) {
+      if (Interruption() != 0) return ReportInterruption(*run);
       PrintMessage(error);
       return 2;
     }

@@ -28,6 +28,27 @@ std::vector<PublicationRename> Absolute(std::vector<PublicationRename> renames) 
   return renames;
 }
 
+// The database is a file like any other: only renames that a publication of that export can
+// have made are done. Each renames a hidden file of that export to a plain name beside it; a
+// removal is of the listing of the program renamed next.
+bool MadeByAPublication(const PendingPublication& pub) {
+  namespace fs = std::filesystem;
+  for (std::size_t i = 0; i < pub.renames.size(); ++i) {
+    const PublicationRename& r = pub.renames[i];
+    if (r.from.empty()) {
+      if (i + 1 >= pub.renames.size() || ListingPathFor(pub.renames[i + 1].to) != r.to)
+        return false;
+      continue;
+    }
+    const fs::path from(r.from), to(r.to);
+    const std::string name = to.filename().string();
+    if (ExportIdOf(from.filename().string()) != pub.exportId ||
+        from.parent_path() != to.parent_path() || name.empty() || name[0] == '.')
+      return false;
+  }
+  return true;
+}
+
 bool AnyLeft(const std::vector<PublicationRename>& renames) {
   for (const PublicationRename& r : renames) {
     if (!r.from.empty() && Exists(r.from)) return true;
@@ -43,6 +64,7 @@ int FinishEarlierPublications(ToolDatabase& tdb, EarlierPublications* earlier,
   if (!ReadPublications(tdb, &publications, error)) return 0;
   for (const PendingPublication& pub : publications) {
     if (pub.exportId == ThisExportId() || ExportRunning(pub.exportId)) continue;
+    if (!MadeByAPublication(pub)) continue;  // not ours to carry out: its rows stay
     if (AnyLeft(pub.renames)) {
       int before = 0;
       for (const PublicationRename& r : pub.renames) before += !r.from.empty() && Exists(r.from);

@@ -38,6 +38,12 @@ TEST(Publication, ABookedPublicationCutShortIsFinishedByTheNextExport) {
     ASSERT_TRUE(cli::BookSavedTools(db, kGoneExport, {{booked, dir / "out/OLD-1.nc", false}}, {},
                                     &error))
         << error;
+    // A row no publication makes (a file that is not a temporary one of that export) is never
+    // carried out.
+    WriteText(dir / "out/notes.txt", "mine");
+    ASSERT_TRUE(cli::BookSavedTools(db, "88888888-1", {{dir / "out/notes.txt", dir / "out/x", true}},
+                                    {}, &error))
+        << error;
   }
   EXPECT_FALSE(cli::ExportRunning(kGoneExport));
 
@@ -50,7 +56,7 @@ TEST(Publication, ABookedPublicationCutShortIsFinishedByTheNextExport) {
   EXPECT_THAT(r.err, HasSubstr("removed 1 temporary files (12 bytes)"));
   EXPECT_EQ(ReadText(dir / "out/OLD-1.nc"), "booked program");
   EXPECT_THAT(FilesIn(dir / "out"), ElementsAre("OLD-1.nc", "PLATE-A12-1.nc", "PLATE-A12-2.nc",
-                                                "PLATE-A12-3.nc", "PLATE-A12-4.nc"));
+                                                "PLATE-A12-3.nc", "PLATE-A12-4.nc", "notes.txt"));
 
   // The finished publication's rows went with the new export's booking; its own stay.
   cli::ToolDatabase db;
@@ -58,9 +64,10 @@ TEST(Publication, ABookedPublicationCutShortIsFinishedByTheNextExport) {
   ASSERT_TRUE(cli::OpenToolDatabase(db, dir / "tools.db", cli::OpenMode::MustExist, 1000, &error));
   std::vector<cli::PendingPublication> left;
   ASSERT_TRUE(cli::ReadPublications(db, &left, &error)) << error;
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_NE(left[0].exportId, kGoneExport);
-  EXPECT_EQ(left[0].renames.size(), 4u);
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].exportId, "88888888-1");
+  EXPECT_NE(left[1].exportId, kGoneExport);  // the new export's own
+  EXPECT_EQ(left[1].renames.size(), 4u);
 }
 
 TEST(ExportIdentity, TemporaryNamesTellTheirExport) {
