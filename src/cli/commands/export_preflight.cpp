@@ -63,7 +63,7 @@ bool CheckProfileKeys(const std::string& profile, const std::string& section, bo
   return ok;
 }
 
-int ProfileNumber(const std::string& profile, const std::string& section, const char* key,
+int ProfileInteger(const std::string& profile, const std::string& section, const char* key,
                   int fallback) {
   ProfileIndex index;
   if (LoadProfileIndex(index, profile.c_str(), section.c_str()) != ProfileLoad::Loaded)

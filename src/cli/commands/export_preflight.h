@@ -16,7 +16,7 @@ namespace usipost::cli {
 bool CheckProfileKeys(const std::string& profile, const std::string& section, bool strict);
 
 // An integer key of the profile section as the module starts from it (`fallback` when absent).
-int ProfileNumber(const std::string& profile, const std::string& section, const char* key,
+int ProfileInteger(const std::string& profile, const std::string& section, const char* key,
                   int fallback);
 
 // Every tool the job names is in the database, with a copy the module can use: under life
