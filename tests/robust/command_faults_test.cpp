@@ -421,7 +421,7 @@ constexpr int kStopSignals[] = {SIGKILL, SIGINT, SIGTERM, SIGHUP};
 // leaves no file at all and exits with 128 + its number; what SIGKILL leaves is removed by the
 // next export into the folder.
 TEST_F(CommandFaults, AStoppedExportLeavesExactlyTheWearOfWhatItPublished) {
-  WriteZigzag(dir / "long.rec", 60000);
+  WriteZigzag(dir / "long.rec", 30000);
   const std::string job = dir / "kill.json";
   WriteText(job, JobOf({{1, 2, 3}, {4, 5, 6}}, dir / "long.rec"));
   const std::vector<std::string> args = {"export", job, "--profile", dir / "mill.ini", "--section",
@@ -439,6 +439,7 @@ TEST_F(CommandFaults, AStoppedExportLeavesExactlyTheWearOfWhatItPublished) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << status << " " << ReadText(dir / "kill.err") << ReadText(dir / "kill.out");
+  std::printf("a whole export: %.3f s\n", seconds);
   const std::vector<double> whole_wear = UsedLengths(dir, dir / "kill.db");
   ASSERT_EQ(whole_wear.size(), 6u);
   for (int i = 0; i < 6; ++i) ASSERT_GT(whole_wear[i] - before[i], 1.0) << "T" << i + 1;
@@ -527,6 +528,35 @@ TEST_F(CommandFaults, AStoppedExportLeavesExactlyTheWearOfWhatItPublished) {
               "after their booking, finished by the next export); leftovers of %d killed ones "
               "removed by the next export\n",
               runs, completed, stopped, cutShort, leftoversRemoved);
+}
+
+// A database another program locks in the middle of an export: the booking waits --wait, then
+// fails; nothing is booked or published and the files go.
+TEST_F(CommandFaults, ADatabaseLockedDuringTheExportBooksNothingAndLeavesNoFile) {
+  WriteZigzag(dir / "long.rec", 60000);
+  WriteText(dir / "locked.json", JobOf({{1, 2, 3}, {4, 5, 6}}, dir / "long.rec"));
+  const pid_t pid = StartCli(dir, {"export", dir / "locked.json", "--profile", dir / "mill.ini",
+                                   "--section", "TEST", "--tools", dir / "tools.db", "--out",
+                                   dir / "locked-out", "--quiet", "--wait", "0.3"});
+  ASSERT_GT(pid, 0);
+  // Locked once the first file is being written, past the checks before writing.
+  for (int waited = 0; waited < 5000 && FilesIn(dir / "locked-out").empty(); ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(std::string(dir / "tools.db").c_str(), &holder), SQLITE_OK);
+  sqlite3_busy_timeout(holder, 5000);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string err = ReadText(dir / "kill.err");
+  EXPECT_THAT(err, HasSubstr("tool database " + dir / "tools.db" +
+                             " stayed locked for more than 0.3 s"));
+  EXPECT_THAT(err, HasSubstr("nothing was published and no tool wear booked"));
+  EXPECT_THAT(FilesIn(dir / "locked-out"), ::testing::IsEmpty());
+  EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
 }
 
 // A second Ctrl-C ends the export at once; the database stays as it was.
