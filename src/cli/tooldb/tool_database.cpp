@@ -617,15 +617,6 @@ int ListToolNames(ToolDatabase& tdb, std::vector<std::string>* names, std::strin
   return 1;
 }
 
-bool BookedWear(const ToolDatabase& tdb) {
-  for (const auto& [name, copies] : tdb.booked) {
-    for (double v : copies) {
-      if (v != 0) return true;
-    }
-  }
-  return false;
-}
-
 memhost::ToolStore MakeToolStore(ToolDatabase& tdb) {
   return memhost::ToolStore{&tdb, StoreGet, StoreSave, StoreRadius};
 }

@@ -96,9 +96,6 @@ int PutTools(ToolDatabase& tdb, const std::vector<std::pair<std::string, TOutil>
 // Every tool name in order; 1, or 0 with `error`.
 int ListToolNames(ToolDatabase& tdb, std::vector<std::string>* names, std::string* error);
 
-// True when this export booked some wear.
-bool BookedWear(const ToolDatabase& tdb);
-
 // The store that serves the reference host's tool functions from the database and the saved
 // records; failures are told as messages and counted in `failures`.
 memhost::ToolStore MakeToolStore(ToolDatabase& tdb);
