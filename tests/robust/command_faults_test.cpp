@@ -1,9 +1,10 @@
 // The usipost command under bad input and faults: files that are missing, unreadable, damaged or
-// of the wrong shape, an output folder that cannot be made, a disk that fills up (a write limit,
-// and a small tmpfs where mounting is allowed), and exports killed at random moments. Each must
-// end with a message naming the file and its problem and exit status 1 or 2, publish no output
-// under a final name, and leave the tool database intact: unchanged, or with the wear of exactly
-// the toolpaths whose save completed.
+// of the wrong shape, problems found before the first byte, an output folder that cannot be made,
+// a disk that fills up (a write limit, and a small tmpfs where mounting is allowed), a database
+// locked or read-only, and exports stopped by signals and kills at seeded moments. Each must end
+// with a message naming the file and its problem, leave no file of its own behind (a kill's files
+// are removed by the next export), and leave the tool database intact with exactly the wear of
+// what was published.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>

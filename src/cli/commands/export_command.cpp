@@ -471,6 +471,7 @@ int RunExportCommand(int argc, char** argv) {
     PrintMessage("nothing was written");
     return status;
   }
+  if (Interruption() != 0) return ReportInterruption(*run);  // after a long import, say
   run->publisher.jobName = run->host.job.outputName;
   TemporaryJob profileCopy;  // the profile with the keys of --set and --keep-depths
   if (int status = ApplyOverrides(*run, overrides, cmd.switches.count("--keep-depths") > 0,
@@ -484,6 +485,7 @@ int RunExportCommand(int argc, char** argv) {
                                   cmd.switches.count("--allow-empty") > 0)) {
     return status;
   }
+  if (Interruption() != 0) return ReportInterruption(*run);
 
   auto toolsGiven = cmd.values.find("--tools");
   run->toolsPath = toolsGiven != cmd.values.end() ? toolsGiven->second : DefaultToolDatabase();
