@@ -352,11 +352,11 @@ TEST_F(CommandFaults, FullDiskIsNamedAndFreedAgain) {
   EXPECT_EQ(used, before);
 }
 
-// A tool database that cannot be written is found before the first byte (as root, whom file
-// modes do not stop, on a read-only mount; skipped where neither works).
-TEST_F(CommandFaults, AReadOnlyToolDatabaseIsRefusedBeforeWriting) {
+// A tool database or an output folder that cannot be written is found before the first byte
+// (as root, whom file modes do not stop, on a read-only mount; skipped where neither works).
+TEST_F(CommandFaults, ReadOnlyPlacesAreRefusedBeforeWriting) {
   const std::string ro = dir / "ro";
-  std::filesystem::create_directory(ro);
+  std::filesystem::create_directories(ro + "/out");
   std::filesystem::copy_file(dir / "tools.db", ro + "/tools.db");
   bool mounted = false;
   if (geteuid() == 0) {
@@ -365,15 +365,20 @@ TEST_F(CommandFaults, AReadOnlyToolDatabaseIsRefusedBeforeWriting) {
     if (!mounted) GTEST_SKIP() << "no read-only mount can be made here";
   } else {
     chmod((ro + "/tools.db").c_str(), 0444);
+    chmod((ro + "/out").c_str(), 0555);
   }
-  const CommandResult r = RunCli(dir, ExportArgs("job.json", "out", "ro/tools.db"));
+  const CommandResult db = RunCli(dir, ExportArgs("job.json", "out", "ro/tools.db"));
+  const CommandResult out = RunCli(dir, ExportArgs("job.json", "ro/out", "tools.db"));
+  const std::vector<std::string> left = FilesIn(ro + "/out");
   if (mounted) umount2(ro.c_str(), MNT_DETACH);
-  const std::vector<double> used = UsedLengths(dir, ro + "/tools.db");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_THAT(r.err, HasSubstr("tool database ro/tools.db"));
-  EXPECT_THAT(r.err, HasSubstr("is read-only"));
+  EXPECT_EQ(db.status, 2);
+  EXPECT_THAT(db.err, HasSubstr("tool database ro/tools.db is read-only"));
   EXPECT_THAT(FilesIn(dir / "out"), ::testing::IsEmpty());
-  EXPECT_EQ(used, before);
+  EXPECT_EQ(UsedLengths(dir, ro + "/tools.db"), before);
+  EXPECT_EQ(out.status, 2);
+  EXPECT_THAT(out.err, HasSubstr("cannot write into the output folder ro/out: "));
+  EXPECT_THAT(left, ::testing::IsEmpty());
+  EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
 }
 
 // --- Exports killed at random moments ---
