@@ -34,7 +34,8 @@ bool AllFinite(const float v[3]) { return (v[0] - v[0]) + (v[1] - v[1]) + (v[2] 
 // A record that would carry an infinity or a not-a-number (also a finite double beyond the
 // float's range) is refused like a failed write: the machine would take the value as a target.
 // The message names the toolpath, the first such axis and the value as computed.
-int RefuseNonFiniteRecord(ExportContext& ctx, const MachineRecord& rec, const float v[3]) {
+[[gnu::cold, gnu::noinline]] int RefuseNonFiniteRecord(ExportContext& ctx, const MachineRecord& rec,
+                                                      const float v[3]) {
   int axis = 0;
   while (axis < 2 && std::isfinite(v[axis])) ++axis;
   char name[kPcrNameSize + 1] = "PCR NO DEFINED";
@@ -108,7 +109,7 @@ void EncodeMachineRecord(const MachineRecord& rec, unsigned char bytes[kMachineR
 int WriteMachineRecord(ExportContext& ctx, const MachineRecord& rec) {
   float v[3];
   NarrowValues(rec, v);
-  if (!AllFinite(v)) return RefuseNonFiniteRecord(ctx, rec, v);
+  if (!AllFinite(v)) [[unlikely]] return RefuseNonFiniteRecord(ctx, rec, v);
   if (ctx.VarAv09 != 0) return WriteRecordText(ctx, rec.code, v);
   unsigned char bytes[kMachineRecordSize];
   EncodeNarrowed(rec.code, v, bytes);
