@@ -11,7 +11,7 @@
 
 #include "blocks/fixed_format.h"
 #include "blocks/template_interpreter.h"
-#include "driver/messages.h"
+#include "driver/host_message_senders.h"
 #include "driver/output_files.h"
 
 namespace usipost {
@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::uint8_t kToolTableStartCode = 250;
 constexpr std::uint8_t kToolTableEntryCode = 251;
-constexpr int kMsgToolpathError = 3;  // host message: toolpath name, reason
 constexpr int kPcrNameSize = 64;      // toolpath name in messages
 
 // The stored floats, as both forms carry them.
@@ -41,10 +40,7 @@ bool AllFinite(const float v[3]) { return (v[0] - v[0]) + (v[1] - v[1]) + (v[2] 
   char name[kPcrNameSize + 1] = "PCR NO DEFINED";
   if (ctx.pcr != nullptr) TenoGetPcrName(ctx.pcr, name, kPcrNameSize);
   name[kPcrNameSize] = '\0';
-  char reason[96];
-  std::snprintf(reason, sizeof reason, "%c = %.9g out of range in record %u",
-                static_cast<char>('X' + axis), rec.values[axis], static_cast<unsigned>(rec.code));
-  ReportHostMessage(ctx, kMsgToolpathError, name, reason);
+  ReportRecordOutOfRange(ctx, name, axis, rec.values[axis], rec.code);
   return 0;
 }
 

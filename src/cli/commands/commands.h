@@ -10,6 +10,8 @@ int RunDecodeCommand(int argc, char** argv);
 int RunPlotCommand(int argc, char** argv);
 int RunCheckCommand(int argc, char** argv);
 int RunKeysCommand(int argc, char** argv);
+int RunCodesCommand(int argc, char** argv);
+int RunMessagesCommand(int argc, char** argv);
 int RunImportCommand(int argc, char** argv);
 
 }  // namespace usipost::cli

@@ -21,11 +21,13 @@ constexpr Subcommand kSubcommands[] = {
     {"plot", usipost::cli::RunPlotCommand, "draw a machine program"},
     {"check", usipost::cli::RunCheckCommand, "check a machine profile section"},
     {"keys", usipost::cli::RunKeysCommand, "list every profile key"},
+    {"codes", usipost::cli::RunCodesCommand, "list every template code"},
+    {"messages", usipost::cli::RunMessagesCommand, "list every host message the module sends"},
 };
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out, "usage: usipost COMMAND [ARGS...]\n\ncommands:\n");
-  for (const Subcommand& s : kSubcommands) std::fprintf(out, "  %-8s %s\n", s.name, s.summary);
+  for (const Subcommand& s : kSubcommands) std::fprintf(out, "  %-9s %s\n", s.name, s.summary);
   std::fprintf(out, "\n'usipost COMMAND --help' describes a command.\n\nexample:\n"
                     "  usipost export examples/job.json --profile examples/machine.ini --section MILL3 "
                     "--tools out/tools.db --out out\n");
