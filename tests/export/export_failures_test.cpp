@@ -144,6 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"pass_step_zero", "TyZp=2\nZI=0\n", NoChange,
                    "Toolpath P1: depth passes of step 0 cannot go down from 0 to the final "
                    "depth -0.1"},
+        // A profile real that is not a number never reaches a record: the load refuses it.
+        FailureRow{"profile_real_not_a_number", "XyzOff=0,nan,0\n", NoChange,
+                   "Profile key XyzOff, item 2, in section [MACHINE]: the value nan cannot be "
+                   "used; it must be finite, at most 3.4028235e38 either way"},
         FailureRow{"tool_not_saved", "",
                    [](memhost::MemoryHost& h) { h.faults.toolSave = 1; },
                    "Toolpath P1: tool TOOL could not be stored in the tool database"}),
