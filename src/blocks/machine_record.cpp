@@ -10,16 +10,15 @@
 #include <cstring>
 
 #include "blocks/fixed_format.h"
+#include "blocks/record_codes.h"
 #include "blocks/template_interpreter.h"
-#include "driver/host_message_senders.h"
-#include "driver/output_files.h"
+#include "output/host_message_senders.h"
+#include "output/output_file.h"
 
 namespace usipost {
 namespace {
 
-constexpr std::uint8_t kToolTableStartCode = 250;
-constexpr std::uint8_t kToolTableEntryCode = 251;
-constexpr int kPcrNameSize = 64;      // toolpath name in messages
+constexpr int kPcrNameSize = 64;  // toolpath name in messages
 
 // The stored floats, as both forms carry them.
 void NarrowValues(const MachineRecord& rec, float out[3]) {
@@ -38,7 +37,7 @@ bool AllFinite(const float v[3]) { return (v[0] - v[0]) + (v[1] - v[1]) + (v[2] 
   int axis = 0;
   while (axis < 2 && std::isfinite(v[axis])) ++axis;
   char name[kPcrNameSize + 1] = "PCR NO DEFINED";
-  if (ctx.pcr != nullptr) TenoGetPcrName(ctx.pcr, name, kPcrNameSize);
+  if (ctx.walk.pcr != nullptr) TenoGetPcrName(ctx.walk.pcr, name, kPcrNameSize);
   name[kPcrNameSize] = '\0';
   ReportRecordOutOfRange(ctx, name, axis, rec.values[axis], rec.code);
   return 0;
@@ -106,20 +105,22 @@ int WriteMachineRecord(ExportContext& ctx, const MachineRecord& rec) {
   float v[3];
   NarrowValues(rec, v);
   if (!AllFinite(v)) [[unlikely]] return RefuseNonFiniteRecord(ctx, rec, v);
-  if (ctx.VarAv09 != 0) return WriteRecordText(ctx, rec.code, v);
+  if (ctx.settings.VarAv09 != 0) return WriteRecordText(ctx, rec.code, v);
   unsigned char bytes[kMachineRecordSize];
   EncodeNarrowed(rec.code, v, bytes);
   return WriteOutput(ctx, reinterpret_cast<const char*>(bytes), kMachineRecordSize);
 }
 
 int WriteToolTable(ExportContext& ctx) {
-  if (ctx.VarAv08 == 0) return 1;
-  const int count = ctx.toolTableCount < kToolTableSize ? ctx.toolTableCount : kToolTableSize;
-  const MachineRecord start{kToolTableStartCode, {static_cast<double>(ctx.toolTableCount), 0, 0}};
+  if (ctx.settings.VarAv08 == 0) return 1;
+  const int count =
+      ctx.tool.toolTableCount < kToolTableSize ? ctx.tool.toolTableCount : kToolTableSize;
+  const MachineRecord start{kToolTableStartRecord,
+                            {static_cast<double>(ctx.tool.toolTableCount), 0, 0}};
   if (WriteMachineRecord(ctx, start) == 0) return 0;
   for (int i = 0; i < count; ++i) {
-    const ToolTableEntry& e = ctx.toolTable[i];
-    const MachineRecord entry{kToolTableEntryCode,
+    const ToolTableEntry& e = ctx.tool.toolTable[i];
+    const MachineRecord entry{kToolTableEntryRecord,
                               {e.depth * 1000.0, e.dim * 1000.0, e.angle * 2.0}};
     if (WriteMachineRecord(ctx, entry) == 0) return 0;
   }

@@ -44,7 +44,7 @@ struct NameRun : TemplateRun {
       : TemplateRun(Toolpath(inputFileName)) {
     host.outputNamePattern = outputName;
     ctx->clock = FixedTime;
-    SetWordFormat(ctx->Xyz[0], "X", " X", "%.3f");
+    SetWordFormat(ctx->settings.Xyz[0], "X", " X", "%.3f");
     OpenToolpath();
     OpenOutputFile();
   }
@@ -102,16 +102,20 @@ TEST(NameCodes, NoOutputWithoutAnOpenFile) {
   NameRun run("C:\\work\\part.dxf", "D:\\nc\\job1.nc");
   const char* codes[] = {"pf", "pg", "pi"};
   run.CloseOutputFile();  // the handle stays, the file is closed
-  for (const char* code : codes) EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
-  run.ctx->fileOut = nullptr;  // before the first file was obtained
-  for (const char* code : codes) EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
+  for (const char* code : codes) {
+    EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
+  }
+  run.ctx->walk.fileOut = nullptr;  // before the first file was obtained
+  for (const char* code : codes) {
+    EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
+  }
 }
 
 TEST(NameCodes, ToolpathAndJobNames) {
   NameRun run("C:\\work\\part.dxf");
   run.host.job.outputName = "D:\\jobs\\plate";
   EXPECT_EQ(run.Expand("pn;pu"), "CONTOUR 1;D:\\jobs\\plate");
-  run.ctx->job = nullptr;
+  run.ctx->walk.job = nullptr;
   EXPECT_EQ(run.RunCode(ProgramCode, "pu").text, "NO_DOSSIER");
 }
 
@@ -119,9 +123,9 @@ TEST(NameCodes, ToolpathAndJobNames) {
 // preset texts.
 TEST(NameCodes, PresetTextsWhenTheHostWritesNothing) {
   NameRun run("C:\\work\\part.dxf");
-  TenoClosePcr(run.ctx->pcr);
-  run.ctx->pcrOpen = 0;
-  run.ctx->pcr = nullptr;
+  TenoClosePcr(run.ctx->walk.pcr);
+  run.ctx->walk.pcrOpen = 0;
+  run.ctx->walk.pcr = nullptr;
   EXPECT_EQ(run.Expand("p1;ph;pn"), "INPUT;INPUT;PCR NO DEFINED");
   EXPECT_EQ(run.Expand("p4"), "NO FILE INFO FOR INPUT");
 }
@@ -167,10 +171,10 @@ TEST(NameCodes, NamesCannotEndABlockOrOpenOrCloseAComment) {
     NameRun run(row.name, row.name);
     run.host.job.layers[0].toolpaths[0].name = row.name;
     run.host.job.outputName = row.name;
-    run.ctx->toolColour = -1;
-    std::snprintf(run.ctx->toolName, sizeof run.ctx->toolName, "%s", row.name);
-    std::snprintf(run.ctx->toolRecord.supplier, sizeof run.ctx->toolRecord.supplier, "%s", row.name);
-    std::snprintf(run.ctx->toolRecord.reference, sizeof run.ctx->toolRecord.reference, "%s",
+    run.ctx->tool.toolColour = -1;
+    std::snprintf(run.ctx->tool.toolName, sizeof run.ctx->tool.toolName, "%s", row.name);
+    std::snprintf(run.ctx->tool.toolRecord.supplier, sizeof run.ctx->tool.toolRecord.supplier, "%s", row.name);
+    std::snprintf(run.ctx->tool.toolRecord.reference, sizeof run.ctx->tool.toolRecord.reference, "%s",
                   row.name);
     for (const char* code : codes) {
       EXPECT_EQ(run.Expand(code), row.printed) << code << " of " << row.name;
@@ -178,8 +182,8 @@ TEST(NameCodes, NamesCannotEndABlockOrOpenOrCloseAComment) {
                 std::string("(") + row.printed + ")") << code << " of " << row.name;
     }
     EXPECT_EQ(run.Expand("(p4)"), std::string("(NO FILE INFO FOR ") + row.printed + ")");
-    run.ctx->toolColour = 3;
-    std::snprintf(run.ctx->toolColourName, sizeof run.ctx->toolColourName, "%s", row.name);
+    run.ctx->tool.toolColour = 3;
+    std::snprintf(run.ctx->tool.toolColourName, sizeof run.ctx->tool.toolColourName, "%s", row.name);
     EXPECT_EQ(run.Expand("(tc)"), std::string("(") + row.printed + ")");
   }
 }

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "cli/views/record_codes.h"
+#include "blocks/record_codes.h"
 
 namespace usipost::cli {
 namespace {
