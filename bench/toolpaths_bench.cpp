@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "bench_job.h"
+#include "cli/publishing/export_identity.h"
 #include "cli/publishing/output_publisher.h"
+#include "cli/publishing/publication.h"
 #include "cli/tooldb/tool_database.h"
 #include "driver/export_entry.h"
 
@@ -79,7 +81,9 @@ DiskPlace& Disk() {
 enum class Tools { OnDisk, InMemory };
 
 // One export as the command makes it, the output published on disk, the tools in the database
-// or kept by the host; the seconds it took, or a negative figure on failure.
+// (the wear booked at publication) or kept by the host; the seconds it took, or a negative figure
+// on failure. Each export takes away the publication rows of the one before, as the next export
+// of the command does.
 double ExportToDisk(memhost::MemJob& job, int tyUs, Tools tools) {
   DiskPlace& disk = Disk();
   memhost::MemoryHost host;
@@ -99,7 +103,9 @@ double ExportToDisk(memhost::MemJob& job, int tyUs, Tools tools) {
   memhost::UninstallHost();
   std::vector<std::string> published;
   const bool ok = status == 1 && host.violations.empty() && publisher.failures == 0 &&
-                  disk.tools.failures == 0 && cli::PublishOutputs(publisher, &published);
+                  disk.tools.failures == 0 &&
+                  cli::PublishExport(publisher, tools == Tools::OnDisk ? &disk.tools : nullptr,
+                                     {cli::ThisExportId()}, &published) == 1;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   job = std::move(host.job);

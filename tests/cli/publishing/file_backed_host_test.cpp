@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/publishing/export_identity.h"
 #include "cli/publishing/output_publisher.h"
+#include "cli/publishing/publication.h"
 #include "memhost/record_file.h"
 #include "support/cli_run.h"
 #include "support/host_fixture.h"
@@ -91,10 +93,12 @@ TEST_F(FileBackedHost, OutputGoesThroughThePublisherAndAppearsOnlyWhenPublished)
   TenoCloseFileOut(file);
   EXPECT_TRUE(host.files[0].bytes.empty());  // not kept in memory
   EXPECT_EQ(FilesIn(dir.path).size(), 1u);
-  EXPECT_EQ(FilesIn(dir.path)[0].rfind(".JOB-1.nc.", 0), 0u);  // hidden until published
-  std::vector<std::string> published;
-  ASSERT_TRUE(cli::PublishOutputs(publisher, &published));
-  EXPECT_THAT(published, ElementsAre(dir / "JOB-1.nc"));
+  // Hidden until published, under a name that tells which export wrote it.
+  EXPECT_EQ(FilesIn(dir.path)[0], cli::TemporaryName("JOB-1.nc"));
+  EXPECT_EQ(cli::ExportIdOf(FilesIn(dir.path)[0]), cli::ThisExportId());
+  std::vector<cli::PublicationRename> renames;
+  ASSERT_TRUE(cli::PublicationPlan(publisher, &renames));
+  ASSERT_TRUE(cli::ApplyRenames(renames));
   EXPECT_THAT(FilesIn(dir.path), ElementsAre("JOB-1.nc"));
   EXPECT_EQ(ReadText(dir / "JOB-1.nc"), expected);
 }
@@ -126,11 +130,11 @@ TEST_F(PublisherTest, AFileThatCannotBeSyncedKeepsEveryFileFromItsName) {
   ASSERT_EQ(WriteFile("second"), 1);
   std::filesystem::remove(publisher.files[1].tempPath);  // the sync cannot reach it
   std::vector<std::string> published;
-  EXPECT_FALSE(cli::PublishOutputs(publisher, &published));
+  EXPECT_EQ(cli::PublishExport(publisher, nullptr, {}, &published), 0);
   EXPECT_THAT(published, ElementsAre());
   EXPECT_EQ(publisher.failures, 1);
-  ASSERT_EQ(FilesIn(dir.path).size(), 1u);
-  EXPECT_EQ(FilesIn(dir.path)[0].rfind(".JOB-1.nc.", 0), 0u);  // the first still hidden
+  const std::string first = std::filesystem::path(publisher.files[0].tempPath).filename();
+  EXPECT_THAT(FilesIn(dir.path), ElementsAre(first));  // the first still hidden
 }
 
 TEST_F(PublisherTest, ASecondFileOfTheSameNameIsRefusedAtItsOpen) {
@@ -140,7 +144,7 @@ TEST_F(PublisherTest, ASecondFileOfTheSameNameIsRefusedAtItsOpen) {
   EXPECT_EQ(publisher.failures, 1);
   std::vector<std::string> published;
   publisher.failures = 0;
-  ASSERT_TRUE(cli::PublishOutputs(publisher, &published));
+  ASSERT_EQ(cli::PublishExport(publisher, nullptr, {}, &published), 1);
   EXPECT_THAT(published, ElementsAre(dir / "JOB.nc"));
   EXPECT_EQ(ReadText(dir / "JOB.nc"), "first");
 }
