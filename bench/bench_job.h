@@ -21,16 +21,18 @@ using testing::kSurfacingProfile;
 using testing::kSurfacingSection;
 using testing::SurfacingJob;
 
-// The host holding the surfacing job of `records` records, rebuilt only when the size changes
-// (a ten-million-record job takes a while to build).
-inline memhost::MemoryHost& SurfacingHost(long records) {
+// The host holding the surfacing job of `records` records in rows of `rowRecords` (one arc per
+// row), rebuilt only when the job changes (a ten-million-record job takes a while to build).
+inline memhost::MemoryHost& SurfacingHost(long records, int rowRecords = testing::kRowRecords) {
   static memhost::MemoryHost host;
   static long built = -1;
-  if (built != records) {
+  static int builtRows = 0;
+  if (built != records || builtRows != rowRecords) {
     host.job = memhost::MemJob{};  // the old job's memory goes first
-    host.job = SurfacingJob(records);
+    host.job = SurfacingJob(records, testing::kSheetRows, rowRecords);
     host.tools["TOOL"] = memhost::MakeTool();
     built = records;
+    builtRows = rowRecords;
   }
   return host;
 }

@@ -70,9 +70,12 @@ double SecondsOf(void (*run)()) {
   return took.count();
 }
 
+// Argument: records per row of the job, the last of them the arc to the next row: 200 (0.5% of
+// the records arcs) or 5 (20%).
+int RowRecords(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
 
 void BM_ConversionLimit(benchmark::State& state) {
-  memhost::MemoryHost& host = SurfacingHost(kThroughputRecords);
+  memhost::MemoryHost& host = SurfacingHost(kThroughputRecords, RowRecords(state));
   for (auto _ : state) {
     state.PauseTiming();
     Reinstall(host);
@@ -82,13 +85,12 @@ void BM_ConversionLimit(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * host.counts.getNextData);
   state.counters["output_bytes"] = static_cast<double>(host.files.at(0).byteCount);
 }
-// The argument 1 names the output only counted, as the figures quoted before have it.
-BENCHMARK(BM_ConversionLimit)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversionLimit)->Arg(200)->Arg(5)->Unit(benchmark::kMillisecond);
 
 // The module's export of the same job. vs_limit is the module's rate over the limit's, with a
 // limit run beside every export so that both see the same machine.
 void BM_ConversionModule(benchmark::State& state) {
-  memhost::MemoryHost& host = SurfacingHost(kThroughputRecords);
+  memhost::MemoryHost& host = SurfacingHost(kThroughputRecords, RowRecords(state));
   static bool exported;
   double moduleSeconds = 0.0, limitSeconds = 0.0;
   long limitRecords = 0;
@@ -110,7 +112,7 @@ void BM_ConversionModule(benchmark::State& state) {
   state.counters["output_bytes"] = static_cast<double>(host.files.at(0).byteCount);
   state.counters["vs_limit"] = (moduleRecords / moduleSeconds) / (limitRecords / limitSeconds);
 }
-BENCHMARK(BM_ConversionModule)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversionModule)->Arg(200)->Arg(5)->Unit(benchmark::kMillisecond);
 
 // The export at 100 thousand, 1 and 10 million records with the output thrown away by the host:
 // the time per record read and the heap the export allocates (module and host calls alike).

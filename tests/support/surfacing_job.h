@@ -25,15 +25,17 @@ inline double SurfaceZ(double x) {
 }
 
 // A job of one layer and one toolpath "SURFACE" of `records` path records with tool "TOOL";
-// a new sheet starts after `sheetRows` rows.
-inline memhost::MemJob SurfacingJob(long records, long sheetRows = kSheetRows) {
+// a new sheet starts after `sheetRows` rows, a row has `rowRecords` records (the last one the
+// arc to the next row).
+inline memhost::MemJob SurfacingJob(long records, long sheetRows = kSheetRows,
+                                    int rowRecords = kRowRecords) {
   memhost::MemJob job;
   job.layers.resize(1);
   memhost::MemToolpath& path = job.layers[0].toolpaths.emplace_back();
   path.name = "SURFACE";
   path.toolName = "TOOL";
   path.records.reserve(static_cast<std::size_t>(records));
-  const double step = kRowLength / (kRowRecords - 1);
+  const double step = kRowLength / (rowRecords - 1);
   long row = 0;
   while (static_cast<long>(path.records.size()) < records) {
     const double y = static_cast<double>(row % sheetRows) * kRowSpacing;
@@ -42,7 +44,7 @@ inline memhost::MemJob SurfacingJob(long records, long sheetRows = kSheetRows) {
       const double x0 = forward ? 0.0 : kRowLength;
       path.records.push_back({0, {x0, y, SurfaceZ(x0)}, {0, 0, 0}});
     }
-    for (int k = 1; k < kRowRecords && static_cast<long>(path.records.size()) < records; ++k) {
+    for (int k = 1; k < rowRecords && static_cast<long>(path.records.size()) < records; ++k) {
       const double x = forward ? k * step : kRowLength - k * step;
       path.records.push_back({1, {x, y, SurfaceZ(x)}, {0, 0, 0}});
     }
