@@ -20,6 +20,7 @@
 #include "cli/jobs/gcode_import.h"
 #include "cli/reporting/host_messages.h"
 #include "cli/jobs/job_file.h"
+#include "cli/publishing/arc_centre_frame.h"
 #include "cli/publishing/module_loader.h"
 #include "cli/publishing/output_publisher.h"
 #include "cli/reporting/progress.h"
@@ -66,6 +67,7 @@ constexpr CommandSpec kExportSpec = {
 struct ExportRun {
   memhost::MemoryHost host;
   OutputPublisher publisher;
+  ArcCentreFrame centreFrame;  // for the listing's arc centres
   ToolDatabase tools;
   bool hasTools = false;
   ProgressLine progress;
@@ -81,6 +83,21 @@ void OnProgress(void* context, int layer, int toolpath, long long records) {
 void OnInputError(void* context, const char* text) {
   ++static_cast<ExportRun*>(context)->inputFailures;
   PrintMessage(text);
+}
+
+// A rewind starts a depth pass; the first move written after it is the pass's first.
+void OnRewound(void* context) { static_cast<ExportRun*>(context)->publisher.notes.passPending = true; }
+
+// The centre of an arc path record, for the arc record the module writes from it.
+void OnRecordServed(void* context, const PathRecord* record) {
+  ExportRun& run = *static_cast<ExportRun*>(context);
+  ListingNotes& notes = run.publisher.notes;
+  const unsigned char type = record->bytes[0];
+  notes.centreKnown = run.centreFrame.exact && (type == 2 || type == 3);
+  if (!notes.centreKnown) return;
+  double centre[3];
+  std::memcpy(centre, record->bytes + 25, sizeof centre);
+  CentreToMachine(run.centreFrame, centre, notes.centre);
 }
 
 std::string DefaultToolDatabase() {
@@ -182,7 +199,10 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
   auto started = std::chrono::steady_clock::now();
   memhost::OutputSink sink = MakeOutputSink(run.publisher);
   memhost::ToolStore store = MakeToolStore(run.tools);
-  memhost::HostListener listener{&run, OnMessage, OnProgress, OnInputError};
+  const bool listing = run.publisher.options.listing;
+  memhost::HostListener listener{&run, OnMessage, OnProgress, OnInputError,
+                                 listing ? OnRewound : nullptr,
+                                 listing ? OnRecordServed : nullptr};
   run.host.outputSink = &sink;
   run.host.toolStore = run.hasTools ? &store : nullptr;
   run.host.listener = &listener;
@@ -256,7 +276,11 @@ int RunExportCommand(int argc, char** argv) {
 
   if (!CheckProfile(profile, section)) return 2;
   out.listing = cmd.switches.count("--listing") > 0;
-  if (out.listing) out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
+  if (out.listing) {
+    out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
+    run->centreFrame = LoadArcCentreFrame(profile, section);
+    run->publisher.notes.mirrored = run->centreFrame.mirrored;
+  }
   TemporaryJob imported;  // a program given in place of a job, imported for this export
   if (int status = ReadJobOrProgram(cmd.positional[0], &run->host.job, &imported, &error)) {
     PrintMessage(error);

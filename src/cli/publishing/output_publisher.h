@@ -53,6 +53,7 @@ struct OutputPublisher {
   std::string jobName;
   std::vector<PendingFile> files;  // in the order the module obtained them
   int failures = 0;                // output failures, each already told
+  ListingNotes notes;              // for the listing: what the host served the module
 };
 
 // The sink that sends the reference host's output files to the publisher.

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "cli/reporting/text_escape.h"
 
@@ -77,40 +79,178 @@ int ColourIndex(const PlotMove& m, ColourBy by) {
   return by == ColourBy::Toolpath ? m.toolpath : m.pass;
 }
 
-void DrawMoves(cairo_t* cr, const ProgramGeometry& g, const View& view, bool side,
-               ColourBy colourBy) {
-  cairo_save(cr);
-  cairo_rectangle(cr, view.left, view.top, view.width, view.height);
-  cairo_clip(cr);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  const double dash[] = {5.0, 4.0};
-  for (const PlotMove& m : g.moves) {
-    const Colour c = ColourOf(ColourIndex(m, colourBy));
-    const double v0 = side ? m.from.z : m.from.y;
-    const double v1 = side ? m.to.z : m.to.y;
-    cairo_move_to(cr, view.U(m.from.x), view.V(v0));
-    cairo_line_to(cr, view.U(m.to.x), view.V(v1));
-    if (m.kind == MoveKind::Rapid) {
-      cairo_set_source_rgba(cr, c.r, c.g, c.b, 0.55);
-      cairo_set_line_width(cr, 0.8);
-      cairo_set_dash(cr, dash, 2, 0);
-    } else {
-      cairo_set_source_rgb(cr, c.r, c.g, c.b);
-      cairo_set_line_width(cr, 1.4);
-      cairo_set_dash(cr, nullptr, 0, 0);
+// How a move is stroked: rapids dashed and faint, feeds and arcs around a known centre solid,
+// arcs known only by their end points as a dotted chord.
+enum class Stroke { Rapid, Feed, Chord };
+
+struct StrokeStyle {
+  double width;        // line width
+  double alpha;        // opacity
+  double dash[2];      // on, off; {0, 0} solid
+};
+
+constexpr StrokeStyle kStrokeStyles[] = {
+    {0.8, 0.55, {5.0, 4.0}},  // Rapid
+    {1.4, 1.0, {0, 0}},       // Feed
+    {1.4, 1.0, {1.2, 2.4}},   // Chord
+};
+
+void SetStroke(cairo_t* cr, Stroke stroke, const Colour& c) {
+  const StrokeStyle& s = kStrokeStyles[static_cast<int>(stroke)];
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, s.alpha);
+  cairo_set_line_width(cr, s.width);
+  cairo_set_dash(cr, s.dash, s.dash[0] > 0 ? 2 : 0, 0);
+}
+
+constexpr double kMergeDistance = 0.35;   // page units: closer points merge into one
+constexpr double kLongestCoverageTest = 64;  // page units: longer segments are always drawn
+constexpr std::size_t kPointsPerStroke = 4096;  // a path is stroked when it holds this many
+
+// One view's moves on their way to cairo: consecutive moves of one style gather into one path,
+// points closer than a fraction of a unit to the last one kept merge, and segments over pixels
+// that already show the same style are left out. The picture so stays about as large as what
+// it shows, whatever the program's size.
+struct ViewStrokes {
+  const View* view = nullptr;
+  bool side = false;            // X, Z instead of X, Y
+  int style = -1;               // of the path being gathered: colour * 3 + stroke
+  std::vector<double> points;   // x, y pairs on the page; NaN pairs break the path
+  bool open = false;            // the path has a last point
+  double lastX = 0, lastY = 0;  // last point kept
+  bool pending = false;         // a merged point after the last kept
+  double pendingX = 0, pendingY = 0;
+  int gridWidth = 0, gridHeight = 0;
+  std::vector<std::uint8_t> shown;  // per page unit: 1 + the style drawn there last, 0 none
+};
+
+void InitStrokes(ViewStrokes& v, const View& view, bool side) {
+  v.view = &view;
+  v.side = side;
+  v.gridWidth = static_cast<int>(std::ceil(view.width)) + 1;
+  v.gridHeight = static_cast<int>(std::ceil(view.height)) + 1;
+  v.shown.assign(static_cast<std::size_t>(v.gridWidth) * v.gridHeight, 0);
+}
+
+void FlushStrokes(cairo_t* cr, ViewStrokes& v) {
+  if (v.pending) {
+    v.points.insert(v.points.end(), {v.pendingX, v.pendingY});
+    v.pending = false;
+  }
+  if (!v.points.empty() && v.style >= 0) {
+    cairo_save(cr);
+    cairo_rectangle(cr, v.view->left, v.view->top, v.view->width, v.view->height);
+    cairo_clip(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    bool penDown = false;
+    for (std::size_t i = 0; i + 1 < v.points.size(); i += 2) {
+      if (std::isnan(v.points[i])) {
+        penDown = false;
+      } else if (!penDown) {
+        cairo_move_to(cr, v.points[i], v.points[i + 1]);
+        penDown = true;
+      } else {
+        cairo_line_to(cr, v.points[i], v.points[i + 1]);
+      }
     }
+    SetStroke(cr, static_cast<Stroke>(v.style % 3), ColourOf(v.style / 3));
     cairo_stroke(cr);
-    if (m.kind == MoveKind::Arc) {
-      // Records carry only the arc's end point: the chord is drawn and the end marked.
-      cairo_set_dash(cr, nullptr, 0, 0);
-      cairo_set_line_width(cr, 1.0);
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, view.U(m.to.x), view.V(v1), 2.5, 0, 2 * M_PI);
-      cairo_stroke(cr);
+    cairo_restore(cr);
+  }
+  v.points.clear();
+  if (v.open) v.points.insert(v.points.end(), {v.lastX, v.lastY});  // the path goes on
+}
+
+// Marks the page units a segment crosses with its style; true when any showed another.
+bool Cover(ViewStrokes& v, double x0, double y0, double x1, double y1) {
+  const double length = std::hypot(x1 - x0, y1 - y0);
+  if (length > kLongestCoverageTest) return true;
+  const int steps = static_cast<int>(std::ceil(length)) + 1;
+  const std::uint8_t mark = static_cast<std::uint8_t>(1 + v.style);
+  bool changed = false;
+  for (int k = 0; k <= steps; ++k) {
+    const double t = static_cast<double>(k) / steps;
+    const int gx = static_cast<int>(x0 + (x1 - x0) * t - v.view->left);
+    const int gy = static_cast<int>(y0 + (y1 - y0) * t - v.view->top);
+    if (gx < 0 || gy < 0 || gx >= v.gridWidth || gy >= v.gridHeight) continue;
+    std::uint8_t& cell = v.shown[static_cast<std::size_t>(gy) * v.gridWidth + gx];
+    if (cell != mark) {
+      cell = mark;
+      changed = true;
     }
   }
-  cairo_restore(cr);
+  return changed;
+}
+
+// Adds the page point (x, y) to the path of `style`, from the point before it.
+void AddPoint(cairo_t* cr, ViewStrokes& v, int style, double x, double y, bool startsMove) {
+  if (style != v.style) {
+    FlushStrokes(cr, v);
+    v.style = style;
+  }
+  if (startsMove && !v.open) {
+    v.points.insert(v.points.end(), {x, y});
+    v.open = true;
+    v.lastX = x, v.lastY = y;
+    return;
+  }
+  if (std::hypot(x - v.lastX, y - v.lastY) < kMergeDistance) {
+    v.pending = true;
+    v.pendingX = x, v.pendingY = y;
+    return;
+  }
+  const double fromX = v.pending ? v.pendingX : v.lastX, fromY = v.pending ? v.pendingY : v.lastY;
+  if (v.pending) v.points.insert(v.points.end(), {v.pendingX, v.pendingY});
+  v.pending = false;
+  if (Cover(v, fromX, fromY, x, y)) {
+    v.points.insert(v.points.end(), {x, y});
+  } else {
+    // Nothing new to see: the path breaks and starts again here.
+    const double gap = std::nan("");
+    v.points.insert(v.points.end(), {gap, gap, x, y});
+  }
+  v.lastX = x, v.lastY = y;
+  if (v.points.size() >= 2 * kPointsPerStroke) FlushStrokes(cr, v);
+}
+
+// Page units per segment of an arc drawn as a chain: round at any zoom the page allows.
+constexpr double kArcStep = 2.0;
+constexpr int kMostArcSegments = 256;
+
+void AddMove(cairo_t* cr, ViewStrokes& v, const PlotMove& m, ColourBy colourBy) {
+  const View& view = *v.view;
+  const int colour = ((ColourIndex(m, colourBy) % kPaletteSize) + kPaletteSize) % kPaletteSize;
+  const Stroke stroke = m.kind == MoveKind::Rapid ? Stroke::Rapid
+                        : (m.kind == MoveKind::Arc && !m.hasCentre) ? Stroke::Chord
+                                                                    : Stroke::Feed;
+  const int style = colour * 3 + static_cast<int>(stroke);
+  auto page = [&](const Point3& p, double& x, double& y) {
+    x = view.U(p.x);
+    y = view.V(v.side ? p.z : p.y);
+  };
+  double x, y;
+  // A move starts where the last one ended; after a style change the new path starts there.
+  page(m.from, x, y);
+  if (style != v.style || !v.open) {
+    FlushStrokes(cr, v);
+    v.style = style;
+    v.open = false;
+    v.pending = false;
+    v.points.clear();
+    AddPoint(cr, v, style, x, y, true);
+  }
+  double start, sweep, radius;
+  if (ArcOf(m, start, sweep, radius)) {
+    const double pageLength = std::fabs(sweep) * radius * view.scale;
+    const int n = std::clamp(static_cast<int>(std::ceil(pageLength / kArcStep)), 1, kMostArcSegments);
+    for (int k = 1; k <= n; ++k) {
+      page(k == n ? m.to : PointOnArc(m, start, sweep, radius, static_cast<double>(k) / n), x, y);
+      AddPoint(cr, v, style, x, y, false);
+    }
+    return;
+  }
+  page(m.to, x, y);
+  AddPoint(cr, v, style, x, y, false);
 }
 
 void DrawFrame(cairo_t* cr, const View& view, const ProgramGeometry& g, bool side,
@@ -151,6 +291,23 @@ void DrawScaleBar(cairo_t* cr, const View& view, double x, double y) {
   Text(cr, x, y + 16, kTextSize, DoubleText(length) + " machine units");
 }
 
+// One line of the legend's line styles: a sample stroke and its text.
+void LegendStroke(cairo_t* cr, Stroke stroke, double x, double y, const std::string& text) {
+  SetStroke(cr, stroke, ColourOf(0));
+  cairo_move_to(cr, x, y - 4);
+  cairo_line_to(cr, x + 24, y - 4);
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+  Text(cr, x + 30, y, kTextSize, text);
+}
+
+std::string ToolpathLabel(const PlotToolpath& t, int index) {
+  std::string label = "toolpath " + std::to_string(index + 1);
+  if (t.toolNumber >= 0) label += ", T" + std::to_string(t.toolNumber);
+  return label + ", " + std::to_string(t.passes) + (t.passes == 1 ? " pass" : " passes");
+}
+
 void DrawLegend(cairo_t* cr, const ProgramGeometry& g, const PlotOptions& o, double x, double y) {
   cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
   Text(cr, x, y, kCaptionSize, o.colourBy == ColourBy::Toolpath ? "toolpaths" : "depth passes");
@@ -165,15 +322,8 @@ void DrawLegend(cairo_t* cr, const ProgramGeometry& g, const PlotOptions& o, dou
     cairo_rectangle(cr, x, y - 9, 14, 10);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    std::string label;
-    if (o.colourBy == ColourBy::Toolpath) {
-      label = "toolpath " + std::to_string(i + 1);
-      const PlotToolpath& t = g.toolpaths[i];
-      if (t.toolNumber >= 0) label += ", T" + std::to_string(t.toolNumber);
-      label += ", " + std::to_string(t.passes) + (t.passes == 1 ? " pass" : " passes");
-    } else {
-      label = "pass " + std::to_string(i + 1);
-    }
+    const std::string label = o.colourBy == ColourBy::Toolpath ? ToolpathLabel(g.toolpaths[i], i)
+                                                               : "pass " + std::to_string(i + 1);
     Text(cr, x + 20, y, kTextSize, label);
     y += 16;
   }
@@ -181,36 +331,24 @@ void DrawLegend(cairo_t* cr, const ProgramGeometry& g, const PlotOptions& o, dou
     Text(cr, x, y, kTextSize, "... " + std::to_string(entries - shown) + " more");
     y += 16;
   }
+  if (!g.passesNoted && g.Passes() > static_cast<int>(g.toolpaths.size())) {
+    Text(cr, x, y, kTextSize, "passes guessed (no listing)");
+    y += 16;
+  }
   y += 12;
-  // The line styles.
-  const Colour c = ColourOf(0);
-  const double dash[] = {5.0, 4.0};
-  cairo_set_source_rgb(cr, c.r, c.g, c.b);
-  cairo_set_line_width(cr, 0.8);
-  cairo_set_dash(cr, dash, 2, 0);
-  cairo_move_to(cr, x, y - 4);
-  cairo_line_to(cr, x + 24, y - 4);
-  cairo_stroke(cr);
-  cairo_set_dash(cr, nullptr, 0, 0);
-  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-  Text(cr, x + 30, y, kTextSize, "rapid (" + std::to_string(g.rapids) + ")");
+  LegendStroke(cr, Stroke::Rapid, x, y, "rapid (" + std::to_string(g.rapids) + ")");
   y += 16;
-  cairo_set_source_rgb(cr, c.r, c.g, c.b);
-  cairo_set_line_width(cr, 1.4);
-  cairo_move_to(cr, x, y - 4);
-  cairo_line_to(cr, x + 24, y - 4);
-  cairo_stroke(cr);
-  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-  Text(cr, x + 30, y, kTextSize, "feed (" + std::to_string(g.feeds) + ")");
+  LegendStroke(cr, Stroke::Feed, x, y, "feed (" + std::to_string(g.feeds) + ")");
   y += 16;
-  cairo_set_source_rgb(cr, c.r, c.g, c.b);
-  cairo_set_line_width(cr, 1.0);
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + 12, y - 4, 2.5, 0, 2 * M_PI);
-  cairo_stroke(cr);
-  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-  Text(cr, x + 30, y, kTextSize, "arc end (" + std::to_string(g.arcs) + ")");
-  y += 28;
+  LegendStroke(cr, Stroke::Feed, x, y,
+               "arc (" + std::to_string(g.arcs - g.arcsWithoutCentre) + ")");
+  y += 16;
+  if (g.arcsWithoutCentre > 0) {
+    LegendStroke(cr, Stroke::Chord, x, y,
+                 "arc, centre unknown (" + std::to_string(g.arcsWithoutCentre) + "): chord");
+    y += 16;
+  }
+  y += 12;
   Text(cr, x, y, kCaptionSize, "extents");
   y += 18;
   if (g.empty) {
@@ -222,7 +360,8 @@ void DrawLegend(cairo_t* cr, const ProgramGeometry& g, const PlotOptions& o, dou
   Text(cr, x, y + 32, kTextSize, Range("Z", g.min.z, g.max.z));
 }
 
-void DrawPage(cairo_t* cr, const ProgramGeometry& g, const PlotOptions& o) {
+bool DrawPage(cairo_t* cr, const ProgramGeometry& g, const PlotOptions& o, const MoveSource& moves,
+              std::string& error) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -250,11 +389,21 @@ void DrawPage(cairo_t* cr, const ProgramGeometry& g, const PlotOptions& o) {
                   xMin, zMin, scale};
 
   DrawFrame(cr, top, g, false, "top view: X to the right, Y up");
-  DrawMoves(cr, g, top, false, o.colourBy);
   DrawFrame(cr, side, g, true, "side view: X to the right, Z up");
-  DrawMoves(cr, g, side, true, o.colourBy);
+  ViewStrokes topStrokes, sideStrokes;
+  InitStrokes(topStrokes, top, false);
+  InitStrokes(sideStrokes, side, true);
+  const bool read = moves(
+      [&](const PlotMove& m) {
+        AddMove(cr, topStrokes, m, o.colourBy);
+        AddMove(cr, sideStrokes, m, o.colourBy);
+      },
+      error);
+  FlushStrokes(cr, topStrokes);
+  FlushStrokes(cr, sideStrokes);
   DrawScaleBar(cr, top, side.left, side.top + side.height + 20);
   DrawLegend(cr, g, o, areaLeft + areaWidth + 25, areaTop + 6);
+  return read;
 }
 
 }  // namespace
@@ -277,7 +426,7 @@ bool PlotFormatFor(const std::string& path, PlotFormat& format) {
 }
 
 bool DrawProgram(const ProgramGeometry& geometry, const PlotOptions& options,
-                 const std::string& path, std::string& error) {
+                 const MoveSource& moves, const std::string& path, std::string& error) {
   cairo_surface_t* surface = nullptr;
   switch (options.format) {
     case PlotFormat::Svg:
@@ -291,7 +440,7 @@ bool DrawProgram(const ProgramGeometry& geometry, const PlotOptions& options,
       break;
   }
   cairo_t* cr = cairo_create(surface);
-  DrawPage(cr, geometry, options);
+  const bool read = DrawPage(cr, geometry, options, moves, error);
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
   if (status == CAIRO_STATUS_SUCCESS && options.format == PlotFormat::Png) {
@@ -303,6 +452,7 @@ bool DrawProgram(const ProgramGeometry& geometry, const PlotOptions& options,
   // The font caches of cairo and fontconfig live until released; the command draws once.
   cairo_debug_reset_static_data();
   FcFini();
+  if (!read) return false;
   if (status != CAIRO_STATUS_SUCCESS) {
     error = "cannot write " + path + ": " + cairo_status_to_string(status);
     return false;

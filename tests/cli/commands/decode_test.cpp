@@ -188,24 +188,36 @@ TEST_F(ExportedProgramTest, ListingBesideTheOutputIndexesEveryWrite) {
   ASSERT_EQ(Export("T6").status, 0);
   const std::string program = out + "/JOB-1.nc";
   // "%", "(P1) 1", ten records (header 0, 1, 1, 2, 3, 4; rapid 10 with its plunge 20, feed 20,
-  // arc 40), "M30".
-  std::string expected = "usipost-listing 1\nblock-end \\r\\n\n0 3 text\n3 8 text\n";
-  for (int offset = 11; offset < 141; offset += 13) expected += std::to_string(offset) + " 13 record\n";
+  // arc 40), "M30". The depth pass begins at the rapid; the arc turns about (0, 0).
+  std::string expected = "usipost-listing 2\nblock-end \\r\\n\n0 3 text\n3 8 text\n";
+  for (int offset = 11; offset < 141; offset += 13) {
+    expected += std::to_string(offset) + " 13 record" + (offset == 89 ? " pass" : "") +
+                (offset == 128 ? " centre 0 0 ccw" : "") + "\n";
+  }
   expected += "141 5 text\n";
   EXPECT_EQ(ReadFileBytes(program + ".idx"), expected);
 
   const CommandResult exact = RunUsipost({"decode", program, "--csv"}, dir);
   const CommandResult guessed = RunUsipost({"decode", program, "--csv", "--no-listing"}, dir);
-  EXPECT_EQ(exact.out, guessed.out) << "a plain program splits the same either way";
-  EXPECT_NE(exact.out.find("128,13,record,40,arc,0,10,-10,,"), std::string::npos) << exact.out;
+  // A plain program splits the same either way; the listing adds its notes as three columns.
+  std::string withoutNotes;
+  for (std::size_t at = 0, end; (end = exact.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = exact.out.substr(at, end - at);
+    for (int k = 0; k < 3; ++k) line.erase(line.rfind(','));
+    withoutNotes += line + "\n";
+  }
+  EXPECT_EQ(withoutNotes, guessed.out);
+  EXPECT_NE(exact.out.find("89,13,record,10,rapid,10,0,2,,,,,1\n"), std::string::npos) << exact.out;
+  EXPECT_NE(exact.out.find("128,13,record,40,arc,0,10,-10,,,0,0,\n"), std::string::npos) << exact.out;
   EXPECT_NE(RunUsipost({"decode", program}, dir).out.find("split by its write listing"),
             std::string::npos);
 
   const CommandResult plot = RunUsipost({"plot", program, "-o", dir / "JOB.png"}, dir);
   EXPECT_EQ(plot.status, 0) << plot.err;
-  EXPECT_NE(plot.out.find("1 toolpath, 1 depth pass, 1 rapid, 2 feed moves, 1 arc"),
+  EXPECT_NE(plot.out.find("1 toolpath, 1 depth pass, 1 rapid, 2 feed moves, 1 arc; "
+                          "extents X 0..10 Y 0..10 Z -10..2\n"),
             std::string::npos)
-      << plot.out;
+      << plot.out << "the arc is drawn round: its bulge reaches no further than its ends";
 }
 
 TEST_F(ExportedProgramTest, FailedExportPublishesNoListing) {

@@ -51,7 +51,8 @@ TEST_F(PlotTest, SummaryCountsToolpathsPassesMovesAndExtents) {
   const CommandResult r = RunUsipost({"plot", program, "-o", dir / "p.svg"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, dir / "p.svg" + ": 2 toolpaths, 3 depth passes, 3 rapids, 9 feed moves, "
-                                   "2 arcs; extents X 10..80 Y 10..40 Z -4..5\n");
+                                   "2 arcs (2 drawn as chords, centre unknown); "
+                                   "extents X 10..80 Y 10..40 Z -4..5\n");
 }
 
 TEST_F(PlotTest, WritesAValidSvgWithBothViews) {
