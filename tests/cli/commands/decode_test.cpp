@@ -116,6 +116,22 @@ TEST_F(DecodeTest, ListingThatDoesNotFitFallsBackWithANote) {
   EXPECT_NE(r.out.find("split by structure"), std::string::npos);
 }
 
+TEST_F(DecodeTest, ListingNotesAreShownAndAnUnknownNoteRefusesTheListing) {
+  WriteFileBytes(program, kFeed + kFeed);
+  const std::string listing = dir / "notes.idx";
+  WriteFileBytes(listing, "usipost-listing 2\n0 13 record pass\n13 13 record centre 0.5 -2 cw\n");
+  const CommandResult r = RunUsipost({"decode", program, "--listing", listing}, dir);
+  EXPECT_NE(r.out.find("feed move (also the plunge ending a rapid); depth pass begins\n"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("; centre 0.5 -2 clockwise\n"), std::string::npos) << r.out;
+  const CommandResult json = RunUsipost({"decode", program, "--listing", listing, "--json"}, dir);
+  EXPECT_NE(json.out.find("\"centre\": [0.5, -2], \"clockwise\": true"), std::string::npos);
+  WriteFileBytes(listing, "usipost-listing 2\n0 13 record pass\n13 13 record centre 0.5\n");
+  const CommandResult bad = RunUsipost({"decode", program, "--listing", listing}, dir);
+  EXPECT_NE(bad.out.find("does not fit (line 3: unknown note \" centre 0.5\""), std::string::npos)
+      << bad.out;
+}
+
 TEST_F(DecodeTest, GuessesAreMarkedAndCounted) {
   struct Case {
     std::string bytes;
@@ -162,7 +178,7 @@ struct ExportedProgramTest : ::testing::Test {
   ScratchDir dir;
   std::string out = dir / "out";
 
-  CommandResult Export(const std::string& tool) {
+  CommandResult Export(const std::string& tool, const std::string& profileLines = "") {
     WriteFileBytes(dir / "job.json",
                    "{\"output_name\": \"JOB\", \"material\": {\"min\": [0, 0, -0.1], \"max\": "
                    "[0.1, 0.1, 0]}, \"layers\": [{\"toolpaths\": [{\"name\": \"P1\", \"tool\": \"" +
@@ -174,7 +190,8 @@ struct ExportedProgramTest : ::testing::Test {
                    "\"max_cut_depth\": 0.05, \"feed_cut\": 1000, \"speed_nominal\": 18000, "
                    "\"copies\": [{\"t\": 1, \"d\": 1}]}]}\n");
     WriteFileBytes(dir / "m.ini", "[MILL]\nFmax=5000\nHeadPcrNb=2\nHeadPcrSz0=%\n"
-                                  "HeadPcrSz1=(pn) t\nEndPcrNb=1\nEndPcrSz0=M30\n");
+                                  "HeadPcrSz1=(pn) t\nEndPcrNb=1\nEndPcrSz0=M30\n" +
+                                      profileLines);
     EXPECT_EQ(RunUsipost({"tools", "import", dir / "tools.json", "--db", dir / "tools.db"}, dir)
                   .status,
               0);
@@ -218,6 +235,27 @@ TEST_F(ExportedProgramTest, ListingBesideTheOutputIndexesEveryWrite) {
                           "extents X 0..10 Y 0..10 Z -10..2\n"),
             std::string::npos)
       << plot.out << "the arc is drawn round: its bulge reaches no further than its ends";
+}
+
+TEST_F(ExportedProgramTest, ListingNotesArcCentresWhereTheyMapAsEndPointsDo) {
+  // The arc from (0.01, 0) to (0, 0.01) counter-clockwise about (0, 0), in metres.
+  struct Case {
+    const char* profile;
+    const char* arc;  // the arc record's line in the listing, after its offset
+  };
+  const Case cases[] = {
+      {"XyzOff=0.005,0.002,0\n", " 13 record centre 5 2 ccw\n"},
+      // X mirrored: the centre follows the axis, and the arc turns the other way.
+      {"XyzOff=0.005,0.002,0\nXyzVTM=-1000,1000,1000\n", " 13 record centre -5 2 cw\n"},
+      // Wrapped on a cylinder the records hold angles: no flat centre is true there.
+      {"TypeAxe=2\nAutomaticVecto=0\n", " 13 record\n141 5 text\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Export("T6", c.profile).status, 0) << c.profile;
+    const std::string listing = ReadFileBytes(out + "/JOB-1.nc.idx");
+    EXPECT_NE(listing.find(std::string("128") + c.arc), std::string::npos) << c.profile << listing;
+    std::filesystem::remove_all(out);
+  }
 }
 
 TEST_F(ExportedProgramTest, FailedExportPublishesNoListing) {
