@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "cli/reporting/text_escape.h"
@@ -102,25 +103,31 @@ void SetStroke(cairo_t* cr, Stroke stroke, const Colour& c) {
   cairo_set_dash(cr, s.dash, s.dash[0] > 0 ? 2 : 0, 0);
 }
 
-constexpr double kMergeDistance = 0.35;   // page units: closer points merge into one
-constexpr double kLongestCoverageTest = 64;  // page units: longer segments are always drawn
-constexpr std::size_t kPointsPerStroke = 4096;  // a path is stroked when it holds this many
+constexpr double kMergeDistance = 0.35;     // page units: closer points merge into one
+constexpr double kLongestCoverageTest = 1024;  // page units: longer segments are always drawn
+constexpr std::size_t kPointsPerStroke = 8192;  // a path is stroked when it holds this many
+constexpr int kStyles = kPaletteSize * 3;      // colour * 3 + stroke
 
-// One view's moves on their way to cairo: consecutive moves of one style gather into one path,
-// points closer than a fraction of a unit to the last one kept merge, and segments over pixels
-// that already show the same style are left out. The picture so stays about as large as what
-// it shows, whatever the program's size.
-struct ViewStrokes {
-  const View* view = nullptr;
-  bool side = false;            // X, Z instead of X, Y
-  int style = -1;               // of the path being gathered: colour * 3 + stroke
-  std::vector<double> points;   // x, y pairs on the page; NaN pairs break the path
+// The path of one style being gathered: x, y pairs on the page, NaN pairs where it breaks.
+struct StylePath {
+  std::vector<double> points;
   bool open = false;            // the path has a last point
   double lastX = 0, lastY = 0;  // last point kept
-  bool pending = false;         // a merged point after the last kept
+  bool pending = false;         // a point merged into the last kept, still to be drawn
   double pendingX = 0, pendingY = 0;
+};
+
+// One view's moves on their way to cairo: the moves of one style gather into one path (each
+// style its own, so that alternating feeds and rapids do not cut it into pieces), points closer
+// than a fraction of a unit to the last one kept merge, and segments over page units that
+// already show the same style are left out. The picture so stays about as large as what it
+// shows, whatever the program's size.
+struct ViewStrokes {
+  const View* view = nullptr;
+  bool side = false;                 // X, Z instead of X, Y
+  StylePath paths[kStyles];
   int gridWidth = 0, gridHeight = 0;
-  std::vector<std::uint8_t> shown;  // per page unit: 1 + the style drawn there last, 0 none
+  std::vector<std::uint64_t> covered;  // per style and page unit: the style was drawn there
 };
 
 void InitStrokes(ViewStrokes& v, const View& view, bool side) {
@@ -128,89 +135,102 @@ void InitStrokes(ViewStrokes& v, const View& view, bool side) {
   v.side = side;
   v.gridWidth = static_cast<int>(std::ceil(view.width)) + 1;
   v.gridHeight = static_cast<int>(std::ceil(view.height)) + 1;
-  v.shown.assign(static_cast<std::size_t>(v.gridWidth) * v.gridHeight, 0);
+  const std::size_t cells = static_cast<std::size_t>(v.gridWidth) * v.gridHeight;
+  v.covered.assign((cells * kStyles + 63) / 64, 0);
 }
 
-void FlushStrokes(cairo_t* cr, ViewStrokes& v) {
-  if (v.pending) {
-    v.points.insert(v.points.end(), {v.pendingX, v.pendingY});
-    v.pending = false;
+void StrokePath(cairo_t* cr, ViewStrokes& v, int style) {
+  StylePath& path = v.paths[style];
+  if (path.pending) {
+    path.points.insert(path.points.end(), {path.pendingX, path.pendingY});
+    path.pending = false;
   }
-  if (!v.points.empty() && v.style >= 0) {
+  if (path.points.size() > 2) {
     cairo_save(cr);
     cairo_rectangle(cr, v.view->left, v.view->top, v.view->width, v.view->height);
     cairo_clip(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     bool penDown = false;
-    for (std::size_t i = 0; i + 1 < v.points.size(); i += 2) {
-      if (std::isnan(v.points[i])) {
+    for (std::size_t i = 0; i + 1 < path.points.size(); i += 2) {
+      if (std::isnan(path.points[i])) {
         penDown = false;
       } else if (!penDown) {
-        cairo_move_to(cr, v.points[i], v.points[i + 1]);
+        cairo_move_to(cr, path.points[i], path.points[i + 1]);
         penDown = true;
       } else {
-        cairo_line_to(cr, v.points[i], v.points[i + 1]);
+        cairo_line_to(cr, path.points[i], path.points[i + 1]);
       }
     }
-    SetStroke(cr, static_cast<Stroke>(v.style % 3), ColourOf(v.style / 3));
+    SetStroke(cr, static_cast<Stroke>(style % 3), ColourOf(style / 3));
     cairo_stroke(cr);
     cairo_restore(cr);
   }
-  v.points.clear();
-  if (v.open) v.points.insert(v.points.end(), {v.lastX, v.lastY});  // the path goes on
+  path.points.clear();
+  if (path.open) path.points.insert(path.points.end(), {path.lastX, path.lastY});  // goes on
 }
 
-// Marks the page units a segment crosses with its style; true when any showed another.
-bool Cover(ViewStrokes& v, double x0, double y0, double x1, double y1) {
+void StrokeAll(cairo_t* cr, ViewStrokes& v) {
+  for (int style = 0; style < kStyles; ++style) StrokePath(cr, v, style);
+}
+
+// Marks the page units a segment crosses as drawn in its style; true when any was not yet.
+bool Cover(ViewStrokes& v, int style, double x0, double y0, double x1, double y1) {
   const double length = std::hypot(x1 - x0, y1 - y0);
   if (length > kLongestCoverageTest) return true;
   const int steps = static_cast<int>(std::ceil(length)) + 1;
-  const std::uint8_t mark = static_cast<std::uint8_t>(1 + v.style);
+  const std::size_t cells = static_cast<std::size_t>(v.gridWidth) * v.gridHeight;
   bool changed = false;
   for (int k = 0; k <= steps; ++k) {
     const double t = static_cast<double>(k) / steps;
     const int gx = static_cast<int>(x0 + (x1 - x0) * t - v.view->left);
     const int gy = static_cast<int>(y0 + (y1 - y0) * t - v.view->top);
     if (gx < 0 || gy < 0 || gx >= v.gridWidth || gy >= v.gridHeight) continue;
-    std::uint8_t& cell = v.shown[static_cast<std::size_t>(gy) * v.gridWidth + gx];
-    if (cell != mark) {
-      cell = mark;
-      changed = true;
-    }
+    const std::size_t bit = style * cells + static_cast<std::size_t>(gy) * v.gridWidth + gx;
+    std::uint64_t& word = v.covered[bit / 64];
+    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+    changed = changed || (word & mask) == 0;
+    word |= mask;
   }
   return changed;
 }
 
-// Adds the page point (x, y) to the path of `style`, from the point before it.
-void AddPoint(cairo_t* cr, ViewStrokes& v, int style, double x, double y, bool startsMove) {
-  if (style != v.style) {
-    FlushStrokes(cr, v);
-    v.style = style;
-  }
-  if (startsMove && !v.open) {
-    v.points.insert(v.points.end(), {x, y});
-    v.open = true;
-    v.lastX = x, v.lastY = y;
+// Starts the style's path at the page point (x, y) unless it already ends there.
+void MoveTo(ViewStrokes& v, int style, double x, double y) {
+  StylePath& path = v.paths[style];
+  const double endX = path.pending ? path.pendingX : path.lastX;
+  const double endY = path.pending ? path.pendingY : path.lastY;
+  if (path.open && std::hypot(x - endX, y - endY) < kMergeDistance) return;
+  if (path.pending) path.points.insert(path.points.end(), {path.pendingX, path.pendingY});
+  const double gap = std::nan("");
+  if (!path.points.empty()) path.points.insert(path.points.end(), {gap, gap});
+  path.points.insert(path.points.end(), {x, y});
+  path.open = true;
+  path.pending = false;
+  path.lastX = x, path.lastY = y;
+}
+
+// Draws the style's path on to the page point (x, y).
+void LineTo(cairo_t* cr, ViewStrokes& v, int style, double x, double y) {
+  StylePath& path = v.paths[style];
+  if (std::hypot(x - path.lastX, y - path.lastY) < kMergeDistance) {
+    path.pending = true;
+    path.pendingX = x, path.pendingY = y;
     return;
   }
-  if (std::hypot(x - v.lastX, y - v.lastY) < kMergeDistance) {
-    v.pending = true;
-    v.pendingX = x, v.pendingY = y;
-    return;
-  }
-  const double fromX = v.pending ? v.pendingX : v.lastX, fromY = v.pending ? v.pendingY : v.lastY;
-  if (v.pending) v.points.insert(v.points.end(), {v.pendingX, v.pendingY});
-  v.pending = false;
-  if (Cover(v, fromX, fromY, x, y)) {
-    v.points.insert(v.points.end(), {x, y});
+  const double fromX = path.pending ? path.pendingX : path.lastX;
+  const double fromY = path.pending ? path.pendingY : path.lastY;
+  if (path.pending) path.points.insert(path.points.end(), {path.pendingX, path.pendingY});
+  path.pending = false;
+  if (Cover(v, style, fromX, fromY, x, y)) {
+    path.points.insert(path.points.end(), {x, y});
   } else {
     // Nothing new to see: the path breaks and starts again here.
     const double gap = std::nan("");
-    v.points.insert(v.points.end(), {gap, gap, x, y});
+    path.points.insert(path.points.end(), {gap, gap, x, y});
   }
-  v.lastX = x, v.lastY = y;
-  if (v.points.size() >= 2 * kPointsPerStroke) FlushStrokes(cr, v);
+  path.lastX = x, path.lastY = y;
+  if (path.points.size() >= 2 * kPointsPerStroke) StrokePath(cr, v, style);
 }
 
 // Page units per segment of an arc drawn as a chain: round at any zoom the page allows.
@@ -229,28 +249,20 @@ void AddMove(cairo_t* cr, ViewStrokes& v, const PlotMove& m, ColourBy colourBy) 
     y = view.V(v.side ? p.z : p.y);
   };
   double x, y;
-  // A move starts where the last one ended; after a style change the new path starts there.
   page(m.from, x, y);
-  if (style != v.style || !v.open) {
-    FlushStrokes(cr, v);
-    v.style = style;
-    v.open = false;
-    v.pending = false;
-    v.points.clear();
-    AddPoint(cr, v, style, x, y, true);
-  }
+  MoveTo(v, style, x, y);
   double start, sweep, radius;
   if (ArcOf(m, start, sweep, radius)) {
     const double pageLength = std::fabs(sweep) * radius * view.scale;
     const int n = std::clamp(static_cast<int>(std::ceil(pageLength / kArcStep)), 1, kMostArcSegments);
     for (int k = 1; k <= n; ++k) {
       page(k == n ? m.to : PointOnArc(m, start, sweep, radius, static_cast<double>(k) / n), x, y);
-      AddPoint(cr, v, style, x, y, false);
+      LineTo(cr, v, style, x, y);
     }
     return;
   }
   page(m.to, x, y);
-  AddPoint(cr, v, style, x, y, false);
+  LineTo(cr, v, style, x, y);
 }
 
 void DrawFrame(cairo_t* cr, const View& view, const ProgramGeometry& g, bool side,
@@ -345,7 +357,7 @@ void DrawLegend(cairo_t* cr, const ProgramGeometry& g, const PlotOptions& o, dou
   y += 16;
   if (g.arcsWithoutCentre > 0) {
     LegendStroke(cr, Stroke::Chord, x, y,
-                 "arc, centre unknown (" + std::to_string(g.arcsWithoutCentre) + "): chord");
+                 "arc, centre unknown (" + std::to_string(g.arcsWithoutCentre) + ")");
     y += 16;
   }
   y += 12;
@@ -390,7 +402,9 @@ bool DrawPage(cairo_t* cr, const ProgramGeometry& g, const PlotOptions& o, const
 
   DrawFrame(cr, top, g, false, "top view: X to the right, Y up");
   DrawFrame(cr, side, g, true, "side view: X to the right, Z up");
-  ViewStrokes topStrokes, sideStrokes;
+  auto strokes = std::make_unique<ViewStrokes[]>(2);
+  ViewStrokes& topStrokes = strokes[0];
+  ViewStrokes& sideStrokes = strokes[1];
   InitStrokes(topStrokes, top, false);
   InitStrokes(sideStrokes, side, true);
   const bool read = moves(
@@ -399,8 +413,8 @@ bool DrawPage(cairo_t* cr, const ProgramGeometry& g, const PlotOptions& o, const
         AddMove(cr, sideStrokes, m, o.colourBy);
       },
       error);
-  FlushStrokes(cr, topStrokes);
-  FlushStrokes(cr, sideStrokes);
+  StrokeAll(cr, topStrokes);
+  StrokeAll(cr, sideStrokes);
   DrawScaleBar(cr, top, side.left, side.top + side.height + 20);
   DrawLegend(cr, g, o, areaLeft + areaWidth + 25, areaTop + 6);
   return read;
