@@ -25,6 +25,7 @@
 #include "cli/publishing/output_publisher.h"
 #include "cli/reporting/progress.h"
 #include "cli/tooldb/tool_database.h"
+#include "cli/views/view_page.h"
 #include "memhost/memory_host.h"
 #include "profile/ini_file.h"
 
@@ -41,6 +42,7 @@ constexpr OptionSpec kExportOptions[] = {
     {"--module", "PATH", "the module to load (default: lib/libusipost.so beside bin/)"},
     {"--wait", "SECONDS", "how long to wait for a locked tool database (default 10)"},
     {"--listing", nullptr, "keep an exact index of the writes, FILE.idx, beside each file"},
+    {"--view", nullptr, "write the 3D view FILE.html beside each file (implies --listing)"},
     {"--force", nullptr, "replace output files that already exist"},
     {"--quiet", nullptr, "no progress line and no summary"},
     {"--date", "'YYYY-MM-DD HH:MM:SS'", "the local date and time the programs print"},
@@ -49,7 +51,7 @@ constexpr OptionSpec kExportOptions[] = {
 constexpr CommandSpec kExportSpec = {
     "usipost export JOB.json|PROGRAM.nc --profile MACHINE.ini --section NAME [--tools TOOLS.db]\n"
     "       [--out DIR] [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--listing]\n"
-    "       [--force] [--quiet] [--date 'YYYY-MM-DD HH:MM:SS']",
+    "       [--view] [--force] [--quiet] [--date 'YYYY-MM-DD HH:MM:SS']",
     "Exports a job (docs/job-format.md) with the post-processor module into machine programs.\n"
     "A G-code program, told from a job by its content, is imported first as usipost import\n"
     "would with its defaults (docs/gcode-import.md). --date fixes the date the programs print\n"
@@ -65,6 +67,7 @@ constexpr CommandSpec kExportSpec = {
 
 // Everything one export holds; the reference host's backends point into it.
 struct ExportRun {
+  bool views = false;  // --view
   memhost::MemoryHost host;
   OutputPublisher publisher;
   ArcCentreFrame centreFrame;  // for the listing's arc centres
@@ -194,6 +197,28 @@ void ReportFailure(ExportRun& run) {
   }
 }
 
+// The 3D view of each published program, beside it, read by its listing. A view is written
+// under a hidden name and renamed when whole.
+bool WriteViews(const std::vector<std::string>& published, bool quiet) {
+  bool ok = true;
+  for (const std::string& program : published) {
+    const std::string page = program + ".html";
+    const std::filesystem::path temporary =
+        std::filesystem::path(page).parent_path() / ("." + std::filesystem::path(page).filename().string() + ".tmp");
+    std::string error;
+    ProgramSource source;
+    if (!WriteProgramView(source, program, temporary.string(), error) ||
+        std::rename(temporary.c_str(), page.c_str()) != 0) {
+      PrintMessage("cannot write the view " + page + (error.empty() ? "" : ": " + error));
+      std::remove(temporary.c_str());
+      ok = false;
+    } else if (!quiet) {
+      std::printf("  view %s\n", DisplayText(page).c_str());
+    }
+  }
+  return ok;
+}
+
 int Export(ExportRun& run, const LoadedModule& module, const std::string& profile,
            const std::string& section, bool quiet) {
   auto started = std::chrono::steady_clock::now();
@@ -232,6 +257,7 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!quiet) PrintSummary(run, published, seconds);
+  if (run.views && !WriteViews(published, quiet)) return 1;
   return 0;
 }
 
@@ -275,7 +301,12 @@ int RunExportCommand(int argc, char** argv) {
   }
 
   if (!CheckProfile(profile, section)) return 2;
-  out.listing = cmd.switches.count("--listing") > 0;
+  run->views = cmd.switches.count("--view") > 0;
+  if (run->views && !ViewPageAvailable()) {
+    PrintMessage("this usipost was built without three.js (Debian package libjs-three): no --view");
+    return 2;
+  }
+  out.listing = cmd.switches.count("--listing") > 0 || run->views;
   if (out.listing) {
     out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
     run->centreFrame = LoadArcCentreFrame(profile, section);

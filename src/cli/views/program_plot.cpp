@@ -106,6 +106,8 @@ bool TrackItem(MoveTracker& t, const ProgramItem& item, const ProgramSplit& spli
     move = PlotMove{kind, t.position, to, static_cast<int>(g.toolpaths.size()) - 1,
                     toolpath.passes - 1};
     move.item = index;
+    move.offset = item.offset;
+    move.code = item.code;
     if (kind == MoveKind::Arc && item.hasCentre) {
       move.hasCentre = true;
       move.centre[0] = item.centre[0];

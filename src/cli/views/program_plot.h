@@ -32,6 +32,8 @@ struct PlotMove {
   double centre[2] = {0, 0};
   bool clockwise = false;  // Arc: its sense in the top view
   long long item = 0;      // index of its record among the program's items
+  long long offset = 0;    // of its record in the file
+  unsigned code = 0;       // its record code
 };
 
 struct PlotToolpath {

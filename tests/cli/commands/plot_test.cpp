@@ -8,20 +8,10 @@
 #include <vector>
 
 #include "support/command_run.h"
+#include "support/machine_record_bytes.h"
 
 namespace usipost::testing {
 namespace {
-
-// One 13-byte record: code and three little-endian floats.
-std::string Record(int code, float x, float y, float z) {
-  std::string bytes(1, static_cast<char>(code));
-  for (float v : {x, y, z}) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int b = 0; b < 4; ++b) bytes += static_cast<char>((bits >> (8 * b)) & 0xFF);
-  }
-  return bytes;
-}
 
 std::string TwoToolpaths() {
   std::string p = "%\r\n" + Record(0, 0, 0, 0) + Record(4, 3, 0, 0);
