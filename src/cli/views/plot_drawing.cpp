@@ -103,25 +103,33 @@ void SetStroke(cairo_t* cr, Stroke stroke, const Colour& c) {
   cairo_set_dash(cr, s.dash, s.dash[0] > 0 ? 2 : 0, 0);
 }
 
-constexpr double kMergeDistance = 0.35;     // page units: closer points merge into one
+constexpr double kMergeDistance = 0.35;  // page units a merged run may stray from its line
 constexpr double kLongestCoverageTest = 1024;  // page units: longer segments are always drawn
 constexpr std::size_t kPointsPerStroke = 8192;  // a path is stroked when it holds this many
 constexpr int kStyles = kPaletteSize * 3;      // colour * 3 + stroke
 
-// The path of one style being gathered: x, y pairs on the page, NaN pairs where it breaks.
+// A run remembers this many of the points it passed; beyond, every second one is forgotten,
+// so that a long straight run costs little and its line still follows where it went.
+constexpr std::size_t kRunPoints = 32;
+
+// The path of one style being gathered: x, y pairs on the page, NaN pairs where it breaks. The
+// moves come in as a run: points that stay within the merge distance of one straight line
+// from the run's anchor become that line.
 struct StylePath {
   std::vector<double> points;
-  bool open = false;            // the path has a last point
-  double lastX = 0, lastY = 0;  // last point kept
-  bool pending = false;         // a point merged into the last kept, still to be drawn
-  double pendingX = 0, pendingY = 0;
+  bool broken = true;              // the next line drawn starts a new piece at the anchor
+  bool placed = false;             // the anchor is set
+  double anchorX = 0, anchorY = 0;  // where the run starts (the last point drawn or moved to)
+  bool pending = false;            // the run has an end not yet drawn
+  double endX = 0, endY = 0;       // that end
+  std::vector<std::pair<double, double>> inner;  // points the run passed on its way
 };
 
 // One view's moves on their way to cairo: the moves of one style gather into one path (each
-// style its own, so that alternating feeds and rapids do not cut it into pieces), points closer
-// than a fraction of a unit to the last one kept merge, and segments over page units that
-// already show the same style are left out. The picture so stays about as large as what it
-// shows, whatever the program's size.
+// style its own, so that alternating feeds and rapids do not cut it into pieces), runs that
+// stay within a fraction of a unit of a straight line merge into it, and lines over page units
+// that already show the same style are left out. The picture so stays about as large as what
+// it shows, whatever the program's size.
 struct ViewStrokes {
   const View* view = nullptr;
   bool side = false;                 // X, Z instead of X, Y
@@ -139,42 +147,7 @@ void InitStrokes(ViewStrokes& v, const View& view, bool side) {
   v.covered.assign((cells * kStyles + 63) / 64, 0);
 }
 
-void StrokePath(cairo_t* cr, ViewStrokes& v, int style) {
-  StylePath& path = v.paths[style];
-  if (path.pending) {
-    path.points.insert(path.points.end(), {path.pendingX, path.pendingY});
-    path.pending = false;
-  }
-  if (path.points.size() > 2) {
-    cairo_save(cr);
-    cairo_rectangle(cr, v.view->left, v.view->top, v.view->width, v.view->height);
-    cairo_clip(cr);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    bool penDown = false;
-    for (std::size_t i = 0; i + 1 < path.points.size(); i += 2) {
-      if (std::isnan(path.points[i])) {
-        penDown = false;
-      } else if (!penDown) {
-        cairo_move_to(cr, path.points[i], path.points[i + 1]);
-        penDown = true;
-      } else {
-        cairo_line_to(cr, path.points[i], path.points[i + 1]);
-      }
-    }
-    SetStroke(cr, static_cast<Stroke>(style % 3), ColourOf(style / 3));
-    cairo_stroke(cr);
-    cairo_restore(cr);
-  }
-  path.points.clear();
-  if (path.open) path.points.insert(path.points.end(), {path.lastX, path.lastY});  // goes on
-}
-
-void StrokeAll(cairo_t* cr, ViewStrokes& v) {
-  for (int style = 0; style < kStyles; ++style) StrokePath(cr, v, style);
-}
-
-// Marks the page units a segment crosses as drawn in its style; true when any was not yet.
+// Marks the page units a line crosses as drawn in its style; true when any was not yet.
 bool Cover(ViewStrokes& v, int style, double x0, double y0, double x1, double y1) {
   const double length = std::hypot(x1 - x0, y1 - y0);
   if (length > kLongestCoverageTest) return true;
@@ -195,41 +168,94 @@ bool Cover(ViewStrokes& v, int style, double x0, double y0, double x1, double y1
   return changed;
 }
 
+// Draws the run's line (unless the page shows it already) and starts the next run at its end.
+void EndRun(ViewStrokes& v, int style) {
+  StylePath& path = v.paths[style];
+  if (!path.pending) return;
+  if (Cover(v, style, path.anchorX, path.anchorY, path.endX, path.endY)) {
+    if (path.broken) {
+      const double gap = std::nan("");
+      path.points.insert(path.points.end(), {gap, gap, path.anchorX, path.anchorY});
+      path.broken = false;
+    }
+    path.points.insert(path.points.end(), {path.endX, path.endY});
+  } else {
+    path.broken = true;
+  }
+  path.anchorX = path.endX, path.anchorY = path.endY;
+  path.pending = false;
+  path.inner.clear();
+}
+
+void StrokePath(cairo_t* cr, ViewStrokes& v, int style) {
+  EndRun(v, style);
+  StylePath& path = v.paths[style];
+  if (!path.points.empty()) {
+    cairo_save(cr);
+    cairo_rectangle(cr, v.view->left, v.view->top, v.view->width, v.view->height);
+    cairo_clip(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (std::size_t i = 0; i + 1 < path.points.size(); i += 2) {
+      if (std::isnan(path.points[i])) {
+        cairo_move_to(cr, path.points[i + 2], path.points[i + 3]);  // a gap is followed by a point
+        i += 2;
+      } else {
+        cairo_line_to(cr, path.points[i], path.points[i + 1]);
+      }
+    }
+    SetStroke(cr, static_cast<Stroke>(style % 3), ColourOf(style / 3));
+    cairo_stroke(cr);
+    cairo_restore(cr);
+  }
+  path.points.clear();
+  path.broken = true;  // the next piece starts at the anchor again
+}
+
+void StrokeAll(cairo_t* cr, ViewStrokes& v) {
+  for (int style = 0; style < kStyles; ++style) StrokePath(cr, v, style);
+}
+
+double DistanceToLine(double px, double py, double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay;
+  const double length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / length2, 0.0, 1.0) : 0;
+  return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
 // Starts the style's path at the page point (x, y) unless it already ends there.
 void MoveTo(ViewStrokes& v, int style, double x, double y) {
   StylePath& path = v.paths[style];
-  const double endX = path.pending ? path.pendingX : path.lastX;
-  const double endY = path.pending ? path.pendingY : path.lastY;
-  if (path.open && std::hypot(x - endX, y - endY) < kMergeDistance) return;
-  if (path.pending) path.points.insert(path.points.end(), {path.pendingX, path.pendingY});
-  const double gap = std::nan("");
-  if (!path.points.empty()) path.points.insert(path.points.end(), {gap, gap});
-  path.points.insert(path.points.end(), {x, y});
-  path.open = true;
-  path.pending = false;
-  path.lastX = x, path.lastY = y;
+  const double endX = path.pending ? path.endX : path.anchorX;
+  const double endY = path.pending ? path.endY : path.anchorY;
+  if (path.placed && std::hypot(x - endX, y - endY) < kMergeDistance) return;  // goes on
+  EndRun(v, style);
+  path.anchorX = x, path.anchorY = y;
+  path.placed = true;
+  path.broken = true;
 }
 
 // Draws the style's path on to the page point (x, y).
 void LineTo(cairo_t* cr, ViewStrokes& v, int style, double x, double y) {
   StylePath& path = v.paths[style];
-  if (std::hypot(x - path.lastX, y - path.lastY) < kMergeDistance) {
-    path.pending = true;
-    path.pendingX = x, path.pendingY = y;
-    return;
+  if (path.pending) {
+    bool straight = DistanceToLine(path.endX, path.endY, path.anchorX, path.anchorY, x, y) <= kMergeDistance;
+    for (std::size_t i = 0; straight && i < path.inner.size(); ++i) {
+      straight = DistanceToLine(path.inner[i].first, path.inner[i].second, path.anchorX,
+                                path.anchorY, x, y) <= kMergeDistance;
+    }
+    if (straight) {
+      if (path.inner.size() == kRunPoints) {
+        for (std::size_t i = 0; i < kRunPoints / 2; ++i) path.inner[i] = path.inner[2 * i + 1];
+        path.inner.resize(kRunPoints / 2);
+      }
+      path.inner.push_back({path.endX, path.endY});
+    } else {
+      EndRun(v, style);
+    }
   }
-  const double fromX = path.pending ? path.pendingX : path.lastX;
-  const double fromY = path.pending ? path.pendingY : path.lastY;
-  if (path.pending) path.points.insert(path.points.end(), {path.pendingX, path.pendingY});
-  path.pending = false;
-  if (Cover(v, style, fromX, fromY, x, y)) {
-    path.points.insert(path.points.end(), {x, y});
-  } else {
-    // Nothing new to see: the path breaks and starts again here.
-    const double gap = std::nan("");
-    path.points.insert(path.points.end(), {gap, gap, x, y});
-  }
-  path.lastX = x, path.lastY = y;
+  path.pending = true;
+  path.endX = x, path.endY = y;
   if (path.points.size() >= 2 * kPointsPerStroke) StrokePath(cr, v, style);
 }
 

@@ -68,6 +68,30 @@ TEST_F(PlotTest, WritesAPngOfTheAskedSize) {
   EXPECT_EQ(ReadFileBytes(dir / "p.pdf").substr(0, 5), "%PDF-");
 }
 
+TEST_F(PlotTest, APictureGrowsWithWhatItShowsNotWithTheProgram) {
+  // A square cut once, then the same with a line of 5000 tiny steps, then cut 20000 times
+  // over: the picture takes the steps as one line and draws the square once (the legend's
+  // counts aside).
+  auto squares = [](int times, int steps) {
+    std::string p = Record(0, 0, 0, 0) + Record(3, 2, 5, 0) + Record(4, 1, 0, 0) + Record(20, 0, 0, -1);
+    for (int i = 0; i < times; ++i) {
+      p += Record(20, 50, 0, -1) + Record(20, 50, 50, -1) + Record(20, 0, 50, -1) + Record(20, 0, 0, -1);
+    }
+    for (int i = 1; i <= steps; ++i) p += Record(20, 0.005f * i, 25, -1);
+    return p;
+  };
+  auto svgBytes = [&](const std::string& name, const std::string& program) {
+    WriteFileBytes(dir / (name + ".nc"), program);
+    EXPECT_EQ(RunUsipost({"plot", dir / (name + ".nc"), "-o", dir / (name + ".svg")}, dir).status, 0);
+    return ReadFileBytes(dir / (name + ".svg")).size();
+  };
+  const std::size_t square = svgBytes("square", squares(1, 0));
+  const std::size_t steps = svgBytes("steps", squares(1, 5000));
+  const std::size_t often = svgBytes("often", squares(20000, 5000));
+  EXPECT_LT(steps, square + 1500) << "5000 tiny steps along a line are one line";
+  EXPECT_LT(often, steps + 4000) << "what is drawn again over itself is left out";
+}
+
 TEST_F(PlotTest, ProgramWithoutMovesStillDraws) {
   WriteFileBytes(program, "%\r\nM30\r\n");
   const CommandResult r = RunUsipost({"plot", program, "-o", dir / "e.png"}, dir);
