@@ -68,6 +68,7 @@ int ParseCommandLine(int argc, char** argv, const CommandSpec& spec, ParsedComma
       value = argv[++i];
     }
     out->values[name] = value;
+    out->repeated[name].push_back(value);
   }
   return 1;
 }

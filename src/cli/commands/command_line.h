@@ -27,7 +27,8 @@ struct CommandSpec {
 
 struct ParsedCommand {
   std::vector<std::string> positional;
-  std::map<std::string, std::string> values;  // options with a value, by name
+  std::map<std::string, std::string> values;  // options with a value, by name (the last given)
+  std::map<std::string, std::vector<std::string>> repeated;  // every value of each, in order
   std::set<std::string> switches;             // switches given
   bool help = false;                          // -h or --help
 };

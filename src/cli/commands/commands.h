@@ -11,6 +11,8 @@ int RunPlotCommand(int argc, char** argv);
 int RunViewCommand(int argc, char** argv);
 int RunCheckCommand(int argc, char** argv);
 int RunKeysCommand(int argc, char** argv);
+int RunCodesCommand(int argc, char** argv);
+int RunMessagesCommand(int argc, char** argv);
 int RunImportCommand(int argc, char** argv);
 
 }  // namespace usipost::cli

@@ -22,11 +22,13 @@ constexpr Subcommand kSubcommands[] = {
     {"view", usipost::cli::RunViewCommand, "a machine program in 3D, as one HTML file"},
     {"check", usipost::cli::RunCheckCommand, "check a machine profile section"},
     {"keys", usipost::cli::RunKeysCommand, "list every profile key"},
+    {"codes", usipost::cli::RunCodesCommand, "list every template code"},
+    {"messages", usipost::cli::RunMessagesCommand, "list every host message the module sends"},
 };
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out, "usage: usipost COMMAND [ARGS...]\n\ncommands:\n");
-  for (const Subcommand& s : kSubcommands) std::fprintf(out, "  %-8s %s\n", s.name, s.summary);
+  for (const Subcommand& s : kSubcommands) std::fprintf(out, "  %-9s %s\n", s.name, s.summary);
   std::fprintf(out, "\n'usipost COMMAND --help' describes a command.\n\nexample:\n"
                     "  usipost export examples/job.json --profile examples/machine.ini --section MILL3 "
                     "--tools out/tools.db --out out\n");

@@ -1,0 +1,17 @@
+// The commands that print a reference made from one of the module's tables (keys, codes): a
+// plain listing, or with --markdown the text of its page in docs/.
+#pragma once
+
+namespace usipost::cli {
+
+struct ReferenceCommand {
+  const char* name;         // as typed after "usipost"
+  const char* help;         // the text of --help
+  void (*printPlain)();     // the listing
+  void (*printMarkdown)();  // the page, or its generated part
+};
+
+// Reads the command's arguments (--markdown, --help, nothing else) and prints; the exit status.
+int RunReferenceCommand(const ReferenceCommand& command, int argc, char** argv);
+
+}  // namespace usipost::cli
