@@ -62,6 +62,23 @@ void GuessPass(MoveTracker& t, const Point3& to) {
   }
 }
 
+// A rapid traverses at the clearance height its record gives: from below it, the tool rises
+// first and then traverses, so it is drawn so.
+void VisitMove(const PlotMove& move, const std::function<void(const PlotMove&)>& visit) {
+  const bool rises = move.kind == MoveKind::Rapid && move.from.z < move.to.z &&
+                     (move.from.x != move.to.x || move.from.y != move.to.y);
+  if (!rises) {
+    visit(move);
+    return;
+  }
+  PlotMove rise = move;
+  rise.to = {move.from.x, move.from.y, move.to.z};
+  visit(rise);
+  PlotMove traverse = move;
+  traverse.from = rise.to;
+  visit(traverse);
+}
+
 }  // namespace
 
 int ProgramGeometry::Passes() const {
@@ -132,7 +149,7 @@ bool ScanMoves(const ProgramSource& source, const std::string& path, ProgramGeom
   return source.Scan(
       path, split,
       [&](const ProgramItem& item, const ProgramSplit& s) {
-        if (TrackItem(tracker, item, s, g, move) && visit) visit(move);
+        if (TrackItem(tracker, item, s, g, move) && visit) VisitMove(move, visit);
         if (progress != nullptr) ShowScanProgress(*progress, item.offset, s.fileBytes);
       },
       error);

@@ -70,7 +70,8 @@ bool TrackItem(MoveTracker& tracker, const ProgramItem& item, const ProgramSplit
                ProgramGeometry& g, PlotMove& move);
 
 // Reads the program's moves as `source` says: `g` is filled anew and every move goes to `visit`
-// (which may be empty); the progress line, when given, follows the reading.
+// (which may be empty), a rapid from below its clearance height as the rise and the traverse
+// it makes; the progress line, when given, follows the reading.
 bool ScanMoves(const ProgramSource& source, const std::string& path, ProgramGeometry& g,
                ProgramSplit& split, const std::function<void(const PlotMove&)>& visit,
                ScanProgress* progress, std::string& error);

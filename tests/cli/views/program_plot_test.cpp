@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "cli/views/program_plot.h"
+#include "support/command_run.h"
+#include "support/machine_record_bytes.h"
 
 namespace usipost::testing {
 namespace {
@@ -132,6 +134,26 @@ TEST(ProgramMoves, AnArcWithItsCentreReachesItsBulgeInTheExtents) {
     EXPECT_NEAR(middle.x, 60, 1e-9);
     EXPECT_NEAR(middle.y, c.clockwise ? 55 : 95, 1e-9);
   }
+}
+
+TEST(ProgramMoves, ARapidFromBelowItsClearanceRisesThenTraverses) {
+  ScratchDir dir;
+  WriteFileBytes(dir / "p.nc", Record(20, 0, 0, -2) + Record(10, 30, 40, 5) + Record(10, 60, 40, 5));
+  std::vector<cli::PlotMove> moves;
+  ProgramGeometry g;
+  ProgramSplit split;
+  std::string error;
+  ASSERT_TRUE(cli::ScanMoves(cli::ProgramSource{}, dir / "p.nc", g, split,
+                             [&](const cli::PlotMove& m) { moves.push_back(m); }, nullptr, error));
+  ASSERT_EQ(moves.size(), 3u);
+  const double expected[3][6] = {{0, 0, -2, 0, 0, 5}, {0, 0, 5, 30, 40, 5}, {30, 40, 5, 60, 40, 5}};
+  for (int i = 0; i < 3; ++i) {
+    const cli::PlotMove& m = moves[i];
+    EXPECT_EQ(std::vector<double>({m.from.x, m.from.y, m.from.z, m.to.x, m.to.y, m.to.z}),
+              std::vector<double>(std::begin(expected[i]), std::end(expected[i])))
+        << "move " << i;
+  }
+  EXPECT_EQ(g.rapids, 2) << "still two rapid records";
 }
 
 }  // namespace
