@@ -147,22 +147,25 @@ void InitStrokes(ViewStrokes& v, const View& view, bool side) {
   v.covered.assign((cells * kStyles + 63) / 64, 0);
 }
 
-// Marks the page units a line crosses as drawn in its style; true when any was not yet.
+// Marks the page units a line crosses as drawn in its style; true when any was not yet. The
+// line is walked in steps of at most one unit, in 16.16 fixed point: this runs for every line.
 bool Cover(ViewStrokes& v, int style, double x0, double y0, double x1, double y1) {
   const double length = std::hypot(x1 - x0, y1 - y0);
   if (length > kLongestCoverageTest) return true;
   const int steps = static_cast<int>(std::ceil(length)) + 1;
   const std::size_t cells = static_cast<std::size_t>(v.gridWidth) * v.gridHeight;
+  const std::size_t plane = style * cells;
+  constexpr double kOne = 65536.0;
+  std::int64_t x = std::llround((x0 - v.view->left) * kOne), y = std::llround((y0 - v.view->top) * kOne);
+  const std::int64_t dx = std::llround((x1 - x0) * kOne / steps), dy = std::llround((y1 - y0) * kOne / steps);
   bool changed = false;
-  for (int k = 0; k <= steps; ++k) {
-    const double t = static_cast<double>(k) / steps;
-    const int gx = static_cast<int>(x0 + (x1 - x0) * t - v.view->left);
-    const int gy = static_cast<int>(y0 + (y1 - y0) * t - v.view->top);
+  for (int k = 0; k <= steps; ++k, x += dx, y += dy) {
+    const std::int64_t gx = x >> 16, gy = y >> 16;
     if (gx < 0 || gy < 0 || gx >= v.gridWidth || gy >= v.gridHeight) continue;
-    const std::size_t bit = style * cells + static_cast<std::size_t>(gy) * v.gridWidth + gx;
-    std::uint64_t& word = v.covered[bit / 64];
-    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-    changed = changed || (word & mask) == 0;
+    const std::size_t bit = plane + static_cast<std::size_t>(gy) * v.gridWidth + static_cast<std::size_t>(gx);
+    std::uint64_t& word = v.covered[bit >> 6];
+    const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+    changed |= (word & mask) == 0;
     word |= mask;
   }
   return changed;
