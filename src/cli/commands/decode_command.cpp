@@ -26,6 +26,10 @@ constexpr char kDecodeHelp[] =
     "The program is split exactly by the write listing FILE.idx that 'usipost export --listing'\n"
     "writes beside each output (used when present). Without one, records and text blocks are\n"
     "told apart by their structure, and every place where that had to guess is marked '?'.\n"
+    "A listing also notes the centre of each arc record and the first move of each depth pass:\n"
+    "the table shows them after the meaning, JSON as \"centre\", \"clockwise\" and \"passStart\",\n"
+    "CSV in three more columns (centre_x, centre_y, pass). Programs of any size are read in\n"
+    "flat memory, item by item.\n"
     "\n"
     "  --csv, --json          write CSV or JSON instead of the table\n";
 
