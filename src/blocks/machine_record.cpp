@@ -9,14 +9,12 @@
 #include <cstring>
 
 #include "blocks/fixed_format.h"
+#include "blocks/record_codes.h"
 #include "blocks/template_interpreter.h"
-#include "driver/output_files.h"
+#include "output/output_file.h"
 
 namespace usipost {
 namespace {
-
-constexpr std::uint8_t kToolTableStartCode = 250;
-constexpr std::uint8_t kToolTableEntryCode = 251;
 
 // The stored floats, as both forms carry them.
 void NarrowValues(const MachineRecord& rec, float out[3]) {
@@ -83,20 +81,22 @@ void EncodeMachineRecord(const MachineRecord& rec, unsigned char bytes[kMachineR
 }
 
 int WriteMachineRecord(ExportContext& ctx, const MachineRecord& rec) {
-  if (ctx.VarAv09 != 0) return WriteRecordText(ctx, rec);
+  if (ctx.settings.VarAv09 != 0) return WriteRecordText(ctx, rec);
   unsigned char bytes[kMachineRecordSize];
   EncodeMachineRecord(rec, bytes);
   return WriteOutput(ctx, reinterpret_cast<const char*>(bytes), kMachineRecordSize);
 }
 
 int WriteToolTable(ExportContext& ctx) {
-  if (ctx.VarAv08 == 0) return 1;
-  const int count = ctx.toolTableCount < kToolTableSize ? ctx.toolTableCount : kToolTableSize;
-  const MachineRecord start{kToolTableStartCode, {static_cast<double>(ctx.toolTableCount), 0, 0}};
+  if (ctx.settings.VarAv08 == 0) return 1;
+  const int count =
+      ctx.tool.toolTableCount < kToolTableSize ? ctx.tool.toolTableCount : kToolTableSize;
+  const MachineRecord start{kToolTableStartRecord,
+                            {static_cast<double>(ctx.tool.toolTableCount), 0, 0}};
   if (WriteMachineRecord(ctx, start) == 0) return 0;
   for (int i = 0; i < count; ++i) {
-    const ToolTableEntry& e = ctx.toolTable[i];
-    const MachineRecord entry{kToolTableEntryCode,
+    const ToolTableEntry& e = ctx.tool.toolTable[i];
+    const MachineRecord entry{kToolTableEntryRecord,
                               {e.depth * 1000.0, e.dim * 1000.0, e.angle * 2.0}};
     if (WriteMachineRecord(ctx, entry) == 0) return 0;
   }

@@ -38,15 +38,15 @@ bool IsHostPlaceholder(const char* name) { return name[0] == '<' && name[1] == '
 HostName<kFileNameSize> InputFileName(const ExportContext& ctx) {
   HostName<kFileNameSize> name;
   Preset(name, "INPUT");
-  TenoGetPcrFileName(ctx.pcr, name.text, kFileNameSize);
+  TenoGetPcrFileName(ctx.walk.pcr, name.text, kFileNameSize);
   return name;
 }
 
 // The output name, or false without an open output file.
 bool OutputFileName(const ExportContext& ctx, HostName<kFileNameSize>* name) {
-  if (!ctx.fileOut || ctx.fileOpen != 1) return false;
+  if (!ctx.walk.fileOut || ctx.walk.fileOpen != 1) return false;
   Preset(*name, "OUTPUT");
-  TenoGetOutNameMode(ctx.fileOut, name->text, kFileNameSize);
+  TenoGetOutNameMode(ctx.walk.fileOut, name->text, kFileNameSize);
   return true;
 }
 
@@ -163,19 +163,19 @@ void PrintOutputFileStem(ExportContext& ctx, BlockCursor& cur) {
 void PrintToolpathName(ExportContext& ctx, BlockCursor& cur) {
   HostName<kPcrNameSize> name;
   Preset(name, "PCR NO DEFINED");
-  TenoGetPcrName(ctx.pcr, name.text, kPcrNameSize);
+  TenoGetPcrName(ctx.walk.pcr, name.text, kPcrNameSize);
   CursorAppendText(cur, name.text);
 }
 
 // pu: the job's output name.
 void PrintJobOutputName(ExportContext& ctx, BlockCursor& cur) {
-  if (!ctx.job) {
+  if (!ctx.walk.job) {
     CursorAppendText(cur, "NO_DOSSIER");
     return;
   }
   HostName<kJobNameSize> name;
   Preset(name, "");
-  TenoGetDossierOutName(ctx.job, name.text, kJobNameSize);
+  TenoGetDossierOutName(ctx.walk.job, name.text, kJobNameSize);
   CursorAppendText(cur, name.text);
 }
 

@@ -54,16 +54,20 @@ struct Dest {
 };
 
 #define CTX_MEMBER(m) (static_cast<ExportContext*>(nullptr)->m)
-// One field.
-#define AT(m) Dest{offsetof(ExportContext, m), sizeof(CTX_MEMBER(m)), sizeof(CTX_MEMBER(m)), 1}
-// The items of an array field.
+// One field of a part of the context; nearly every key lands in its settings.
+#define IN(part, m)                                                                          \
+  Dest{offsetof(ExportContext, part.m), sizeof(CTX_MEMBER(part.m)), sizeof(CTX_MEMBER(part.m)), 1}
+#define AT(m) IN(settings, m)
+// The items of an array setting.
 #define ARRAY(m)                                                                             \
-  Dest{offsetof(ExportContext, m), sizeof(CTX_MEMBER(m)[0]), sizeof(CTX_MEMBER(m)[0]),       \
-       static_cast<int>(sizeof(CTX_MEMBER(m)) / sizeof(CTX_MEMBER(m)[0]))}
+  Dest{offsetof(ExportContext, settings.m), sizeof(CTX_MEMBER(settings.m)[0]),               \
+       sizeof(CTX_MEMBER(settings.m)[0]),                                                    \
+       static_cast<int>(sizeof(CTX_MEMBER(settings.m)) / sizeof(CTX_MEMBER(settings.m)[0]))}
 // One WordFormat member across an array of word formats (Xyz[i].szf, ...).
 #define WORDS(array, member)                                                                 \
-  Dest{offsetof(ExportContext, array[0].member), sizeof(CTX_MEMBER(array)[0].member),        \
-       sizeof(WordFormat), static_cast<int>(sizeof(CTX_MEMBER(array)) / sizeof(WordFormat))}
+  Dest{offsetof(ExportContext, settings.array[0].member),                                   \
+       sizeof(CTX_MEMBER(settings.array)[0].member), sizeof(WordFormat),                     \
+       static_cast<int>(sizeof(CTX_MEMBER(settings.array)) / sizeof(WordFormat))}
 
 // Item n of a destination, as a destination of its own.
 constexpr Dest Item(Dest d, int n) {
@@ -309,7 +313,7 @@ constexpr auto MFunctionRows() {
 constexpr auto kDwellRows = std::to_array<ProfileKey>({
     Flag("Sset", AT(Sset), 0, "enable flag of the conditional S word"),
     Flag("Tset", AT(Tset), 0, "enable flag of the conditional T word"),
-    Flag("Hset", AT(Hset), 0, "dwell switch; replaced at every toolpath start"),
+    Flag("Hset", IN(tool, Hset), 0, "dwell switch; replaced at every toolpath start"),
     Real("Hmult", AT(Hmult), 1000.0, "multiplier of the dwell value in the dwell word"),
     Real("Hval", AT(Hval), 1.0, "dwell value when the tool colour gives none"),
     Text("Hsz0", AT(H.sz0), 19, "G4", "prefix of the dwell word opening a block"),
@@ -379,8 +383,8 @@ constexpr auto kProcessTail = std::to_array<ProfileKey>({
          kInteger),
     Text("N1freeIncrszf", AT(N1freeIncrszf), 19, "%d",
          "format that prints the second free counter, then increments it", kInteger),
-    Int("FreeNo", AT(FreeNo), 1, "start value of the first free counter"),
-    Int("FreeN1o", AT(FreeN1o), 1, "start value of the second free counter"),
+    Int("FreeNo", IN(counters, FreeNo), 1, "start value of the first free counter"),
+    Int("FreeN1o", IN(counters, FreeN1o), 1, "start value of the second free counter"),
     Text("Neszf", AT(Neszf), 19, "%d",
          "format of the expected end number: block number plus the end-of-file blocks", kInteger),
     Int("TotNbBlocEnd", AT(endBlockCount), 0, "blocks the end of the single job file adds",
@@ -634,38 +638,6 @@ const char* KeyKindName(KeyKind kind) {
     case KeyKind::BlockLines: return "block list";
   }
   return "?";
-}
-
-const char* KeyConditionText(KeyCondition condition) {
-  switch (condition) {
-    case Always: return "always";
-    case RotaryAxis: return "TypeAxe = 2";
-    case CylDirect: return "TypeAxe = 2 and CylDir = 1";
-    case AxisMatrix: return "MatAxeNo = 0 or 1";
-    case CylWrap: return "TypeAxe = 2 and CylAxeCart not 1";
-    case CylModuloOn: return "wrapping on and CylModulo > 0";
-    case VtaNotForced: return "MASTERVTA = 0";
-    case FilePerJob: return "TyUs = 2";
-    case FilePerLayer: return "TyUs = 1";
-    case FilePerToolpath: return "TyUs = 0";
-  }
-  return "?";
-}
-
-bool KeyConditionHolds(const ExportContext& ctx, KeyCondition condition) {
-  switch (condition) {
-    case KeyCondition::Always: return true;
-    case KeyCondition::RotaryAxis: return ctx.TypeAxe == 2;
-    case KeyCondition::CylDirect: return ctx.TypeAxe == 2 && ctx.cylDirOn;
-    case KeyCondition::AxisMatrix: return ctx.matAxeOn;
-    case KeyCondition::CylWrap: return ctx.cylWrapOn;
-    case KeyCondition::CylModuloOn: return ctx.cylWrapOn && ctx.CylModulo > 0.0;
-    case KeyCondition::VtaNotForced: return ctx.MASTERVTA == 0;
-    case KeyCondition::FilePerJob: return ctx.TyUs == 2;
-    case KeyCondition::FilePerLayer: return ctx.TyUs == 1;
-    case KeyCondition::FilePerToolpath: return ctx.TyUs == 0;
-  }
-  return false;
 }
 
 }  // namespace usipost

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "context/export_context.h"
+#include "profile/key_conditions.h"
 
 namespace usipost {
 
@@ -22,20 +23,6 @@ enum class KeyKind : unsigned char {
   FlagList,    // integer list, each item stored as 0 or 1
   RealList,    // real list
   BlockLines,  // numbered list: count key plus lines named prefix0, prefix1, ...
-};
-
-// When a key is read; a key not read leaves its destination as the context defaults set it.
-enum class KeyCondition : unsigned char {
-  Always,
-  RotaryAxis,      // TypeAxe is 2
-  CylDirect,       // rotary axis with CylDir 1 (cylDirOn)
-  AxisMatrix,      // MatAxeNo is 0 or 1 (matAxeOn)
-  CylWrap,         // the rotary axis wraps flat paths (cylWrapOn)
-  CylModuloOn,     // wrapping with a positive CylModulo
-  VtaNotForced,    // MASTERVTA is 0
-  FilePerJob,      // TyUs 2
-  FilePerLayer,    // TyUs 1
-  FilePerToolpath, // TyUs 0
 };
 
 // Where a number default comes from.
@@ -108,11 +95,7 @@ const void* KeyDestination(const ExportContext& ctx, const ProfileKey& key, int 
 // The default a TyDri-dependent key takes for the TyDri value read (AF, AVM, VTA, start Z).
 double TyDriDefault(KeyDefault rule, int tyDri);
 
-// Whether a key with this condition is read, given what the keys before it set.
-bool KeyConditionHolds(const ExportContext& ctx, KeyCondition condition);
-
-// Short texts for listings: "integer", "flag", ... and "TypeAxe = 2", ...
+// Short texts for listings: "integer", "flag", ...
 const char* KeyKindName(KeyKind kind);
-const char* KeyConditionText(KeyCondition condition);
 
 }  // namespace usipost

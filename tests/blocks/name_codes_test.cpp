@@ -43,7 +43,7 @@ struct NameRun : TemplateRun {
       : TemplateRun(Toolpath(inputFileName)) {
     host.outputNamePattern = outputName;
     ctx->clock = FixedTime;
-    SetWordFormat(ctx->Xyz[0], "X", " X", "%.3f");
+    SetWordFormat(ctx->settings.Xyz[0], "X", " X", "%.3f");
     OpenToolpath();
     OpenOutputFile();
   }
@@ -101,16 +101,20 @@ TEST(NameCodes, NoOutputWithoutAnOpenFile) {
   NameRun run("C:\\work\\part.dxf", "D:\\nc\\job1.nc");
   const char* codes[] = {"pf", "pg", "pi"};
   run.CloseOutputFile();  // the handle stays, the file is closed
-  for (const char* code : codes) EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
-  run.ctx->fileOut = nullptr;  // before the first file was obtained
-  for (const char* code : codes) EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
+  for (const char* code : codes) {
+    EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
+  }
+  run.ctx->walk.fileOut = nullptr;  // before the first file was obtained
+  for (const char* code : codes) {
+    EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
+  }
 }
 
 TEST(NameCodes, ToolpathAndJobNames) {
   NameRun run("C:\\work\\part.dxf");
   run.host.job.outputName = "D:\\jobs\\plate";
   EXPECT_EQ(run.Expand("pn;pu"), "CONTOUR 1;D:\\jobs\\plate");
-  run.ctx->job = nullptr;
+  run.ctx->walk.job = nullptr;
   EXPECT_EQ(run.RunCode(ProgramCode, "pu").text, "NO_DOSSIER");
 }
 
@@ -118,9 +122,9 @@ TEST(NameCodes, ToolpathAndJobNames) {
 // preset texts.
 TEST(NameCodes, PresetTextsWhenTheHostWritesNothing) {
   NameRun run("C:\\work\\part.dxf");
-  TenoClosePcr(run.ctx->pcr);
-  run.ctx->pcrOpen = 0;
-  run.ctx->pcr = nullptr;
+  TenoClosePcr(run.ctx->walk.pcr);
+  run.ctx->walk.pcrOpen = 0;
+  run.ctx->walk.pcr = nullptr;
   EXPECT_EQ(run.Expand("p1;ph;pn"), "INPUT;INPUT;PCR NO DEFINED");
   EXPECT_EQ(run.Expand("p4"), "NO FILE INFO FOR INPUT");
 }

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "blocks/record_codes.h"
 #include "cli/commands/arguments.h"
 #include "cli/commands/commands.h"
 #include "cli/views/program_reader.h"
 #include "cli/views/program_source.h"
 #include "cli/views/scan_progress.h"
-#include "cli/views/record_codes.h"
 #include "cli/reporting/text_escape.h"
 #include "cli/tooldb/tool_file.h"  // JsonString: the command's own UTF-8 texts
 

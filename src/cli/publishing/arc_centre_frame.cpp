@@ -21,15 +21,16 @@ ArcCentreFrame LoadArcCentreFrame(const std::string& profile, const std::string&
   SetContextDefaults(*ctx);
   LoadProcessKeys(*ctx, ProfileSource{profile.c_str(), section.c_str(), index.get()});
   for (int i = 0; i < 3; ++i) {
-    frame.offset[i] = ctx->XyzOff[i];
-    frame.scale[i] = ctx->XyzVTM[i];
-    frame.increments[i] = ctx->XyzMTI[i];
+    frame.offset[i] = ctx->settings.XyzOff[i];
+    frame.scale[i] = ctx->settings.XyzVTM[i];
+    frame.increments[i] = ctx->settings.XyzMTI[i];
   }
   const bool usableFactors = std::isfinite(frame.scale[0] * frame.increments[0]) &&
                              std::isfinite(frame.scale[1] * frame.increments[1]) &&
                              frame.increments[0] != 0 && frame.increments[1] != 0;
   frame.mirrored = (frame.scale[0] < 0) != (frame.scale[1] < 0);
-  frame.exact = usableFactors && !ctx->matAxeOn && !ctx->cylDirOn && !ctx->cylWrapOn;
+  frame.exact = usableFactors && !ctx->derived.matAxeOn && !ctx->derived.cylDirOn &&
+               !ctx->derived.cylWrapOn;
   return frame;
 }
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "blocks/record_codes.h"
 #include "cli/views/program_reader.h"
-#include "cli/views/record_codes.h"
 #include "cli/reporting/text_escape.h"
 #include "profile/ini_file.h"
 #include "profile/key_tables.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cli/views/record_codes.h"
+#include "blocks/record_codes.h"
 
 namespace usipost::cli {
 namespace {

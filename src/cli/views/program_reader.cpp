@@ -11,8 +11,8 @@
 #include <iterator>
 #include <vector>
 
+#include "blocks/record_codes.h"
 #include "cli/publishing/listing.h"
-#include "cli/views/record_codes.h"
 
 namespace usipost::cli {
 namespace {

@@ -1,9 +1,9 @@
 // The typed senders: each hands its arguments to ReportHostMessage in the order of its row of
 // the message table, and fails to compile when its argument types differ from the row's kinds.
-#include "driver/host_message_senders.h"
+#include "output/host_message_senders.h"
 
-#include "driver/host_message_table.h"
-#include "driver/messages.h"
+#include "output/host_message_table.h"
+#include "output/messages.h"
 
 namespace usipost {
 namespace {
@@ -60,7 +60,7 @@ void ReportToolNotSaved(ExportContext& ctx, const char* toolpath, const char* to
 }
 
 void ReportWriteFailure(ExportContext& ctx, const char* text) {
-  Send<kWriteFailure>(ctx, text, ctx.programNumber, ctx.blocksInFile);
+  Send<kWriteFailure>(ctx, text, ctx.counters.programNumber, ctx.counters.blocksInFile);
 }
 
 void ReportNoUsableToolCopy(ExportContext& ctx, const char* toolpath, const char* tool) {
