@@ -103,7 +103,7 @@ void SetStroke(cairo_t* cr, Stroke stroke, const Colour& c) {
   cairo_set_dash(cr, s.dash, s.dash[0] > 0 ? 2 : 0, 0);
 }
 
-constexpr double kMergeDistance = 0.35;  // page units a merged run may stray from its line
+constexpr double kMergeDistance = 0.1;  // page units a merged run may stray from its line
 constexpr double kLongestCoverageTest = 1024;  // page units: longer segments are always drawn
 constexpr std::size_t kPointsPerStroke = 8192;  // a path is stroked when it holds this many
 constexpr int kStyles = kPaletteSize * 3;      // colour * 3 + stroke

@@ -1,6 +1,10 @@
 // usipost plot run for real: a program of two toolpaths (the first cut in two depth passes, the
 // second of arc records) drawn to SVG, PNG and PDF, with its toolpaths, passes and extents.
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstdint>
 #include <cstring>
@@ -90,6 +94,42 @@ TEST_F(PlotTest, APictureGrowsWithWhatItShowsNotWithTheProgram) {
   const std::size_t often = svgBytes("often", squares(20000, 5000));
   EXPECT_LT(steps, square + 1500) << "5000 tiny steps along a line are one line";
   EXPECT_LT(often, steps + 4000) << "what is drawn again over itself is left out";
+}
+
+TEST_F(PlotTest, AnArcWithItsCentreIsDrawnRound) {
+  // A circle of radius 20 about (60, 75) from two half arcs, the centres in the listing.
+  WriteFileBytes(program, Record(20, 80, 75, -2) + Record(40, 40, 75, -2) + Record(40, 80, 75, -2));
+  WriteFileBytes(program + ".idx", "usipost-listing 2\n0 13 record pass\n"
+                                   "13 13 record centre 60 75 ccw\n26 13 record centre 60 75 ccw\n");
+  const std::string png = dir / "circle.png";
+  ASSERT_EQ(RunUsipost({"plot", program, "-o", png}, dir).status, 0);
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  const int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  std::vector<std::pair<int, int>> drawn;  // dark blue pixels: the line's core
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width - 230; ++x) {  // the legend stands at the right
+      std::uint32_t v;
+      std::memcpy(&v, data + y * stride + 4 * x, 4);
+      const int r = (v >> 16) & 255, g = (v >> 8) & 255, b = v & 255;
+      if (b > 150 && r < 90 && g < 150) drawn.push_back({x, y});
+    }
+  }
+  cairo_surface_destroy(s);
+  ASSERT_FALSE(drawn.empty());
+  // The top view: pixels no lower than the circle is wide below its top (the side view is under it).
+  int x0 = width, x1 = 0, y0 = height;
+  for (const auto& [x, y] : drawn) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y);
+  const double radius = (x1 - x0) / 2.0, cx = (x0 + x1) / 2.0, cy = y0 + radius;
+  int top = 0;
+  for (const auto& [x, y] : drawn) {
+    if (y > y0 + 2 * radius + 3) continue;
+    ++top;
+    EXPECT_LE(std::abs(std::hypot(x - cx, y - cy) - radius), 1.0) << "pixel " << x << "," << y;
+  }
+  EXPECT_GT(top, static_cast<int>(5 * radius)) << "the whole circle is drawn";
 }
 
 TEST_F(PlotTest, ProgramWithoutMovesStillDraws) {
