@@ -2,7 +2,10 @@
 // colour, occurrence, supplier and reference texts and profile steps (tx, tz with a digit). A
 // "?" after the "t" prints the code only when Tset is on; a suppressed code consumes its
 // characters and leaves afterFirst as it was.
+#include <cstring>
+
 #include "blocks/code_handlers.h"
+#include "blocks/name_text.h"
 #include "blocks/tool_accessors.h"
 #include "blocks/word_append.h"
 
@@ -38,8 +41,7 @@ void PrintKind(ExportContext&, BlockCursor& cur, const ToolDimensions& d) {
 
 // A toolpath with a colour names and numbers its tool by the colour.
 void PrintColourOrToolName(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&) {
-  AppendBoundedText(cur, ctx.tool.toolColour >= 0 ? ctx.tool.toolColourName : ctx.tool.toolName,
-                    kToolTextSize);
+  AppendName(cur, ctx.tool.toolColour >= 0 ? ctx.tool.toolColourName : ctx.tool.toolName, kToolTextSize);
 }
 void PrintColourOrToolNumber(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&) {
   if (ctx.tool.toolColour >= 0) {
@@ -49,20 +51,22 @@ void PrintColourOrToolNumber(ExportContext& ctx, BlockCursor& cur, const ToolDim
   }
 }
 void PrintToolName(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&) {
-  AppendBoundedText(cur, ctx.tool.toolName, kToolTextSize);
+  AppendName(cur, ctx.tool.toolName, kToolTextSize);
 }
 void PrintOccurrence(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&) {
   CursorAppendInt(cur, ctx.settings.Toccurszf, ctx.tool.toolOccurrence);
 }
 
-// The database texts are copied as they are; a colour stands for no database tool.
+// The database texts print as names; a colour stands for no database tool.
 void PrintSupplier(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&) {
-  CursorAppendText(
-      cur, ctx.tool.toolColour < 0 ? ToolSupplierText(ctx.tool.toolRecord).text : "NO SUPPLIER");
+  const ToolText supplier = ToolSupplierText(ctx.tool.toolRecord);
+  const char* text = ctx.tool.toolColour < 0 ? supplier.text : "NO SUPPLIER";
+  AppendName(cur, text, std::strlen(text));
 }
 void PrintReference(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&) {
-  CursorAppendText(
-      cur, ctx.tool.toolColour < 0 ? ToolReferenceText(ctx.tool.toolRecord).text : "NO REFERENCE");
+  const ToolText reference = ToolReferenceText(ctx.tool.toolRecord);
+  const char* text = ctx.tool.toolColour < 0 ? reference.text : "NO REFERENCE";
+  AppendName(cur, text, std::strlen(text));
 }
 
 struct ToolCodeRow {

@@ -2,6 +2,8 @@
 // the message table, and fails to compile when its argument types differ from the row's kinds.
 #include "output/host_message_senders.h"
 
+#include <cstdio>
+
 #include "output/host_message_table.h"
 #include "output/messages.h"
 
@@ -36,6 +38,15 @@ void ReportToolpathOutsideMachine(ExportContext& ctx, const char* toolpath, cons
 
 void ReportToolpathError(ExportContext& ctx, const char* toolpath, ToolpathFault fault) {
   Send<kToolpathError>(ctx, toolpath, FaultText(fault));
+}
+
+// The reason names the axis, the value and the record: "X = 1e+303 out of range in record 20".
+void ReportRecordOutOfRange(ExportContext& ctx, const char* toolpath, int axis, double value,
+                            int code) {
+  char reason[96];
+  std::snprintf(reason, sizeof reason, "%c = %.9g out of range in record %d", AxisLetter(axis),
+                value, code);
+  Send<kToolpathError>(ctx, toolpath, static_cast<const char*>(reason));
 }
 
 void ReportCylinderSectionsTooClose(ExportContext& ctx, int axis, double section1, double section2,

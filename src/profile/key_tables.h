@@ -59,6 +59,17 @@ enum class KeyFormat : unsigned char {
   Integer,  // one int argument
 };
 
+// What values a real key may hold; every other value is refused as the profile is read. A value
+// that is not a number is refused by every class.
+enum class KeyRange : unsigned char {
+  None,        // not a real key
+  Finite,      // any finite real
+  Measure,     // a coordinate, scale, offset or cylinder setting: finite, within the float's range
+  LowerLimit,  // a lower limit: finite, or -inf for none
+  UpperLimit,  // an upper limit: finite, or +inf for none
+  Travel,      // lower limits of X, Y, Z, then upper limits of X, Y, Z
+};
+
 inline constexpr int kKeyNameSize = 32;    // longest key name plus its terminator
 inline constexpr int kMaxKeyItems = 6;     // largest number list (DimMachine)
 
@@ -75,6 +86,7 @@ struct ProfileKey {
   KeyCondition condition;       // when the key is read
   KeyAction action;             // what is derived right after the key
   KeyFormat format;             // printf format checked after loading
+  KeyRange range;               // values a real key may hold
   const char* meaning;          // one line for the key listing and the documentation
 };
 
@@ -97,5 +109,11 @@ double TyDriDefault(KeyDefault rule, int tyDri);
 
 // Short texts for listings: "integer", "flag", ...
 const char* KeyKindName(KeyKind kind);
+
+// Whether item `item` of a key of class `range` may hold `value`.
+bool KeyValueInRange(KeyRange range, int item, double value);
+
+// "finite", "within float range", "finite or -inf (none)", ... for listings.
+const char* KeyRangeText(KeyRange range);
 
 }  // namespace usipost

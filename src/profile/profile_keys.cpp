@@ -1,8 +1,10 @@
 // Loading the machine profile into the context: walks the key tables in reading order, reads each
-// enabled key with its reader, applies what is derived right after it, and finally checks every
-// printf format the profile supplied before anything is printed with it.
+// enabled key with its reader, notes a real its class refuses, applies what is derived right after
+// it, and finally refuses such a real and checks every printf format the profile supplied before
+// anything is printed with it.
 #include "profile/profile_keys.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "blocks/format_check.h"
@@ -150,12 +152,43 @@ void ApplyKeyAction(ExportContext& ctx, const ProfileKey& key, bool read) {
   }
 }
 
-void LoadKeys(ExportContext& ctx, const ProfileSource& source, std::span<const ProfileKey> keys) {
+// Notes the first item of a real key that its class refuses, before what follows the key can
+// change the value (a period that is not a number would become 0).
+void NoteRefusedReal(ExportContext& ctx, const ProfileKey& key, RefusedReal* refused) {
+  if (key.range == KeyRange::None || refused == nullptr || refused->key != nullptr) return;
+  const int items = key.kind == KeyKind::RealList ? key.count : 1;
+  for (int i = 0; i < items; ++i) {
+    const double value = *RealAt(ctx, key, i);
+    if (!KeyValueInRange(key.range, i, value)) {
+      *refused = RefusedReal{&key, i, value};
+      return;
+    }
+  }
+}
+
+void LoadKeys(ExportContext& ctx, const ProfileSource& source, std::span<const ProfileKey> keys,
+              RefusedReal* refused) {
   for (const ProfileKey& key : keys) {
     const bool read = KeyConditionHolds(ctx, key.condition);
-    if (read) ReadKey(ctx, source, key);
+    if (read) {
+      ReadKey(ctx, source, key);
+      NoteRefusedReal(ctx, key, refused);
+    }
     ApplyKeyAction(ctx, key, read);
   }
+}
+
+// 0 after a message naming the key, its item, the section and what the key takes.
+int ReportRefusedReal(ExportContext& ctx, const char* section, const RefusedReal& refused) {
+  if (refused.key == nullptr) return 1;
+  char item[24] = "";
+  if (refused.key->kind == KeyKind::RealList) {
+    std::snprintf(item, sizeof item, ", item %d,", refused.item + 1);
+  }
+  ReportMessage(ctx, 1,
+                "Profile key %s%s in section [%s]: the value %.9g cannot be used; it must be %s",
+                refused.key->name, item, section, refused.value, KeyRangeText(refused.key->range));
+  return 0;
 }
 
 // Every format key of one table against the argument its word prints; 0 after a message
@@ -184,14 +217,14 @@ int CheckFormats(ExportContext& ctx, std::span<const ProfileKey> keys) {
 
 }  // namespace
 
-int LoadProcessKeys(ExportContext& ctx, const ProfileSource& source) {
-  LoadKeys(ctx, source, ProcessKeys());
-  LoadWordKeys(ctx, source);
+int LoadProcessKeys(ExportContext& ctx, const ProfileSource& source, RefusedReal* refused) {
+  LoadKeys(ctx, source, ProcessKeys(), refused);
+  LoadWordKeys(ctx, source, refused);
   return 1;
 }
 
-int LoadWordKeys(ExportContext& ctx, const ProfileSource& source) {
-  LoadKeys(ctx, source, WordKeys());
+int LoadWordKeys(ExportContext& ctx, const ProfileSource& source, RefusedReal* refused) {
+  LoadKeys(ctx, source, WordKeys(), refused);
   return 1;
 }
 
@@ -204,8 +237,10 @@ int LoadProfile(ExportContext& ctx, const char* profilePath, const char* section
   }
   const ProfileSource source{profilePath, sectionName,
                              load == ProfileLoad::Loaded ? &index : nullptr};
-  LoadProcessKeys(ctx, source);
-  return CheckFormats(ctx, ProcessKeys()) && CheckFormats(ctx, WordKeys());
+  RefusedReal refused;
+  LoadProcessKeys(ctx, source, &refused);
+  return ReportRefusedReal(ctx, sectionName, refused) && CheckFormats(ctx, ProcessKeys()) &&
+         CheckFormats(ctx, WordKeys());
 }
 
 }  // namespace usipost

@@ -24,7 +24,7 @@ TEST(MachineRecordBytes, CodeThenThreeLittleEndianFloats) {
   const Row rows[] = {
       {{20, {1.5, -2.25, 0.1}}, "14 00 00 C0 3F 00 00 10 C0 CD CC CC 3D"},
       {{250, {0.0, 0.0, 0.0}}, "FA 00 00 00 00 00 00 00 00 00 00 00 00"},
-      {{251, {1.0, -0.0, 1e40}}, "FB 00 00 80 3F 00 00 00 80 00 00 80 7F"},  // beyond float: inf
+      {{251, {1.0, -0.0, 0.0}}, "FB 00 00 80 3F 00 00 00 80 00 00 00 00"},
   };
   for (const Row& row : rows) {
     unsigned char bytes[kMachineRecordSize];
@@ -79,16 +79,58 @@ TEST(WriteMachineRecord, TextFormIsOneBlockWithItsNumber) {
   }
 }
 
-// A value beyond the float range (the empty box of a layer whose extents the host could not
-// give) or not a number prints as letters, which the interpreter would read as codes: in quotes,
-// they reach the block as they are.
-TEST(WriteMachineRecord, TextFormQuotesValuesThatAreNotFiniteFloats) {
-  BlockOutput out;
-  out.ctx->settings.VarAv09 = 1;
-  EXPECT_EQ(WriteMachineRecord(*out.ctx, {1, {1e103, -INFINITY, NAN}}), 1);
-  EXPECT_EQ(WriteMachineRecord(*out.ctx, {20, {1e40, 0.5, 0.0}}), 1);  // infinite as a float
-  EXPECT_EQ(out.Writes(), (Blocks{"1 inf -inf nan\n", "20 inf 0.500000 0.000000\n"}));
-  EXPECT_TRUE(out.host.messages.empty());
+// The check is on the float the record carries: a double above FLT_MAX that still rounds to it
+// is written as FLT_MAX; the first double that rounds to infinity (2^128 - 2^103) is refused.
+const double kFloatMax = std::numeric_limits<float>::max();
+const double kFirstInfinite = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+
+TEST(WriteMachineRecord, ValuesThatNarrowToFiniteFloatsAreWrittenInBothForms) {
+  struct Row {
+    double x;
+    const char* hex;
+  };
+  const Row rows[] = {
+      {kFloatMax, "14 FF FF 7F 7F 00 00 00 00 00 00 00 00"},
+      {std::nextafter(kFloatMax, INFINITY), "14 FF FF 7F 7F 00 00 00 00 00 00 00 00"},
+      {-std::nextafter(kFirstInfinite, 0.0), "14 FF FF 7F FF 00 00 00 00 00 00 00 00"},
+  };
+  for (const Row& row : rows) {
+    for (int text : {0, 1}) {
+      BlockOutput out;
+      out.ctx->settings.VarAv09 = text;
+      EXPECT_EQ(WriteMachineRecord(*out.ctx, {20, {row.x, 0.0, 0.0}}), 1) << row.x;
+      ASSERT_EQ(out.Writes().size(), 1u);
+      if (text == 0) {
+        EXPECT_EQ(Hex(out.Writes()[0]), row.hex);
+      }
+      EXPECT_TRUE(out.host.messages.empty());
+    }
+  }
+}
+
+TEST(WriteMachineRecord, ARecordNotFiniteAsFloatsIsRefusedWhole) {
+  struct Row {
+    MachineRecord rec;
+    const char* message;
+  };
+  const Row rows[] = {
+      {{20, {kFirstInfinite, 0.0, 0.0}},
+       "Toolpath PCR NO DEFINED: X = 3.40282357e+38 out of range in record 20"},
+      {{10, {0.5, -1e300, 0.0}}, "Toolpath PCR NO DEFINED: Y = -1e+300 out of range in record 10"},
+      {{30, {0.5, 0.5, NAN}}, "Toolpath PCR NO DEFINED: Z = nan out of range in record 30"},
+      {{1, {1e103, 1e103, 1e103}}, "Toolpath PCR NO DEFINED: X = 1e+103 out of range in record 1"},
+      {{251, {1.0, INFINITY, 0.0}}, "Toolpath PCR NO DEFINED: Y = inf out of range in record 251"},
+  };
+  for (const Row& row : rows) {
+    for (int text : {0, 1}) {
+      BlockOutput out;
+      out.ctx->settings.VarAv09 = text;
+      EXPECT_EQ(WriteMachineRecord(*out.ctx, row.rec), 0);
+      EXPECT_TRUE(out.Writes().empty());
+      EXPECT_EQ(out.ctx->counters.blocksInFile, 0);
+      EXPECT_EQ(out.host.messages, std::vector<std::string>{row.message});
+    }
+  }
 }
 
 TEST(WriteMachineRecord, AFailedWriteReturnsZeroAndCountsNothing) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -376,19 +377,81 @@ TEST(FormatCheck, UnsafeFormatsStopTheLoad) {
   Loaded("Mszf7=%03d\nXyzszf=\"%.4fmm\",\"\",\"%+.1f\",\nHszf= H%.0f%%\nPszf=%04d\n");
 }
 
-class FormatRefusal : public testing::HostTest {};
-
-TEST_F(FormatRefusal, MessageNamesTheKeyAndQuotesItsValue) {
-  for (const FormatCase& c : kUnsafeFormats) {
+// A fixture whose loads report to the in-memory host.
+class LoadRefusal : public testing::HostTest {
+ protected:
+  // The messages of loading section `lines`, which must be refused.
+  std::vector<std::string> RefusedLoadMessages(const std::string& lines) {
     host.messages.clear();
     auto ctx = DefaultContext();
     ctx->walk.job = memhost::JobHandle();
-    const ProfileFile file = ProfileFile::Section(c.line);
-    ASSERT_EQ(LoadProfile(*ctx, file.c_str(), testing::kTestSection), 0) << c.line;
-    ASSERT_EQ(host.messages.size(), 1u) << c.line;
-    EXPECT_THAT(host.messages[0], ::testing::HasSubstr(c.key));
-    EXPECT_THAT(host.messages[0], ::testing::HasSubstr(std::string("\"") + c.value + "\""));
+    const ProfileFile file = ProfileFile::Section(lines);
+    EXPECT_EQ(LoadProfile(*ctx, file.c_str(), testing::kTestSection), 0) << lines;
+    return host.messages;
   }
+};
+
+TEST_F(LoadRefusal, FormatMessageNamesTheKeyAndQuotesItsValue) {
+  for (const FormatCase& c : kUnsafeFormats) {
+    const std::vector<std::string> messages = RefusedLoadMessages(c.line);
+    ASSERT_EQ(messages.size(), 1u) << c.line;
+    EXPECT_THAT(messages[0], ::testing::HasSubstr(c.key));
+    EXPECT_THAT(messages[0], ::testing::HasSubstr(std::string("\"") + c.value + "\""));
+  }
+}
+
+// ---- Reals each key class refuses ----
+
+struct RealCase {
+  const char* lines;
+  const char* message;  // after "Profile key "
+};
+
+// One row per class, with its boundary: no key takes a value that is not a number; coordinates,
+// scales, offsets and cylinder settings stay within the float (FLT_MAX is 3.4028234663852886e38,
+// the next double 3.402823466385289e38); limits take an infinity only on their open side.
+const RealCase kRefusedReals[] = {
+    {"Fini=nan", "Fini in section [MACHINE]: the value nan cannot be used; it must be finite"},
+    {"CutPress=-inf",
+     "CutPress in section [MACHINE]: the value -inf cannot be used; it must be finite"},
+    {"XyzOff=nan", "XyzOff, item 1, in section [MACHINE]: the value nan cannot be used; it must "
+                   "be finite, at most 3.4028235e38 either way"},
+    {"XyzVTM=1,-1e300,1", "XyzVTM, item 2, in section [MACHINE]: the value -1e+300 cannot be "
+                          "used; it must be finite, at most 3.4028235e38 either way"},
+    {"ZP=3.402823466385289e38", "ZP in section [MACHINE]: the value 3.40282347e+38 cannot be "
+                                "used; it must be finite, at most 3.4028235e38 either way"},
+    // Read, then dropped to 0 as no positive period: refused before that.
+    {"TypeAxe=2\nCylModulo=nan", "CylModulo in section [MACHINE]: the value nan cannot be used; "
+                                 "it must be finite, at most 3.4028235e38 either way"},
+    {"TypeAxe=2\nCylD1=inf", "CylD1 in section [MACHINE]: the value inf cannot be used; it must "
+                             "be finite, at most 3.4028235e38 either way"},
+    {"Fmax=-inf", "Fmax in section [MACHINE]: the value -inf cannot be used; it must be finite, "
+                  "or inf for no upper limit"},
+    {"Fmin=inf", "Fmin in section [MACHINE]: the value inf cannot be used; it must be finite, or "
+                 "-inf for no lower limit"},
+    {"RayMax=nan", "RayMax in section [MACHINE]: the value nan cannot be used; it must be "
+                   "finite, or inf for no upper limit"},
+    {"DimMachine=-10,-10,inf,10,10,10",
+     "DimMachine, item 3, in section [MACHINE]: the value inf cannot be used; it must be finite; "
+     "-inf for no lower, inf for no upper limit"},
+};
+
+TEST_F(LoadRefusal, EachRealKeyClassRefusesNamingKeyAndSection) {
+  for (const RealCase& c : kRefusedReals) {
+    EXPECT_EQ(RefusedLoadMessages(c.lines),
+              std::vector<std::string>{std::string("Profile key ") + c.message});
+  }
+}
+
+TEST(ProfileKeys, RealsWithinTheirClassLoad) {
+  const auto ctx = Loaded(
+      "ZP=3.4028234663852886e38\nXyzOff=-3.4028234663852886e38,0,0\nFmax=inf\nFmin=-inf\n"
+      "RayMax=inf\nDimMachine=-inf,-inf,-inf,inf,inf,inf\nSini=1e999\n");
+  EXPECT_EQ(ctx->settings.ZP, 3.4028234663852886e38);
+  EXPECT_EQ(ctx->settings.XyzOff[0], -3.4028234663852886e38);
+  EXPECT_EQ(ctx->settings.Fmax, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(ctx->settings.DimMachine[0], -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(ctx->settings.Sini, 5000.0);  // beyond a double: the default, as before
 }
 
 // ---- The tables themselves ----

@@ -15,7 +15,7 @@ constexpr char kCheckHelp[] =
     "\n"
     "Reads one section of a machine profile exactly as an export would and reports:\n"
     "  - keys the module does not read, with the nearest known key;\n"
-    "  - formats the module would refuse (key and value);\n"
+    "  - formats the module would refuse (key and value), and the first real it would refuse;\n"
     "  - keys that are ignored because the key that enables them is off;\n"
     "  - block-list lines beyond their list's count;\n"
     "  - the Z level checks, each with its message, and the other settings checks;\n"
@@ -33,6 +33,7 @@ const char* KindLabel(FindingKind kind) {
   switch (kind) {
     case FindingKind::UnknownKey: return "unknown key";
     case FindingKind::BadFormat: return "bad format";
+    case FindingKind::BadValue: return "bad value";
     case FindingKind::IgnoredKey: return "ignored key";
     case FindingKind::ListLine: return "block list";
     case FindingKind::ZLevel: return "Z levels";

@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "blocks/name_text.h"
 #include "cli/commands/command_line.h"
 #include "cli/commands/commands.h"
 #include "cli/jobs/gcode_import.h"
@@ -107,13 +108,20 @@ bool ParseStart(const std::string& text, double start[3]) {
   return true;
 }
 
+// The program's path as a name of the job: bytes a name cannot hold become "_", as the module
+// would print them, so the job file written can be read back.
+std::string AsJobName(std::string text) {
+  for (char& c : text) c = NameByte(c);
+  return text;
+}
+
 }  // namespace
 
 int ImportProgramToJob(ProgramImport& import, std::string* error) {
   JobWriter writer;
   writer.jobPath = import.jobPath;
-  writer.inputFile = import.programPath;
-  writer.outputName = std::filesystem::path(import.programPath).stem().string();
+  writer.inputFile = AsJobName(import.programPath);
+  writer.outputName = AsJobName(std::filesystem::path(import.programPath).stem().string());
   writer.comment = "imported from " +
                    std::filesystem::path(import.programPath).filename().string() +
                    " by usipost import; coordinates in metres";

@@ -1,5 +1,6 @@
 // usipost tools: the tool database from the command line: import a tool file, list the tools,
-// show one, export them all as a tool file that imports again.
+// show one, set a copy's wear or life, export them all as a tool file that imports again.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,15 +19,20 @@ namespace {
 constexpr OptionSpec kToolsOptions[] = {
     {"--db", "TOOLS.db", "the tool database (default $USIPOST_TOOLS, else ./tools.db)"},
     {"--output", "FILE", "export: write the tool file there instead of to stdout"},
+    {"--copy", "N", "set: the copy, 0 to 9 (as tools show numbers them)"},
+    {"--used", "LENGTH", "set: the length the copy has cut (0 after a new copy is fitted)"},
+    {"--life", "LENGTH", "set: the length the copy may cut"},
 };
 
 constexpr CommandSpec kToolsSpec = {
-    "usipost tools import TOOLS.json | list | show NAME | export [--db TOOLS.db] [--output FILE]",
+    "usipost tools import TOOLS.json | list | show NAME | export [--output FILE]\n"
+    "       | set NAME --copy N [--used LENGTH] [--life LENGTH]   [--db TOOLS.db]",
     "Keeps the tool database (docs/tool-database.md), an SQLite file:\n"
     "  import TOOLS.json  adds the tools of a tool file, replacing those of the same name\n"
     "                     (the database is created when missing)\n"
     "  list               one line per tool: kind, diameter, copies with their wear\n"
     "  show NAME          every value of one tool, its copies and its profile steps\n"
+    "  set NAME           the used length or the life of one copy (--used 0 resets its wear)\n"
     "  export             all tools as a tool file (JSON) that imports again",
     kToolsOptions,
     sizeof kToolsOptions / sizeof kToolsOptions[0],
@@ -178,13 +184,52 @@ int Export(const ParsedCommand& cmd) {
   return ok ? 0 : 1;
 }
 
+// A length option: absent gives NaN (not set); 0 with a message when it is not a number >= 0.
+int LengthOption(const ParsedCommand& cmd, const char* name, double* value) {
+  auto given = cmd.values.find(name);
+  *value = std::nan("");
+  if (given == cmd.values.end()) return 1;
+  char* end = nullptr;
+  *value = std::strtod(given->second.c_str(), &end);
+  return end != given->second.c_str() && *end == '\0' && *value >= 0 && std::isfinite(*value);
+}
+
+int Set(const ParsedCommand& cmd) {
+  if (cmd.positional.size() != 2) return UsageError(kToolsSpec, "tools set takes one tool name");
+  const std::string copyText = OptionValue(cmd, "--copy", "");
+  if (copyText.size() != 1 || copyText[0] < '0' || copyText[0] > '9')
+    return UsageError(kToolsSpec, "tools set needs --copy N, N from 0 to 9");
+  const int copy = copyText[0] - '0';
+  double used, life;
+  if (!LengthOption(cmd, "--used", &used) || !LengthOption(cmd, "--life", &life))
+    return UsageError(kToolsSpec, "--used and --life take a length of 0 or more");
+  if (std::isnan(used) && std::isnan(life))
+    return UsageError(kToolsSpec, "tools set needs --used, --life or both");
+  ToolDatabase tdb;
+  if (!Open(tdb, cmd, OpenMode::MustExist)) return 2;
+  std::string error;
+  const std::string& name = cmd.positional[1];
+  int found = SetToolCopy(tdb, name, copy, used, life, &error);
+  if (found < 0) PrintMessage(error);
+  if (found == 0) PrintMessage("no tool " + name + " in " + tdb.path);
+  if (found <= 0) return 1;
+  TOutil t;
+  if (GetTool(tdb, name, &t, &error) < 0) {
+    PrintMessage(error);
+    return 1;
+  }
+  std::printf("tool %s copy %d: %g of %g used\n", DisplayText(name).c_str(), copy,
+              t.copyUsed[copy], t.copyLife[copy]);
+  return 0;
+}
+
 struct ToolsAction {
   const char* name;
   int (*run)(const ParsedCommand& cmd);
 };
 
 constexpr ToolsAction kToolsActions[] = {
-    {"import", Import}, {"list", List}, {"show", Show}, {"export", Export}};
+    {"import", Import}, {"list", List}, {"show", Show}, {"set", Set}, {"export", Export}};
 
 }  // namespace
 
@@ -197,7 +242,7 @@ int RunToolsCommand(int argc, char** argv) {
     return 0;
   }
   if (cmd.positional.empty())
-    return UsageError(kToolsSpec, "say what to do: import, list, show or export");
+    return UsageError(kToolsSpec, "say what to do: import, list, show, set or export");
   for (const ToolsAction& action : kToolsActions) {
     if (cmd.positional[0] == action.name) return action.run(cmd);
   }

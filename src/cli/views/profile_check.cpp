@@ -138,6 +138,22 @@ void CheckFormats(const ExportContext& ctx, const ProfileIndex& index,
   }
 }
 
+// The real the module's loader refused first, as the export would refuse it.
+void CheckRefusedReal(const ProfileIndex& index, const RefusedReal& refused,
+                      std::vector<Finding>& findings) {
+  if (refused.key == nullptr) return;
+  const ProfileEntry* entry = FindProfileEntry(&index, refused.key->name);
+  char value[32];
+  std::snprintf(value, sizeof value, "%.9g", refused.value);
+  std::string text = refused.key->kind == KeyKind::RealList
+                         ? "item " + std::to_string(refused.item + 1) + " "
+                         : std::string();
+  text += std::string(value) + ": a value the module refuses; it must be " +
+          KeyRangeText(refused.key->range);
+  findings.push_back({FindingKind::BadValue, entry ? LineOf(index, entry->key) : 0,
+                      refused.key->name, text});
+}
+
 // Runs the module's derived settings on a copy of the context, on an in-memory host whose
 // messages are the host's catalogue texts.
 std::vector<std::string> DeriveMessages(const ExportContext& loaded, bool skipZLevels,
@@ -284,11 +300,13 @@ bool CheckProfile(const std::string& path, const std::string& section, ProfileRe
   auto ctx = std::make_unique<ExportContext>();
   SetContextDefaults(*ctx);
   const ProfileSource source{path.c_str(), section.c_str(), index.get()};
-  LoadProcessKeys(*ctx, source);
+  RefusedReal refused;
+  LoadProcessKeys(*ctx, source, &refused);
 
   report = ProfileReport{};
   for (const ProfileEntry& entry : index->entries) CheckEntry(*ctx, *index, entry, report.findings);
   CheckFormats(*ctx, *index, report.findings);
+  CheckRefusedReal(*index, refused, report.findings);
   ZLevelChecks(*ctx, report);
   DerivedSettingsChecks(*ctx, report);
   EffectiveSettings(*ctx, *index, report);
