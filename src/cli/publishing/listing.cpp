@@ -1,6 +1,8 @@
 // Writing and reading the write listing that the export command keeps beside each output file.
 #include "cli/publishing/listing.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -80,6 +82,18 @@ bool ReadLine(ListingReader& reader, std::string& line) {
   if (line.back() == '\n') line.pop_back();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
+}
+
+// A whole number of the listing, at least 0.
+bool WholeNumber(std::string_view word, long long& value) {
+  const auto [end, status] = std::from_chars(word.data(), word.data() + word.size(), value);
+  return status == std::errc() && end == word.data() + word.size() && value >= 0;
+}
+
+// A finite real number of the listing.
+bool RealNumber(std::string_view word, double& value) {
+  const auto [end, status] = std::from_chars(word.data(), word.data() + word.size(), value);
+  return status == std::errc() && end == word.data() + word.size() && std::isfinite(value);
 }
 
 }  // namespace
@@ -202,41 +216,47 @@ int NextListingEntry(ListingReader& reader, ListingEntry& entry, std::string& er
   std::string line;
   while (ReadLine(reader, line)) {
     if (line.empty() || line[0] == '#') continue;
-    const std::string where = "line " + std::to_string(reader.lineNumber) + ": ";
-    entry = ListingEntry{};
-    char kind[16] = "";
-    int used = 0;
-    if (std::sscanf(line.c_str(), "%lld %lld %15s%n", &entry.offset, &entry.length, kind, &used) < 3 ||
-        entry.offset < 0 || entry.length <= 0) {
-      error = where + "expected \"OFFSET LENGTH KIND\"";
+    auto fail = [&](const std::string& what) {
+      error = "line " + std::to_string(reader.lineNumber) + ": " + what;
       return -1;
+    };
+    std::string_view rest = line;
+    std::vector<std::string_view> words;
+    while (!rest.empty()) {
+      const std::size_t start = rest.find_first_not_of(' ');
+      if (start == std::string_view::npos) break;
+      rest.remove_prefix(start);
+      const std::size_t end = std::min(rest.find(' '), rest.size());
+      words.push_back(rest.substr(0, end));
+      rest.remove_prefix(end);
     }
-    if (std::strcmp(kind, "text") == 0) {
+    entry = ListingEntry{};
+    if (words.size() < 3 || !WholeNumber(words[0], entry.offset) ||
+        !WholeNumber(words[1], entry.length) || entry.length <= 0) {
+      return fail("expected \"OFFSET LENGTH KIND\"");
+    }
+    if (words[2] == "text") {
       entry.kind = WriteKind::Text;
-    } else if (std::strcmp(kind, "record") == 0) {
+    } else if (words[2] == "record") {
       entry.kind = WriteKind::Record;
     } else {
-      error = where + "unknown kind \"" + kind + "\" (text or record)";
-      return -1;
+      return fail("unknown kind \"" + std::string(words[2]) + "\" (text or record)");
     }
     // The notes of version 2; a version 1 reader ignores them, and so do we in a version 1 file.
-    const char* p = line.c_str() + used;
-    while (reader.notes && *p != '\0') {
-      int n = 0;
-      if (std::sscanf(p, " pass%n", &n) == 0 && n > 0 && (p[n] == ' ' || p[n] == '\0')) {
+    for (std::size_t i = 3; reader.notes && i < words.size(); ++i) {
+      if (words[i] == "pass") {
         entry.passStart = true;
-      } else if (char sense[4] = "";
-                 std::sscanf(p, " centre %lf %lf %3s%n", &entry.centre[0], &entry.centre[1], sense,
-                             &n) == 3 &&
-                 n > 0 && std::isfinite(entry.centre[0]) && std::isfinite(entry.centre[1]) &&
-                 (std::strcmp(sense, "cw") == 0 || std::strcmp(sense, "ccw") == 0)) {
+      } else if (words[i] == "centre" && i + 3 < words.size() &&
+                 RealNumber(words[i + 1], entry.centre[0]) &&
+                 RealNumber(words[i + 2], entry.centre[1]) &&
+                 (words[i + 3] == "cw" || words[i + 3] == "ccw")) {
         entry.hasCentre = true;
-        entry.clockwise = sense[1] == 'w';
+        entry.clockwise = words[i + 3] == "cw";
+        i += 3;
       } else {
-        error = where + "unknown note \"" + std::string(p) + "\" (pass, centre X Y cw|ccw)";
-        return -1;
+        const std::size_t at = static_cast<std::size_t>(words[i].data() - line.data());
+        return fail("unknown note \"" + line.substr(at) + "\" (pass, centre X Y cw|ccw)");
       }
-      p += n;
     }
     return 1;
   }

@@ -128,7 +128,7 @@ TEST_F(DecodeTest, ListingNotesAreShownAndAnUnknownNoteRefusesTheListing) {
   EXPECT_NE(json.out.find("\"centre\": [0.5, -2], \"clockwise\": true"), std::string::npos);
   WriteFileBytes(listing, "usipost-listing 2\n0 13 record pass\n13 13 record centre 0.5\n");
   const CommandResult bad = RunUsipost({"decode", program, "--listing", listing}, dir);
-  EXPECT_NE(bad.out.find("does not fit (line 3: unknown note \" centre 0.5\""), std::string::npos)
+  EXPECT_NE(bad.out.find("does not fit (line 3: unknown note \"centre 0.5\""), std::string::npos)
       << bad.out;
 }
 
