@@ -431,6 +431,8 @@ int TenoRewindPcr(Pcr* pcr) {
     }
   }
   t->next = 0;
+  const HostListener* listener = host.listener;
+  if (listener != nullptr && listener->rewound != nullptr) listener->rewound(listener->context);
   return 1;
 }
 
@@ -458,6 +460,10 @@ int TenoGetNextData(Pcr* pcr, PathRecord* record) {
     ++t->next;
   }
   if (++runtime.host->counts.recordsRead % kProgressRecords == 0) Progress(*t);
+  const HostListener* listener = runtime.host->listener;
+  if (listener != nullptr && listener->recordServed != nullptr) {
+    listener->recordServed(listener->context, record);
+  }
   return 1;
 }
 

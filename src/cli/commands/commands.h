@@ -8,6 +8,7 @@ int RunExportCommand(int argc, char** argv);
 int RunToolsCommand(int argc, char** argv);
 int RunDecodeCommand(int argc, char** argv);
 int RunPlotCommand(int argc, char** argv);
+int RunViewCommand(int argc, char** argv);
 int RunCheckCommand(int argc, char** argv);
 int RunKeysCommand(int argc, char** argv);
 int RunCodesCommand(int argc, char** argv);

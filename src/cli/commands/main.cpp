@@ -19,6 +19,7 @@ constexpr Subcommand kSubcommands[] = {
     {"tools", usipost::cli::RunToolsCommand, "manage the tool database"},
     {"decode", usipost::cli::RunDecodeCommand, "show a machine program as a table"},
     {"plot", usipost::cli::RunPlotCommand, "draw a machine program"},
+    {"view", usipost::cli::RunViewCommand, "a machine program in 3D, as one HTML file"},
     {"check", usipost::cli::RunCheckCommand, "check a machine profile section"},
     {"keys", usipost::cli::RunKeysCommand, "list every profile key"},
     {"codes", usipost::cli::RunCodesCommand, "list every template code"},

@@ -8,6 +8,7 @@
 #include "cli/views/plot_drawing.h"
 #include "cli/views/program_plot.h"
 #include "cli/views/program_source.h"
+#include "cli/views/scan_progress.h"
 #include "cli/reporting/text_escape.h"
 
 namespace usipost::cli {
@@ -18,11 +19,14 @@ constexpr char kPlotHelp[] =
     "                    [--size WIDTHxHEIGHT] [program options]\n"
     "\n"
     "Draws a machine program in machine units: the top view (X, Y) above the side view (X, Z),\n"
-    "at one scale. Rapid traverses are dashed, feed moves solid; arc records carry only their\n"
-    "end point, so an arc is drawn as its chord with its end marked. Each toolpath (a new one\n"
-    "begins at every header start record 0) or each depth pass gets its own colour. The legend\n"
-    "gives the toolpaths with their tools, the move counts and the extents; a scale bar shows\n"
-    "the machine units.\n"
+    "at one scale. Rapid traverses are dashed, feed moves solid. Arc records carry only their\n"
+    "end point: an arc is drawn round about the centre that the write listing notes for it\n"
+    "(usipost export --listing), else as its dotted chord, 'centre unknown' in the legend.\n"
+    "Each toolpath (a new one begins at every toolpath header) or each depth pass gets its own\n"
+    "colour; passes come from the listing, else they are guessed. The legend gives the\n"
+    "toolpaths with their tools, the move counts and the extents; a scale bar shows the\n"
+    "machine units. Programs of any size are read twice in flat memory; the drawing is\n"
+    "simplified at the picture's resolution.\n"
     "\n"
     "  -o, --output FILE      the picture; its extension chooses SVG, PNG or PDF\n"
     "  --colour-by WHAT       toolpath (default) or pass\n"
@@ -83,21 +87,32 @@ int RunPlotCommand(int argc, char** argv) {
     return UsageError("plot", problem);
   }
   const std::string path = args.positional[0];
-  Program program;
+  // Two readings: the first finds the extents and the legend, the second draws.
+  ProgramGeometry geometry;
+  ProgramSplit split;
   std::string error;
-  if (!source.Load(path, program, error)) {
+  ScanProgress progress = StartScanProgress("plot");
+  progress.stage = "reading";
+  if (!ScanMoves(source, path, geometry, split, nullptr, &progress, error)) {
+    EndScanProgress(progress);
     std::fprintf(stderr, "usipost plot: %s\n", error.c_str());
     return 2;
   }
-  if (!program.note.empty()) std::fprintf(stderr, "usipost plot: %s\n", program.note.c_str());
-  const ProgramGeometry geometry = ProgramMoves(program);
+  if (!split.note.empty()) std::fprintf(stderr, "usipost plot: %s\n", split.note.c_str());
   options.title = path;
-  if (!DrawProgram(geometry, options, output, error)) {
+  progress.stage = "drawing";
+  const MoveSource moves = [&](const std::function<void(const PlotMove&)>& draw, std::string& e) {
+    ProgramGeometry again;
+    ProgramSplit splitAgain;
+    return ScanMoves(source, path, again, splitAgain, draw, &progress, e);
+  };
+  const bool drawn = DrawProgram(geometry, options, moves, output, error);
+  EndScanProgress(progress);
+  if (!drawn) {
     std::fprintf(stderr, "usipost plot: %s\n", error.c_str());
     return 1;
   }
-  int passes = 0;
-  for (const PlotToolpath& t : geometry.toolpaths) passes += t.passes;
+  const int passes = geometry.Passes();
   const long long toolpaths = static_cast<long long>(geometry.toolpaths.size());
   std::printf("%s: %s, %s, %s, %s, %s", output.c_str(),
               Plural(toolpaths, "toolpath", "toolpaths").c_str(),
@@ -105,6 +120,9 @@ int RunPlotCommand(int argc, char** argv) {
               Plural(geometry.rapids, "rapid", "rapids").c_str(),
               Plural(geometry.feeds, "feed move", "feed moves").c_str(),
               Plural(geometry.arcs, "arc", "arcs").c_str());
+  if (geometry.arcsWithoutCentre > 0) {
+    std::printf(" (%lld drawn as chords, centre unknown)", geometry.arcsWithoutCentre);
+  }
   if (!geometry.empty) {
     std::printf("; extents X %s..%s Y %s..%s Z %s..%s", DoubleText(geometry.min.x).c_str(),
                 DoubleText(geometry.max.x).c_str(), DoubleText(geometry.min.y).c_str(),
@@ -112,9 +130,9 @@ int RunPlotCommand(int argc, char** argv) {
                 DoubleText(geometry.max.z).c_str());
   }
   std::printf("\n");
-  if (program.Guesses() > 0) {
-    std::fprintf(stderr, "usipost plot: the program was split by structure with %d guesses "
-                         "(see usipost decode)\n", program.Guesses());
+  if (split.guesses > 0) {
+    std::fprintf(stderr, "usipost plot: the program was split by structure with %lld guesses "
+                         "(see usipost decode)\n", split.guesses);
   }
   return 0;
 }
