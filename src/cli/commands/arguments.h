@@ -50,10 +50,9 @@ struct Arguments {
   bool More() const { return next < argc; }
 };
 
-// Prints "usipost: <text>" and the hint to --help on stderr; returns the exit status 2.
+// Prints "usipost: error: <text>" and the hint to --help on stderr; returns the exit status 2.
 inline int UsageError(const char* command, const std::string& text) {
-  std::fprintf(stderr, "usipost %s: %s\n(see 'usipost %s --help')\n", command, text.c_str(),
-               command);
+  std::fprintf(stderr, "usipost: error: %s\nhint: see 'usipost %s --help'\n", text.c_str(), command);
   return 2;
 }
 

@@ -3,16 +3,26 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/commands/arguments.h"
+#include "cli/commands/command_line.h"
 #include "cli/commands/commands.h"
+#include "cli/reporting/host_messages.h"
 #include "cli/views/profile_check.h"
 
 namespace usipost::cli {
 namespace {
 
-constexpr char kCheckHelp[] =
-    "usage: usipost check --profile MACHINE.ini --section NAME [--problems-only]\n"
-    "\n"
+constexpr OptionSpec kCheckOptions[] = {
+    {"--profile", nullptr, "MACHINE.ini", "the machine profile (required)"},
+    {"--section", nullptr, "NAME", "the profile section of the machine (required)"},
+    {"--problems-only", nullptr, nullptr, "leave out the list of effective settings"},
+};
+
+}  // namespace
+
+extern const CommandSpec kCheckCommand = {
+    "check",
+    "check a machine profile section",
+    "usipost check --profile MACHINE.ini --section NAME [--problems-only]",
     "Reads one section of a machine profile exactly as an export would and reports:\n"
     "  - keys the module does not read, with the nearest known key;\n"
     "  - formats the module would refuse (key and value);\n"
@@ -20,14 +30,14 @@ constexpr char kCheckHelp[] =
     "  - block-list lines beyond their list's count;\n"
     "  - the Z level checks, each with its message, and the other settings checks;\n"
     "then every effective setting, marked as set in the profile or default.\n"
-    "\n"
     "Exit status: 0 when nothing was found, 1 when there are problems, 2 on bad arguments or\n"
-    "an unreadable file or section.\n"
-    "\n"
-    "  --problems-only   leave out the list of effective settings\n"
-    "\n"
-    "example:\n"
-    "  usipost check --profile examples/machine.ini --section MILL3\n";
+    "an unreadable file or section.",
+    kCheckOptions,
+    nullptr,
+    "usipost check --profile examples/machine.ini --section MILL3",
+};
+
+namespace {
 
 const char* KindLabel(FindingKind kind) {
   switch (kind) {
@@ -75,30 +85,19 @@ void PrintReport(const std::string& path, const std::string& section,
 }  // namespace
 
 int RunCheckCommand(int argc, char** argv) {
-  Arguments args{argc, argv};
-  std::string profile, section;
-  bool problemsOnly = false;
-  while (args.More()) {
-    if (args.Flag("--help") || args.Flag("-h")) {
-      std::fputs(kCheckHelp, stdout);
-      return 0;
-    }
-    if (args.Value("--profile", profile) || args.Value("--section", section)) {
-    } else if (args.Flag("--problems-only")) {
-      problemsOnly = true;
-    } else {
-      args.Other();
-    }
-  }
-  if (!args.error.empty()) return UsageError("check", args.error);
-  if (!args.positional.empty()) return UsageError("check", "unexpected " + args.positional[0]);
+  ParsedCommand cmd;
+  if (int status = ReadCommandLine(argc, argv, kCheckCommand, &cmd); status >= 0) return status;
+  const std::string profile = OptionValue(cmd, "--profile", "");
+  const std::string section = OptionValue(cmd, "--section", "");
+  const bool problemsOnly = cmd.switches.count("--problems-only") > 0;
+  if (!cmd.positional.empty()) return UsageError(kCheckCommand, "unexpected " + cmd.positional[0]);
   if (profile.empty() || section.empty()) {
-    return UsageError("check", "give --profile MACHINE.ini and --section NAME");
+    return UsageError(kCheckCommand, "give --profile MACHINE.ini and --section NAME");
   }
   ProfileReport report;
   std::string error;
   if (!CheckProfile(profile, section, report, error)) {
-    std::fprintf(stderr, "usipost check: %s\n", error.c_str());
+    PrintError(error);
     return 2;
   }
   PrintReport(profile, section, report, problemsOnly);

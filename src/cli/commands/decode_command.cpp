@@ -4,35 +4,45 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands/arguments.h"
+#include "cli/commands/command_line.h"
 #include "cli/commands/commands.h"
 #include "cli/views/program_reader.h"
 #include "cli/views/program_source.h"
 #include "cli/views/record_codes.h"
+#include "cli/reporting/host_messages.h"
 #include "cli/reporting/text_escape.h"
 #include "cli/tooldb/tool_file.h"  // JsonString: the command's own UTF-8 texts
 
 namespace usipost::cli {
 namespace {
 
-constexpr char kDecodeHelp[] =
-    "usage: usipost decode FILE [--csv | --json] [--listing FILE.idx | --no-listing]\n"
-    "                      [--block-end TEXT | --profile MACHINE.ini --section NAME]\n"
-    "\n"
+constexpr OptionSpec kDecodeOwnOptions[] = {
+    {"--csv", nullptr, nullptr, "write CSV instead of the table"},
+    {"--json", nullptr, nullptr, "write JSON instead of the table"},
+};
+
+constexpr auto kDecodeOptions = JoinOptions(kDecodeOwnOptions, kProgramSourceOptions);
+
+}  // namespace
+
+extern const CommandSpec kDecodeCommand = {
+    "decode",
+    "show a machine program as a table",
+    "usipost decode FILE|- [--csv | --json] [--listing FILE.idx | --no-listing]\n"
+    "                      [--block-end TEXT | --profile MACHINE.ini --section NAME]",
     "Shows a machine program as a table: each text block as its text, each 13-byte record with\n"
     "its code, what the code means and its three values; records written in text form\n"
-    "(\"20 1.500000 -2.250000 0.100000\") are recognised too.\n"
+    "(\"20 1.500000 -2.250000 0.100000\") are recognised too. FILE - reads standard input.\n"
     "\n"
     "The program is split exactly by the write listing FILE.idx that 'usipost export --listing'\n"
     "writes beside each output (used when present). Without one, records and text blocks are\n"
-    "told apart by their structure, and every place where that had to guess is marked '?'.\n"
-    "\n"
-    "  --csv, --json          write CSV or JSON instead of the table\n";
+    "told apart by their structure, and every place where that had to guess is marked '?'.",
+    kDecodeOptions,
+    nullptr,
+    "usipost decode out/PLATE-A12-1.nc --csv > PLATE-A12-1.csv",
+};
 
-constexpr char kDecodeExample[] =
-    "\n"
-    "example:\n"
-    "  usipost decode out/JOB1.nc --csv > JOB1.csv\n";
+namespace {
 
 enum class Output { Table, Csv, Json };
 
@@ -131,36 +141,29 @@ void PrintJson(const std::string& path, const Program& program) {
 }  // namespace
 
 int RunDecodeCommand(int argc, char** argv) {
-  Arguments args{argc, argv};
-  Output output = Output::Table;
+  ParsedCommand cmd;
+  if (int status = ReadCommandLine(argc, argv, kDecodeCommand, &cmd); status >= 0) return status;
+  if (const std::string both = ConflictOf(cmd, "--csv", "--json"); !both.empty()) {
+    return UsageError(kDecodeCommand, both);
+  }
+  const Output output = cmd.switches.count("--csv")    ? Output::Csv
+                        : cmd.switches.count("--json") ? Output::Json
+                                                       : Output::Table;
   ProgramSource source;
-  while (args.More()) {
-    if (args.Flag("--help") || args.Flag("-h")) {
-      std::printf("%s%s%s", kDecodeHelp, kProgramSourceHelp, kDecodeExample);
-      return 0;
-    }
-    if (args.Flag("--csv")) {
-      output = Output::Csv;
-    } else if (args.Flag("--json")) {
-      output = Output::Json;
-    } else if (!source.Option(args)) {
-      args.Other();
-    }
-  }
-  if (!args.error.empty()) return UsageError("decode", args.error);
-  if (args.positional.size() != 1) return UsageError("decode", "give one program FILE");
+  source.Read(cmd);
+  if (cmd.positional.size() != 1) return UsageError(kDecodeCommand, "give one program FILE");
   if (const std::string problem = source.Problem(); !problem.empty()) {
-    return UsageError("decode", problem);
+    return UsageError(kDecodeCommand, problem);
   }
-  const std::string path = args.positional[0];
+  const std::string path = cmd.positional[0];
   Program program;
   std::string error;
   if (!source.Load(path, program, error)) {
-    std::fprintf(stderr, "usipost decode: %s\n", error.c_str());
+    PrintError(error);
     return 2;
   }
   if (!program.note.empty() && output != Output::Table) {
-    std::fprintf(stderr, "usipost decode: %s\n", program.note.c_str());
+    PrintWarning(program.note);
   }
   switch (output) {
     case Output::Table: PrintTable(path, program); break;

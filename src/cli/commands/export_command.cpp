@@ -31,21 +31,25 @@ namespace usipost::cli {
 namespace {
 
 constexpr OptionSpec kExportOptions[] = {
-    {"--profile", "MACHINE.ini", "the machine profile (required)"},
-    {"--section", "NAME", "the profile section of the machine (required)"},
-    {"--tools", "TOOLS.db", "the tool database (default $USIPOST_TOOLS, else ./tools.db)"},
-    {"--out", "DIR", "where the output files go (default: the current folder)"},
-    {"--name", "PATTERN", "output file names from {job}, {n}, {ext} (default {job}-{n}.{ext})"},
-    {"--ext", "EXT", "the extension {ext} (default nc)"},
-    {"--module", "PATH", "the module to load (default: lib/libusipost.so beside bin/)"},
-    {"--wait", "SECONDS", "how long to wait for a locked tool database (default 10)"},
-    {"--listing", nullptr, "keep an exact index of the writes, FILE.idx, beside each file"},
-    {"--force", nullptr, "replace output files that already exist"},
-    {"--quiet", nullptr, "no progress line and no summary"},
-    {"--date", "'YYYY-MM-DD HH:MM:SS'", "the local date and time the programs print"},
+    {"--profile", nullptr, "MACHINE.ini", "the machine profile (required)"},
+    {"--section", nullptr, "NAME", "the profile section of the machine (required)"},
+    {"--tools", nullptr, "TOOLS.db", "the tool database (default $USIPOST_TOOLS, else ./tools.db)"},
+    {"--out", nullptr, "DIR", "where the output files go (default: the current folder)"},
+    {"--name", nullptr, "PATTERN", "output file names from {job}, {n}, {ext} (default {job}-{n}.{ext})"},
+    {"--ext", nullptr, "EXT", "the extension {ext} (default nc)"},
+    {"--module", nullptr, "PATH", "the module to load (default: lib/libusipost.so beside bin/)"},
+    {"--wait", nullptr, "SECONDS", "how long to wait for a locked tool database (default 10)"},
+    {"--listing", nullptr, nullptr, "keep an exact index of the writes, FILE.idx, beside each file"},
+    {"--force", nullptr, nullptr, "replace output files that already exist"},
+    {"--quiet", nullptr, nullptr, "no progress line and no summary"},
+    {"--date", nullptr, "'YYYY-MM-DD HH:MM:SS'", "the local date and time the programs print"},
 };
 
-constexpr CommandSpec kExportSpec = {
+}  // namespace
+
+extern const CommandSpec kExportCommand = {
+    "export",
+    "export a job with the module",
     "usipost export JOB.json|PROGRAM.nc --profile MACHINE.ini --section NAME [--tools TOOLS.db]\n"
     "       [--out DIR] [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--listing]\n"
     "       [--force] [--quiet] [--date 'YYYY-MM-DD HH:MM:SS']",
@@ -57,10 +61,12 @@ constexpr CommandSpec kExportSpec = {
     "the whole export succeeded; tool wear is booked in the tool database.\n"
     "Exit status: 0 exported, 1 the export failed, 2 bad arguments or input.",
     kExportOptions,
-    sizeof kExportOptions / sizeof kExportOptions[0],
+    nullptr,
     "usipost export examples/job.json --profile examples/machine.ini --section MILL3 "
     "--tools out/tools.db --out out --listing",
 };
+
+namespace {
 
 // Everything one export holds; the reference host's backends point into it.
 struct ExportRun {
@@ -118,13 +124,13 @@ std::string SectionsOf(const std::string& path) {
 
 int CheckProfile(const std::string& path, const std::string& section) {
   if (!Readable(path)) {
-    PrintMessage("cannot read the profile " + path + ": " + std::strerror(errno));
+    PrintError("cannot read the profile " + path + ": " + std::strerror(errno));
     return 0;
   }
   ProfileIndex index;
   if (LoadProfileIndex(index, path.c_str(), section.c_str()) != ProfileLoad::Loaded) {
     std::string sections = SectionsOf(path);
-    PrintMessage("the profile " + path + " has no section [" + section + "]" +
+    PrintError("the profile " + path + " has no section [" + section + "]" +
                  (sections.empty() ? "" : " (it has: " + sections + ")"));
     return 0;
   }
@@ -165,14 +171,14 @@ void PrintSummary(const ExportRun& run, const std::vector<std::string>& publishe
 // this export booked is taken back, since its programs will not run.
 void ReportFailure(ExportRun& run) {
   std::vector<std::string> kept = KeepPartialOutputs(run.publisher);
-  PrintMessage("the export failed; nothing was published");
+  PrintError("the export failed; nothing was published");
   for (const std::string& path : kept) PrintMessage("partial output kept in " + path);
   if (run.hasTools && BookedWear(run.tools)) {
     std::string error;
     if (TakeBackWear(run.tools, &error)) {
       PrintMessage("the tool wear this export booked was taken back");
     } else {
-      PrintMessage(error);
+      PrintError(error);
     }
   }
 }
@@ -193,19 +199,19 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
   memhost::CheckNothingLeftOpen();
   memhost::UninstallHost();
   for (const std::string& v : run.host.violations)
-    PrintMessage("the module broke the host's rules: " + v);
+    PrintError("the module broke the host's rules: " + v);
 
   bool ok = status != 0 && run.publisher.failures == 0 && run.inputFailures == 0 &&
             run.tools.failures == 0 && run.host.violations.empty();
   if (status != 0 && !ok)
-    PrintMessage("the module reported success, but the host met the failures above");
+    PrintError("the module reported success, but the host met the failures above");
   if (!ok) {
     ReportFailure(run);
     return 1;
   }
   std::vector<std::string> published;
   if (!PublishOutputs(run.publisher, &published)) {
-    PrintMessage("only " + std::to_string(published.size()) +
+    PrintError("only " + std::to_string(published.size()) +
                  " of the output files were published");
     return 1;
   }
@@ -220,20 +226,20 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
 int RunExportCommand(int argc, char** argv) {
   ParsedCommand cmd;
   std::string error;
-  if (!ParseCommandLine(argc, argv, kExportSpec, &cmd, &error))
-    return UsageError(kExportSpec, error);
+  if (!ParseCommandLine(argc, argv, kExportCommand, &cmd, &error))
+    return UsageError(kExportCommand, error);
   if (cmd.help) {
-    PrintCommandHelp(kExportSpec, stdout);
+    PrintCommandHelp(kExportCommand, stdout);
     return 0;
   }
-  if (cmd.positional.size() != 1) return UsageError(kExportSpec, "give exactly one job file");
+  if (cmd.positional.size() != 1) return UsageError(kExportCommand, "give exactly one job file");
   std::string profile = OptionValue(cmd, "--profile", "");
   std::string section = OptionValue(cmd, "--section", "");
-  if (profile.empty()) return UsageError(kExportSpec, "--profile MACHINE.ini is required");
-  if (section.empty()) return UsageError(kExportSpec, "--section NAME is required");
+  if (profile.empty()) return UsageError(kExportCommand, "--profile MACHINE.ini is required");
+  if (section.empty()) return UsageError(kExportCommand, "--section NAME is required");
   int waitMs = 10000;
   if (!ParseSeconds(OptionValue(cmd, "--wait", "10"), &waitMs)) {
-    return UsageError(kExportSpec, "--wait takes a number of seconds");
+    return UsageError(kExportCommand, "--wait takes a number of seconds");
   }
 
   auto run = std::make_unique<ExportRun>();
@@ -243,13 +249,13 @@ int RunExportCommand(int argc, char** argv) {
   out.extension = SafeNamePart(OptionValue(cmd, "--ext", out.extension));
   out.force = cmd.switches.count("--force") > 0;
   if (std::string bad = CheckNamePattern(out.pattern); !bad.empty())
-    return UsageError(kExportSpec, bad);
+    return UsageError(kExportCommand, bad);
   bool quiet = cmd.switches.count("--quiet") > 0;
 
   if (cmd.values.count("--date")) {
     std::time_t date;
     if (!ParseLocalDateTime(cmd.values["--date"].c_str(), &date)) {
-      return UsageError(kExportSpec, "--date takes a local date and time 'YYYY-MM-DD HH:MM:SS'");
+      return UsageError(kExportCommand, "--date takes a local date and time 'YYYY-MM-DD HH:MM:SS'");
     }
     setenv(kSourceDateEpochVariable, std::to_string(date).c_str(), 1);  // read by the module
   }
@@ -259,7 +265,7 @@ int RunExportCommand(int argc, char** argv) {
   if (out.listing) out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
   TemporaryJob imported;  // a program given in place of a job, imported for this export
   if (int status = ReadJobOrProgram(cmd.positional[0], &run->host.job, &imported, &error)) {
-    PrintMessage(error);
+    PrintError(error);
     PrintMessage("nothing was written");
     return status;
   }
@@ -271,23 +277,24 @@ int RunExportCommand(int argc, char** argv) {
   struct stat st;
   if (toolsGiven != cmd.values.end() || ::stat(toolsPath.c_str(), &st) == 0) {
     if (!OpenToolDatabase(run->tools, toolsPath, OpenMode::MustExist, waitMs, &error)) {
-      PrintMessage(error);
+      PrintError(error);
       return 2;
     }
     run->hasTools = true;
   } else {
-    PrintMessage("no tool database (" + toolsPath + " does not exist; give one with --tools)");
+    PrintWarning("no tool database: " + toolsPath + " does not exist");
+    PrintHint("give one with --tools TOOLS.db");
   }
 
   LoadedModule module;
   if (!LoadModule(OptionValue(cmd, "--module", DefaultModulePath()), &module, &error)) {
-    PrintMessage(error);
+    PrintError(error);
     return 2;
   }
   std::error_code ec;
   std::filesystem::create_directories(out.dir, ec);
   if (ec || !std::filesystem::is_directory(out.dir)) {
-    PrintMessage("cannot make the output folder " + out.dir + (ec ? ": " + ec.message() : ""));
+    PrintError("cannot make the output folder " + out.dir + (ec ? ": " + ec.message() : ""));
     UnloadModule(module);
     return 2;
   }

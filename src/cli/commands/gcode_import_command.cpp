@@ -24,15 +24,19 @@ namespace usipost::cli {
 namespace {
 
 constexpr OptionSpec kImportOptions[] = {
-    {"-o", "JOB.json", "the job file to write (default: the program's name with .json)"},
-    {"--layer-per-tool", nullptr, "put each toolpath in a layer of its own"},
-    {"--tolerance", "MM", "largest gap between an arc and the lines that replace it (0.01)"},
-    {"--records-threshold", "N",
+    {"-o", nullptr, "JOB.json", "the job file to write (default: the program's name with .json)"},
+    {"--layer-per-tool", nullptr, nullptr, "put each toolpath in a layer of its own"},
+    {"--tolerance", nullptr, "MM", "largest gap between an arc and the lines that replace it (0.01)"},
+    {"--records-threshold", nullptr, "N",
      "toolpaths of more records go to record files beside the job (1000)"},
-    {"--quiet", nullptr, "no summary"},
+    {"--quiet", nullptr, nullptr, "no summary"},
 };
 
-constexpr CommandSpec kImportSpec = {
+}  // namespace
+
+extern const CommandSpec kImportCommand = {
+    "import",
+    "import a G-code program as a job",
     "usipost import PROGRAM.nc [-o JOB.json] [--layer-per-tool] [--tolerance MM]\n"
     "       [--records-threshold N] [--quiet]",
     "Imports a G-code program (RS-274) as a job for usipost export (docs/gcode-import.md).\n"
@@ -42,9 +46,11 @@ constexpr CommandSpec kImportSpec = {
     "their line and column. Exit status: 0 imported, 1 the job could not be written, 2 bad\n"
     "arguments or a program that cannot be imported.",
     kImportOptions,
-    sizeof kImportOptions / sizeof kImportOptions[0],
-    "usipost import part.nc -o part.json --layer-per-tool",
+    nullptr,
+    "usipost import examples/part.nc -o part.json --layer-per-tool",
 };
+
+namespace {
 
 constexpr double kMinToleranceMm = 1e-4;
 constexpr double kMaxToleranceMm = 10;
@@ -168,13 +174,13 @@ int ReadJobOrProgram(const std::string& path, memhost::MemJob* job, TemporaryJob
 int RunImportCommand(int argc, char** argv) {
   ParsedCommand cmd;
   std::string error;
-  if (!ParseCommandLine(argc, argv, kImportSpec, &cmd, &error))
-    return UsageError(kImportSpec, error);
+  if (!ParseCommandLine(argc, argv, kImportCommand, &cmd, &error))
+    return UsageError(kImportCommand, error);
   if (cmd.help) {
-    PrintCommandHelp(kImportSpec, stdout);
+    PrintCommandHelp(kImportCommand, stdout);
     return 0;
   }
-  if (cmd.positional.size() != 1) return UsageError(kImportSpec, "give exactly one program");
+  if (cmd.positional.size() != 1) return UsageError(kImportCommand, "give exactly one program");
   ProgramImport import;
   import.programPath = cmd.positional[0];
   import.jobPath = OptionValue(cmd, "-o", DefaultJobPath(import.programPath));
@@ -182,21 +188,21 @@ int RunImportCommand(int argc, char** argv) {
   if (cmd.values.count("--tolerance") &&
       !ParseNumberOption(cmd.values["--tolerance"], kMinToleranceMm, kMaxToleranceMm,
                          &import.options.toleranceMm)) {
-    return UsageError(kImportSpec, "--tolerance takes millimetres from 0.0001 to 10");
+    return UsageError(kImportCommand, "--tolerance takes millimetres from 0.0001 to 10");
   }
   double threshold = static_cast<double>(kDefaultRecordsThreshold);
   if (cmd.values.count("--records-threshold") &&
       (!ParseNumberOption(cmd.values["--records-threshold"], 0, 1e9, &threshold) ||
        threshold != static_cast<double>(static_cast<long long>(threshold)))) {
-    return UsageError(kImportSpec, "--records-threshold takes a whole number of records");
+    return UsageError(kImportCommand, "--records-threshold takes a whole number of records");
   }
   import.recordsThreshold = static_cast<long long>(threshold);
   if (std::filesystem::path(import.jobPath) == std::filesystem::path(import.programPath)) {
-    return UsageError(kImportSpec, "the job file would replace the program");
+    return UsageError(kImportCommand, "the job file would replace the program");
   }
   const int status = ImportProgramToJob(import, &error);
   if (status != 0) {
-    PrintMessage(error);
+    PrintError(error);
     PrintMessage("no job was written");
     return status;
   }

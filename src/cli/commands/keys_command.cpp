@@ -6,25 +6,33 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands/arguments.h"
+#include "cli/commands/command_line.h"
 #include "cli/commands/commands.h"
 #include "cli/views/key_catalogue.h"
 
 namespace usipost::cli {
 namespace {
 
-constexpr char kKeysHelp[] =
-    "usage: usipost keys [--markdown]\n"
-    "\n"
+constexpr OptionSpec kKeysOptions[] = {
+    {"--markdown", nullptr, nullptr, "write the list as Markdown (this is docs/profile.md)"},
+};
+
+}  // namespace
+
+extern const CommandSpec kKeysCommand = {
+    "keys",
+    "list every profile key",
+    "usipost keys [--markdown]",
     "Lists every key of a machine profile section that the module reads: its kind, the\n"
     "characters it keeps, its default, the key that must enable it, and what it means. Numbered\n"
     "keys (M functions, tool step words, block-list lines) are shown once with <n>. The list is\n"
-    "the module's own key table, so it always matches what an export reads.\n"
-    "\n"
-    "  --markdown   write the list as Markdown (this is docs/profile.md)\n"
-    "\n"
-    "example:\n"
-    "  usipost keys --markdown > docs/profile.md\n";
+    "the module's own key table, so it always matches what an export reads.",
+    kKeysOptions,
+    nullptr,
+    "usipost keys --markdown > docs/profile.md",
+};
+
+namespace {
 
 struct KeyLine {
   std::string name, kind, capacity, defaults, condition, meaning;
@@ -152,21 +160,10 @@ void PrintPlain() {
 }  // namespace
 
 int RunKeysCommand(int argc, char** argv) {
-  Arguments args{argc, argv};
-  bool markdown = false;
-  while (args.More()) {
-    if (args.Flag("--help") || args.Flag("-h")) {
-      std::fputs(kKeysHelp, stdout);
-      return 0;
-    }
-    if (args.Flag("--markdown")) {
-      markdown = true;
-    } else {
-      args.Other();
-    }
-  }
-  if (!args.error.empty()) return UsageError("keys", args.error);
-  if (!args.positional.empty()) return UsageError("keys", "keys takes no file");
+  ParsedCommand cmd;
+  if (int status = ReadCommandLine(argc, argv, kKeysCommand, &cmd); status >= 0) return status;
+  if (!cmd.positional.empty()) return UsageError(kKeysCommand, "keys takes no file");
+  const bool markdown = cmd.switches.count("--markdown") > 0;
   if (markdown) {
     PrintMarkdown();
   } else {

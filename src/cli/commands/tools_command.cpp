@@ -16,11 +16,15 @@ namespace usipost::cli {
 namespace {
 
 constexpr OptionSpec kToolsOptions[] = {
-    {"--db", "TOOLS.db", "the tool database (default $USIPOST_TOOLS, else ./tools.db)"},
-    {"--output", "FILE", "export: write the tool file there instead of to stdout"},
+    {"--db", nullptr, "TOOLS.db", "the tool database (default $USIPOST_TOOLS, else ./tools.db)"},
+    {"--output", nullptr, "FILE", "export: write the tool file there instead of to stdout"},
 };
 
-constexpr CommandSpec kToolsSpec = {
+}  // namespace
+
+extern const CommandSpec kToolsCommand = {
+    "tools",
+    "manage the tool database",
     "usipost tools import TOOLS.json | list | show NAME | export [--db TOOLS.db] [--output FILE]",
     "Keeps the tool database (docs/tool-database.md), an SQLite file:\n"
     "  import TOOLS.json  adds the tools of a tool file, replacing those of the same name\n"
@@ -29,10 +33,12 @@ constexpr CommandSpec kToolsSpec = {
     "  show NAME          every value of one tool, its copies and its profile steps\n"
     "  export             all tools as a tool file (JSON) that imports again",
     kToolsOptions,
-    sizeof kToolsOptions / sizeof kToolsOptions[0],
+    "import list show export",
     "usipost tools import examples/tools.json --db out/tools.db && usipost tools list --db "
     "out/tools.db",
 };
+
+namespace {
 
 std::string DatabasePath(const ParsedCommand& cmd) {
   const char* env = std::getenv("USIPOST_TOOLS");
@@ -42,7 +48,7 @@ std::string DatabasePath(const ParsedCommand& cmd) {
 int Open(ToolDatabase& tdb, const ParsedCommand& cmd, OpenMode mode) {
   std::string error;
   if (OpenToolDatabase(tdb, DatabasePath(cmd), mode, 10000, &error)) return 1;
-  PrintMessage(error);
+  PrintError(error);
   return 0;
 }
 
@@ -51,13 +57,13 @@ int ReadAll(ToolDatabase& tdb, std::vector<NamedTool>* tools) {
   std::vector<std::string> names;
   std::string error;
   if (!ListToolNames(tdb, &names, &error)) {
-    PrintMessage(error);
+    PrintError(error);
     return 0;
   }
   for (const std::string& name : names) {
     TOutil t;
     if (GetTool(tdb, name, &t, &error) < 0) {
-      PrintMessage(error);
+      PrintError(error);
       return 0;
     }
     tools->emplace_back(name, t);
@@ -73,11 +79,11 @@ std::string KindName(int kind) {
 }
 
 int Import(const ParsedCommand& cmd) {
-  if (cmd.positional.size() != 2) return UsageError(kToolsSpec, "tools import takes one tool file");
+  if (cmd.positional.size() != 2) return UsageError(kToolsCommand, "tools import takes one tool file");
   std::vector<NamedTool> tools;
   std::string error;
   if (!ReadToolFile(cmd.positional[1], &tools, &error)) {
-    PrintMessage(error);
+    PrintError(error);
     PrintMessage("nothing was imported");
     return 2;
   }
@@ -85,7 +91,7 @@ int Import(const ParsedCommand& cmd) {
   if (!Open(tdb, cmd, OpenMode::Create)) return 2;
   std::vector<std::string> existing;
   if (!ListToolNames(tdb, &existing, &error)) {
-    PrintMessage(error);
+    PrintError(error);
     return 1;
   }
   int replaced = 0;
@@ -93,7 +99,7 @@ int Import(const ParsedCommand& cmd) {
     for (const std::string& name : existing) replaced += name == t.first ? 1 : 0;
   }
   if (!PutTools(tdb, tools, &error)) {
-    PrintMessage(error);
+    PrintError(error);
     return 1;
   }
   std::printf("imported %zu tools into %s (%d replaced)\n", tools.size(), tdb.path.c_str(),
@@ -123,18 +129,18 @@ int List(const ParsedCommand& cmd) {
 }
 
 int Show(const ParsedCommand& cmd) {
-  if (cmd.positional.size() != 2) return UsageError(kToolsSpec, "tools show takes one tool name");
+  if (cmd.positional.size() != 2) return UsageError(kToolsCommand, "tools show takes one tool name");
   ToolDatabase tdb;
   if (!Open(tdb, cmd, OpenMode::MustExist)) return 2;
   TOutil t;
   std::string error;
   int found = GetTool(tdb, cmd.positional[1], &t, &error);
   if (found < 0) {
-    PrintMessage(error);
+    PrintError(error);
     return 1;
   }
   if (found == 0) {
-    PrintMessage("no tool " + cmd.positional[1] + " in " + tdb.path);
+    PrintError("no tool " + cmd.positional[1] + " in " + tdb.path);
     return 1;
   }
   std::printf("%-16s %s\n", "name", DisplayText(cmd.positional[1]).c_str());
@@ -169,12 +175,12 @@ int Export(const ParsedCommand& cmd) {
   std::string output = OptionValue(cmd, "--output", "");
   std::FILE* out = output.empty() ? stdout : std::fopen(output.c_str(), "wb");
   if (out == nullptr) {
-    PrintMessage("cannot write " + output);
+    PrintError("cannot write " + output);
     return 1;
   }
   bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
   ok = (out == stdout ? std::fflush(out) == 0 : std::fclose(out) == 0) && ok;
-  if (!ok) PrintMessage("cannot write " + (output.empty() ? std::string("the tool file") : output));
+  if (!ok) PrintError("cannot write " + (output.empty() ? std::string("the tool file") : output));
   return ok ? 0 : 1;
 }
 
@@ -191,17 +197,17 @@ constexpr ToolsAction kToolsActions[] = {
 int RunToolsCommand(int argc, char** argv) {
   ParsedCommand cmd;
   std::string error;
-  if (!ParseCommandLine(argc, argv, kToolsSpec, &cmd, &error)) return UsageError(kToolsSpec, error);
+  if (!ParseCommandLine(argc, argv, kToolsCommand, &cmd, &error)) return UsageError(kToolsCommand, error);
   if (cmd.help) {
-    PrintCommandHelp(kToolsSpec, stdout);
+    PrintCommandHelp(kToolsCommand, stdout);
     return 0;
   }
   if (cmd.positional.empty())
-    return UsageError(kToolsSpec, "say what to do: import, list, show or export");
+    return UsageError(kToolsCommand, "say what to do: import, list, show or export");
   for (const ToolsAction& action : kToolsActions) {
     if (cmd.positional[0] == action.name) return action.run(cmd);
   }
-  return UsageError(kToolsSpec, "unknown tools action " + cmd.positional[0]);
+  return UsageError(kToolsCommand, "unknown tools action " + cmd.positional[0]);
 }
 
 }  // namespace usipost::cli

@@ -2,6 +2,7 @@
 // buffer, written back to disk as they grow, flushed on close, and renamed to their final names
 // once the export succeeded.
 #include "cli/publishing/output_publisher.h"
+#include "cli/publishing/replaced_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,7 +34,7 @@ std::string SystemError(const std::string& what) { return what + ": " + std::str
 
 int Fail(OutputPublisher& p, const std::string& text) {
   ++p.failures;
-  PrintMessage(text);
+  PrintError(text);
   return 0;
 }
 
@@ -186,15 +187,6 @@ int SinkClose(void* context, int file) {
   }
   f.complete = true;
   return 1;
-}
-
-// Renames without replacing an existing file (where the file system cannot, by a hard link).
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
 }
 
 }  // namespace

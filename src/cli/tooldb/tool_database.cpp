@@ -326,7 +326,7 @@ int StoreGet(void* context, const char* name, TOutil* record) {
   int found = GetTool(tdb, name, record, &error);
   if (found < 0) {
     ++tdb.failures;
-    PrintMessage(error);
+    PrintError(error);
   }
   return found > 0 ? 1 : 0;
 }
@@ -336,7 +336,7 @@ int StoreSave(void* context, const char* name, const TOutil* record) {
   std::string error;
   if (SaveTool(tdb, name, *record, &error)) return 1;
   ++tdb.failures;
-  PrintMessage(error);
+  PrintError(error);
   return 0;
 }
 

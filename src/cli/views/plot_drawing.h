@@ -4,6 +4,7 @@
 // Writes SVG, PNG or PDF.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "cli/views/program_plot.h"
@@ -24,8 +25,12 @@ struct PlotOptions {
 // The format named by a file's extension (.svg, .png, .pdf); false for any other.
 bool PlotFormatFor(const std::string& path, PlotFormat& format);
 
-// Draws `geometry` into the file at `path`; false with `error` when cairo could not write it.
-bool DrawProgram(const ProgramGeometry& geometry, const PlotOptions& options,
+// The format named by --format (svg, png, pdf); false for any other.
+bool PlotFormatNamed(const std::string& name, PlotFormat& format);
+
+// Draws `geometry` into `out` (the picture `path`, named in errors); false with `error` when
+// cairo could not write it.
+bool DrawProgram(const ProgramGeometry& geometry, const PlotOptions& options, std::FILE* out,
                  const std::string& path, std::string& error);
 
 }  // namespace usipost::cli

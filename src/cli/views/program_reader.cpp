@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 
@@ -260,7 +261,22 @@ bool SplitByListing(std::string_view bytes, const Listing& listing, Program& pro
   return true;
 }
 
+// A job file starts with an object whose first member is named; a machine program does not.
+bool LooksLikeJobFile(std::string_view bytes) {
+  std::size_t p = bytes.find_first_not_of(" \t\r\n");
+  if (p == std::string_view::npos || bytes[p] != '{') return false;
+  p = bytes.find_first_not_of(" \t\r\n", p + 1);
+  return p != std::string_view::npos && bytes[p] == '"';
+}
+
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+  if (path == "-") {
+    std::ostringstream content;
+    content << std::cin.rdbuf();
+    bytes = content.str();
+    if (std::cin.bad()) error = "cannot read standard input";
+    return !std::cin.bad();
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read " + path + ": " + std::strerror(errno);
@@ -280,6 +296,11 @@ bool ReadProgram(const std::string& path, const std::string& listingPath,
                  std::string_view blockEnd, Program& program, std::string& error) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes, error)) return false;
+  if (LooksLikeJobFile(bytes)) {
+    error = (path == "-" ? std::string("standard input") : path) +
+            " is a job file (JSON), not a machine program; export it first with usipost export";
+    return false;
+  }
   if (!listingPath.empty()) {
     Listing listing;
     std::string why;

@@ -55,10 +55,10 @@ bool ParseTextRecord(std::string_view text, ProgramItem& item);
 // The 13 bytes of a binary record.
 void DecodeRecordBytes(const unsigned char* bytes, ProgramItem& item);
 
-// Reads a whole file; false with `error` set.
+// Reads a whole file ("-": standard input); false with `error` set.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
 
-// Reads the program at `path`: by `listingPath` when given (falling back to the structure, with
+// Reads the program at `path` (refusing a job file): by `listingPath` when given (falling back to the structure, with
 // a note, when the listing does not fit), else by structure with `blockEnd`.
 bool ReadProgram(const std::string& path, const std::string& listingPath,
                  std::string_view blockEnd, Program& program, std::string& error);

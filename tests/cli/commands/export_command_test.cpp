@@ -218,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{
             "export job.json --profile mill.ini --section TEST --tools tools.db --module nope.so",
             "cannot load the module nope.so"},
-        BadArguments{"frobnicate", "unknown command 'frobnicate'"},
+        BadArguments{"frobnicate", "usipost: error: unknown command frobnicate\n"},
+        BadArguments{"expot job.json", "unknown command expot; did you mean export?"},
         BadArguments{"tools remove EM6", "unknown tools action remove"}));
 
 TEST_F(ExportCommand, ABadJobFileIsReportedAtItsLineAndColumnAndNothingIsWritten) {
@@ -228,7 +229,7 @@ TEST_F(ExportCommand, ABadJobFileIsReportedAtItsLineAndColumnAndNothingIsWritten
             "    {\"name\": \"Cut\", \"tool\": \"EM6\" \"records\": []}]}]}\n");
   CommandResult r = Export("job.json");
   EXPECT_EQ(r.status, 2);
-  EXPECT_THAT(r.err, HasSubstr("usipost: job.json:3:35: the JSON is broken here"));
+  EXPECT_THAT(r.err, HasSubstr("usipost: error: job.json:3:35: the JSON is broken here"));
   EXPECT_THAT(r.err, HasSubstr("nothing was written"));
   EXPECT_THAT(FilesIn(dir.path), Not(::testing::Contains("out")));
 }
