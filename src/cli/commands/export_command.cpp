@@ -23,6 +23,7 @@
 #include "cli/publishing/module_loader.h"
 #include "cli/publishing/output_publisher.h"
 #include "cli/reporting/progress.h"
+#include "cli/reporting/text_escape.h"
 #include "cli/tooldb/tool_database.h"
 #include "memhost/memory_host.h"
 #include "profile/ini_file.h"
@@ -155,13 +156,16 @@ void PrintSummary(const ExportRun& run, const std::vector<std::string>& publishe
   std::printf("exported %s: %zu file%s, %lld bytes\n", DisplayText(run.host.job.outputName).c_str(),
               published.size(), published.size() == 1 ? "" : "s", OutputBytes(run.publisher));
   for (const std::string& path : published) std::printf("  %s\n", DisplayText(path).c_str());
-  std::printf("%lld toolpaths in %zu layers, %lld records read, %.2f s\n",
-              ToolpathCount(run.host.job), run.host.job.layers.size(), run.host.counts.recordsRead,
-              seconds);
+  const long long layers = static_cast<long long>(run.host.job.layers.size());
+  std::printf("%s in %s, %s read, %.2f s\n",
+              Plural(ToolpathCount(run.host.job), "toolpath", "toolpaths").c_str(),
+              Plural(layers, "layer", "layers").c_str(),
+              Plural(run.host.counts.recordsRead, "record", "records").c_str(), seconds);
   for (const auto& [name, copies] : run.tools.booked) {
     for (std::size_t i = 0; i < copies.size(); ++i) {
       if (copies[i] != 0) {
-        std::printf("tool %s copy %zu: %g booked\n", DisplayText(name).c_str(), i, copies[i]);
+        std::printf("tool %s copy %zu: %s booked\n", DisplayText(name).c_str(), i + 1,
+                    FixedText(copies[i]).c_str());
       }
     }
   }

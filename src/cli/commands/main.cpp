@@ -45,9 +45,10 @@ int Dispatch(int argc, char** argv) {
 // Whatever went to standard output must have arrived: a full disk or a closed pipe is a failure
 // of the command, not a success with output lost.
 int CheckStandardOutput(int status) {
+  const int earlier = errno;  // likely the reason of a write that failed before
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
-  const int error = errno;
+  const int error = errno != 0 ? errno : earlier;
   if (flushed && !std::ferror(stdout)) return status;
   PrintError(std::string("cannot write to standard output: ") +
              (error != 0 ? std::strerror(error) : "write error"));

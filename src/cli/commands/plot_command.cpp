@@ -62,7 +62,8 @@ bool WritePicture(const ProgramGeometry& geometry, const PlotOptions& options,
                   const std::string& output, std::string& error) {
   ReplacedFile picture;
   if (!OpenReplacedFile(picture, output, true, &error)) return false;
-  if (!DrawProgram(geometry, options, picture.file, output, error)) {
+  const std::string name = output == "-" ? "standard output" : output;
+  if (!DrawProgram(geometry, options, picture.file, name, error)) {
     AbandonReplacedFile(picture);
     return false;
   }
@@ -113,7 +114,8 @@ int RunPlotCommand(int argc, char** argv) {
   const ProgramGeometry geometry = ProgramMoves(program);
   options.title = path == "-" ? "standard input" : path;
   if (!WritePicture(geometry, options, output, error)) {
-    PrintError(error);
+    // A failed standard output is told once, with its reason, when the command ends.
+    if (output != "-" || !std::ferror(stdout)) PrintError(error);
     return 1;
   }
   // With the picture on standard output, the summary goes to stderr.

@@ -1,13 +1,17 @@
 // usipost tools: the tool database from the command line: import a tool file, list the tools,
 // show one, export them all as a tool file that imports again.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cli/commands/command_line.h"
 #include "cli/commands/commands.h"
+#include "cli/publishing/replaced_file.h"
 #include "cli/reporting/host_messages.h"
+#include "cli/reporting/text_escape.h"
 #include "cli/tooldb/tool_database.h"
 #include "cli/tooldb/tool_fields.h"
 #include "cli/tooldb/tool_file.h"
@@ -17,7 +21,7 @@ namespace {
 
 constexpr OptionSpec kToolsOptions[] = {
     {"--db", nullptr, "TOOLS.db", "the tool database (default $USIPOST_TOOLS, else ./tools.db)"},
-    {"--output", nullptr, "FILE", "export: write the tool file there instead of to stdout"},
+    {"--output", nullptr, "FILE", "export: write the tool file there (default -, standard output)"},
 };
 
 }  // namespace
@@ -117,13 +121,13 @@ int List(const ParsedCommand& cmd) {
     std::string copies;
     for (int i = 0; i < kToolCopies; ++i) {
       if (t.copyT[i] < 0) continue;
-      char text[96];
-      std::snprintf(text, sizeof text, "%sT%d/D%d %g of %g", copies.empty() ? "" : ", ", t.copyT[i],
-                    t.copyD[i] < 0 ? t.copyT[i] : t.copyD[i], t.copyUsed[i], t.copyLife[i]);
-      copies += text;
+      char text[48];
+      std::snprintf(text, sizeof text, "%sT%d/D%d ", copies.empty() ? "" : ", ", t.copyT[i],
+                    t.copyD[i] < 0 ? t.copyT[i] : t.copyD[i]);
+      copies += text + FixedText(t.copyUsed[i]) + " of " + FixedText(t.copyLife[i]);
     }
-    std::printf("%-16s %-5s %10g  %s\n", DisplayText(name).c_str(), KindName(t.kind).c_str(),
-                t.dim0, copies.empty() ? "(none)" : copies.c_str());
+    std::printf("%-16s %-5s %10s  %s\n", DisplayText(name).c_str(), KindName(t.kind).c_str(),
+                FixedText(t.dim0).c_str(), copies.empty() ? "(none)" : copies.c_str());
   }
   return 0;
 }
@@ -155,12 +159,14 @@ int Show(const ParsedCommand& cmd) {
   std::printf("\ncopy      T      D          life          used\n");
   for (int i = 0; i < kToolCopies; ++i) {
     if (t.copyT[i] < 0) continue;
-    std::printf("%4d %6d %6d %13g %13g\n", i, t.copyT[i], t.copyD[i], t.copyLife[i], t.copyUsed[i]);
+    std::printf("%4d %6d %6d %13s %13s\n", i + 1, t.copyT[i], t.copyD[i],
+                FixedText(t.copyLife[i]).c_str(), FixedText(t.copyUsed[i]).c_str());
   }
   if (t.toolStepCount > 0) {
     std::printf("\nstep         depth        radius\n");
     for (int i = 0; i < t.toolStepCount && i < kToolSteps; ++i) {
-      std::printf("%4d %13g %13g\n", i, t.toolSteps[i].z, t.toolSteps[i].r);
+      std::printf("%4d %13s %13s\n", i, FixedText(t.toolSteps[i].z).c_str(),
+                  FixedText(t.toolSteps[i].r).c_str());
     }
   }
   return 0;
@@ -171,17 +177,24 @@ int Export(const ParsedCommand& cmd) {
   if (!Open(tdb, cmd, OpenMode::MustExist)) return 2;
   std::vector<NamedTool> tools;
   if (!ReadAll(tdb, &tools)) return 1;
-  std::string text = ToolFileText(tools);
-  std::string output = OptionValue(cmd, "--output", "");
-  std::FILE* out = output.empty() ? stdout : std::fopen(output.c_str(), "wb");
-  if (out == nullptr) {
-    PrintError("cannot write " + output);
+  std::string text = ToolFileText(tools), error;
+  const std::string output = OptionValue(cmd, "--output", "-");
+  ReplacedFile file;
+  if (!OpenReplacedFile(file, output, true, &error)) {
+    PrintError(error);
     return 1;
   }
-  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  ok = (out == stdout ? std::fflush(out) == 0 : std::fclose(out) == 0) && ok;
-  if (!ok) PrintError("cannot write " + (output.empty() ? std::string("the tool file") : output));
-  return ok ? 0 : 1;
+  if (std::fwrite(text.data(), 1, text.size(), file.file) != text.size()) {
+    AbandonReplacedFile(file);
+    PrintError("cannot write " + (output == "-" ? std::string("to standard output") : output) +
+               ": " + std::strerror(errno));
+    return 1;
+  }
+  if (!CommitReplacedFile(file, &error)) {
+    PrintError(error);
+    return 1;
+  }
+  return 0;
 }
 
 struct ToolsAction {

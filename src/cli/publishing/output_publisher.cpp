@@ -128,10 +128,10 @@ int SinkOpen(void* context, int file) {
     }
   }
   if (!p.options.force && Exists(f.finalPath)) {
-    return Fail(p, f.finalPath + " already exists; use --force to replace it");
+    return Fail(p, ExistsText(f.finalPath));
   }
   if (p.options.listing && !p.options.force && Exists(ListingPathFor(f.finalPath))) {
-    return Fail(p, ListingPathFor(f.finalPath) + " already exists; use --force to replace it");
+    return Fail(p, ExistsText(ListingPathFor(f.finalPath)));
   }
   std::string temp = p.options.dir + "/." + f.name + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);

@@ -32,7 +32,7 @@ mode_t NewFileMode() {
 }  // namespace
 
 std::string ExistsText(const std::string& path) {
-  return path + " already exists; give --force to replace it";
+  return path + " already exists; use --force to replace it";
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {

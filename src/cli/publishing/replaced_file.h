@@ -29,7 +29,7 @@ void AbandonReplacedFile(ReplacedFile& out);
 // Renames without replacing an existing file (where the file system cannot, by a hard link).
 bool RenameNoReplace(const std::string& from, const std::string& to);
 
-// "X already exists; give --force to replace it": the one text for a file kept from replacing.
+// "X already exists; use --force to replace it": the one text for a file kept from replacing.
 std::string ExistsText(const std::string& path);
 
 }  // namespace usipost::cli
