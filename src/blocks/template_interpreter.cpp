@@ -12,13 +12,12 @@
 #include "blocks/word_codes.h"
 #include "blocks/word_format.h"
 #include "context/counters.h"
+#include "driver/host_message_senders.h"
 #include "driver/messages.h"
 #include "driver/output_files.h"
 
 namespace usipost {
 namespace {
-
-constexpr int kWriteFailedMessage = 8;  // host message: text, program number, blocks in file
 
 // --- The end of a block ---
 
@@ -35,7 +34,7 @@ int EndBlock(ExportContext& ctx, BlockCursor& cur) {
   CursorAppendText(cur, ctx.NszEnd);
   if (cur.overflow != 0) return 0;
   if (TenoWriteFileOut(ctx.fileOut, cur.block, cur.length) == 0) {
-    ReportHostMessage(ctx, kWriteFailedMessage, cur.block, ctx.programNumber, ctx.blocksInFile);
+    ReportWriteFailure(ctx, cur.block);
     cur.writeFailed = 1;
     cur.ended = 1;
     return 0;

@@ -13,7 +13,9 @@ inline constexpr int kMessageBufferSize = 512;
 void ReportMessage(ExportContext& ctx, int level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// Level 1 message with the host's format TenoGetFormatMessage(number).
+// Level 1 message with the host's format TenoGetFormatMessage(number). The module sends host
+// messages only through the typed senders of host_message_senders.h, which match the arguments
+// to the number's row of the message table.
 void ReportHostMessage(ExportContext& ctx, int number, ...);
 
 }  // namespace usipost

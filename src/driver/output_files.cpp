@@ -9,21 +9,20 @@
 #include "blocks/machine_record.h"
 #include "blocks/template_interpreter.h"
 #include "context/counters.h"
+#include "driver/host_message_senders.h"
 #include "driver/messages.h"
 
 namespace usipost {
 namespace {
 
-constexpr int kMsgWriteFailure = 8;
-
-// Host message 8 for data that could not be written. The data need not be NUL-terminated (a
+// The write-failure message for data that could not be written. The data need not be NUL-terminated (a
 // binary record is not), so it is reported from a terminated copy, cut to what a message holds.
-void ReportWriteFailure(ExportContext& ctx, const char* data, int length) {
+void ReportUnwrittenData(ExportContext& ctx, const char* data, int length) {
   char text[kMessageBufferSize];
   const int n = length < kMessageBufferSize - 1 ? length : kMessageBufferSize - 1;
   std::memcpy(text, data, static_cast<std::size_t>(n));
   text[n] = '\0';
-  ReportHostMessage(ctx, kMsgWriteFailure, text, ctx.programNumber, ctx.blocksInFile);
+  ReportWriteFailure(ctx, text);
 }
 
 // The header records that follow a toolpath header's list: the tool table and the box rows
@@ -89,7 +88,7 @@ void CountWrite(ExportContext& ctx) {
 int WriteOutput(ExportContext& ctx, const char* data, int length) {
   if (length <= 0) return 1;
   if (TenoWriteFileOut(ctx.fileOut, data, length) == 0) {
-    ReportWriteFailure(ctx, data, length);
+    ReportUnwrittenData(ctx, data, length);
     return 0;
   }
   CountWrite(ctx);

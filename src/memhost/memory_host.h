@@ -134,6 +134,9 @@ Pcr* ToolpathHandle(int layer, int toolpath);
 // nullptr for a number the catalogue does not know.
 const char* MessageFormat(int number);
 
+// Every number the catalogue has a format for, in increasing order.
+std::vector<int> MessageNumbers();
+
 // The text TenoGetFormatMessage answers for a number the catalogue does not know (no conversion).
 inline constexpr const char* kUnknownMessageText = "Unknown message";
 

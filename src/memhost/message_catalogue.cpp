@@ -3,6 +3,8 @@
 // argument that was not given.
 #include "memhost/memory_host.h"
 
+#include <vector>
+
 namespace usipost::memhost {
 namespace {
 
@@ -38,6 +40,12 @@ const MessageText kMessageTexts[] = {
 };
 
 }  // namespace
+
+std::vector<int> MessageNumbers() {
+  std::vector<int> numbers;
+  for (const MessageText& text : kMessageTexts) numbers.push_back(text.number);
+  return numbers;
+}
 
 const char* MessageFormat(int number) {
   for (const MessageText& text : kMessageTexts) {

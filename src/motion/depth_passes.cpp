@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "driver/host_message_senders.h"
 #include "driver/messages.h"
 #include "motion/arc_motion.h"
 #include "motion/linear_motion.h"
@@ -13,7 +14,6 @@
 namespace usipost {
 namespace {
 
-constexpr int kMsgToolpathError = 3;
 constexpr int kPcrNameSize = 64;
 
 enum class Zone { kAbove, kInside, kBelow };
@@ -127,7 +127,7 @@ int RunDepthPasses(ExportContext& ctx) {
     }
     if (TenoRewindPcr(ctx.pcr) == 0) {
       const PcrName name = ReadPcrName(ctx.pcr);
-      ReportHostMessage(ctx, kMsgToolpathError, name.text, "Can't rewind");
+      ReportToolpathError(ctx, name.text, ToolpathFault::kCannotRewind);
       return 0;
     }
     result = ClipPass(ctx);

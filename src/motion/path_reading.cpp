@@ -10,6 +10,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "driver/host_message_senders.h"
 #include "driver/messages.h"
 #include "motion/axis_matrix.h"
 
@@ -82,10 +83,10 @@ void FetchToolpathName(ExportContext& ctx, char name[kToolpathNameSize]) {
 }
 
 // A record the mappings cannot take: the host message names the toolpath; the pass ends.
-int ReportRefusedRecord(ExportContext& ctx, int message) {
+int ReportRefusedRecord(ExportContext& ctx, void (*report)(ExportContext&, const char*)) {
   char name[kToolpathNameSize];
   FetchToolpathName(ctx, name);
-  ReportHostMessage(ctx, message, name);
+  report(ctx, name);
   return 0;
 }
 
@@ -123,11 +124,11 @@ int MapRecord(ExportContext& ctx, int t, RecordKind kind, double end[3], int* ty
   // The second point cannot follow either mapping, so records that carry one are refused.
   const bool hasSecond = kind == RecordKind::kWithSecond;
   if (ctx.matAxeOn) {
-    if (hasSecond) return ReportRefusedRecord(ctx, 21);
+    if (hasSecond) return ReportRefusedRecord(ctx, ReportArcThroughAxisFrame);
     ApplyAxeMatrix(ctx, end);
   }
   if (ctx.cylDirOn) {
-    if (hasSecond) return ReportRefusedRecord(ctx, 22);
+    if (hasSecond) return ReportRefusedRecord(ctx, ReportArcOntoCylinder);
     if (!MapCylinderDirect(ctx, end, t)) return 0;
     if (ctx.matAxeOn) ApplyAxeMatrixBack(ctx, end);
   }
@@ -193,7 +194,7 @@ int MapCylinderDirect(ExportContext& ctx, double p[3], int isFeed) {
   if (0.5 * ctx.CylDirDmin > r) {
     char name[kToolpathNameSize];
     FetchToolpathName(ctx, name);
-    ReportHostMessage(ctx, 23, name, r * 2000.0, ctx.CylDirDmin * 1000.0);
+    ReportCylinderDiameterTooSmall(ctx, name, r * 2000.0, ctx.CylDirDmin * 1000.0);
     return 0;
   }
 

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "blocks/local_time.h"
+#include "driver/host_message_senders.h"
 #include "driver/messages.h"
 #include "motion/axis_matrix.h"
 #include "motion/linear_motion.h"
@@ -54,20 +55,21 @@ int CheckUnitFactors(ExportContext& ctx) {
 // tool rests at; the first level out of order stops the export. Equal levels pass.
 int CheckZLevels(ExportContext& ctx) {
   struct ZLevelCheck {
-    int message;  // host message reported when the levels are out of order
-    bool fails;   // the levels are out of order
+    void (*report)(ExportContext&);  // the host message naming the levels out of order
+    bool fails;                      // the levels are out of order
   };
+  // The start position is compared in its quantized form.
   const ZLevelCheck checks[] = {
-      {53, ctx.ZF > ctx.ZD},                   // final depth above the first pass
-      {54, ctx.ZD > ctx.ZP},                   // first pass above the clearance height
-      {55, ctx.ZG < 0.0},                      // further Z level negative
-      {57, ctx.ZP > ctx.retractPoint[2]},      // clearance above the retract position
-      {56, ctx.ZP > ctx.startPoint[2]},        // clearance above the quantized start position
-      {58, ctx.ZP > ctx.toolChangePoint[2]},   // clearance above the tool-change position
+      {ReportFinalDepthAboveStart, ctx.ZF > ctx.ZD},
+      {ReportStartDepthAboveClearance, ctx.ZD > ctx.ZP},
+      {ReportZgNegative, ctx.ZG < 0.0},
+      {ReportClearanceAboveRetract, ctx.ZP > ctx.retractPoint[2]},
+      {ReportClearanceAboveStartPosition, ctx.ZP > ctx.startPoint[2]},
+      {ReportClearanceAboveToolChange, ctx.ZP > ctx.toolChangePoint[2]},
   };
   for (const ZLevelCheck& check : checks) {
     if (check.fails) {
-      ReportHostMessage(ctx, check.message);
+      check.report(ctx);
       return 0;
     }
   }
@@ -91,8 +93,8 @@ int DeriveCylinderGeometry(ExportContext& ctx) {
   } else {
     const double gap = ctx.CylP2 - ctx.CylP1;
     if (std::fabs(gap) < kMinCylSectionGap) {
-      const int axisLetter = 'X' + ctx.cylAxisIndex;
-      ReportHostMessage(ctx, 4, axisLetter, ctx.CylP1 * 0.001, axisLetter, ctx.CylP2 * 0.001, 1.0);
+      ReportCylinderSectionsTooClose(ctx, ctx.cylAxisIndex, ctx.CylP1 * 0.001, ctx.CylP2 * 0.001,
+                                     kMinCylSectionGap * 1000.0);
       return 0;
     }
     ctx.cylZSlope = (ctx.CylZ2 - ctx.CylZ1) / gap;
@@ -113,17 +115,17 @@ int DeriveAxisMatrices(ExportContext& ctx) {
     // cylAngleIndex is the coordinate beside the cylinder axis (1 for axis 0, 0 for axis 1).
     const int angle = ctx.cylAngleIndex;
     if (ctx.MatAxeA[angle] != 0.0 || ctx.MatAxeB[angle] != 0.0) {
-      ReportHostMessage(ctx, 25, 'X' + ctx.cylAngleIndex);
+      ReportFramePointsOffAngleZero(ctx, ctx.cylAngleIndex);
       return 0;
     }
     if (ctx.MatAxeA[ctx.cylAxisIndex] != ctx.MatAxeC[ctx.cylAxisIndex]) {
-      ReportHostMessage(ctx, 26, 'X' + ctx.cylAxisIndex);
+      ReportFramePointsApartAlongAxis(ctx, ctx.cylAxisIndex);
       return 0;
     }
   }
   if (!BuildAxeMatrices(ctx.MatAxeA, ctx.MatAxeB, ctx.MatAxeC, ctx.matAxeMode, ctx.matAxeMatrix,
                         ctx.matAxeInverse)) {
-    ReportHostMessage(ctx, 20);
+    ReportAxisFrameUndefined(ctx);
     return 0;
   }
   return 1;

@@ -2,12 +2,11 @@
 // record is stored back, so that the life control of later toolpaths and exports sees the wear.
 #include "setup/toolpath_end.h"
 
-#include "driver/messages.h"
+#include "driver/host_message_senders.h"
 
 namespace usipost {
 namespace {
 
-constexpr int kMsgToolNotSaved = 7;
 constexpr int kPcrNameSize = 64;
 
 }  // namespace
@@ -20,7 +19,7 @@ int EndToolpath(ExportContext& ctx) {
     char name[kPcrNameSize] = "";
     TenoGetPcrName(ctx.pcr, name, kPcrNameSize);
     name[kPcrNameSize - 1] = '\0';
-    ReportHostMessage(ctx, kMsgToolNotSaved, name, ctx.toolName);
+    ReportToolNotSaved(ctx, name, ctx.toolName);
     return 0;
   }
   return 1;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "driver/messages.h"
+#include "driver/host_message_senders.h"
 #include "motion/linear_motion.h"
 #include "profile/context_setup.h"
 #include "setup/extents.h"
@@ -19,18 +19,6 @@ namespace {
 constexpr int kPcrNameSize = 64;       // toolpath name in messages
 constexpr int kPcrNameLongSize = 260;  // toolpath name of the "no usable copy" message
 constexpr double kLimitTolerance = 1e-6;
-
-// Message numbers of the host catalogue raised here.
-enum HostMessage {
-  kMsgToolpathMissing = 0,
-  kMsgCannotOpen = 1,
-  kMsgOutsideMachine = 2,
-  kMsgToolpathError = 3,
-  kMsgToolNumber = 5,
-  kMsgCorrector = 6,
-  kMsgNoCopy = 10,
-  kMsgUnknownTool = 40,
-};
 
 struct PcrName {
   char text[kPcrNameLongSize];
@@ -83,13 +71,11 @@ void SetToolpathBox(ExportContext& ctx) {
 // the message.
 int CheckToolpathAgainstMachine(ExportContext& ctx, const char* name) {
   if (ctx.toolNumber < ctx.Tmin || ctx.toolNumber > ctx.Tmax) {
-    ReportHostMessage(ctx, kMsgToolNumber, name, ctx.toolName, ctx.toolNumber, ctx.Tmin, ctx.Tmax,
-                      ctx.Tmin, ctx.Tmax);
+    ReportToolNumberOutOfRange(ctx, name, ctx.toolName, ctx.toolNumber, ctx.Tmin, ctx.Tmax);
     return 0;
   }
   if (ctx.correctorNumber < ctx.Dmin || ctx.correctorNumber > ctx.Dmax) {
-    ReportHostMessage(ctx, kMsgCorrector, name, ctx.toolName, ctx.correctorNumber, ctx.Dmin,
-                      ctx.Dmax);
+    ReportCorrectorOutOfRange(ctx, name, ctx.toolName, ctx.correctorNumber, ctx.Dmin, ctx.Dmax);
     return 0;
   }
   SetToolpathBox(ctx);
@@ -99,13 +85,13 @@ int CheckToolpathAgainstMachine(ExportContext& ctx, const char* name) {
     if (bits != 0) {
       char directions[19];
       DirectionText(bits, directions);
-      ReportHostMessage(ctx, kMsgOutsideMachine, name, directions);
+      ReportToolpathOutsideMachine(ctx, name, directions);
       return 0;
     }
   }
   const int axis = ctx.cylAxisIndex;
   if (CheckConicalInversion(ctx, b[axis], b[axis + 3]) == 1) {
-    ReportHostMessage(ctx, kMsgToolpathError, name, "Conical inversion");
+    ReportToolpathError(ctx, name, ToolpathFault::kConicalInversion);
     return 0;
   }
   return 1;
@@ -154,13 +140,13 @@ int FailToolpath(ExportContext& ctx) {
 int StartToolpath(ExportContext& ctx, Lay* lay) {
   ctx.pcr = TenoGetPcr(lay, ctx.pcrIndex);
   if (ctx.pcr == nullptr) {
-    ReportHostMessage(ctx, kMsgToolpathMissing, ctx.pcrIndex, ctx.layerIndex);
+    ReportToolpathMissing(ctx, ctx.pcrIndex, ctx.layerIndex);
     ctx.pcrOpen = 0;
     return 0;
   }
   const PcrName name = ReadPcrName(ctx.pcr, kPcrNameSize);
   if (TenoOpenPcr(ctx.pcr) == 0) {
-    ReportHostMessage(ctx, kMsgCannotOpen, name.text);
+    ReportToolpathNotOpened(ctx, name.text);
     ctx.pcrOpen = 0;
     ctx.pcr = nullptr;
     return 0;
@@ -180,7 +166,7 @@ int StartToolpath(ExportContext& ctx, Lay* lay) {
   ctx.toolName[kToolTextSize - 1] = '\0';
 
   if (OutilGet(ctx.toolName, &ctx.toolRecord) == 0) {
-    ReportHostMessage(ctx, kMsgUnknownTool, name.text, ctx.toolName);
+    ReportUnknownTool(ctx, name.text, ctx.toolName);
     return FailToolpath(ctx);
   }
   if (SelectToolCopy(ctx) == 0) return FailToolpath(ctx);
@@ -200,7 +186,7 @@ int SelectToolCopy(ExportContext& ctx) {
                               &ctx.correctorNumber, &ctx.toolCopyUsed);
   if (ctx.toolCopy < 0) {
     const PcrName name = ReadPcrName(ctx.pcr, kPcrNameLongSize);
-    ReportHostMessage(ctx, kMsgNoCopy, name.text, ctx.toolName);
+    ReportNoUsableToolCopy(ctx, name.text, ctx.toolName);
     return 0;
   }
   // Occurrence: the entry of this tool number counts one more toolpath; a free entry starts it.

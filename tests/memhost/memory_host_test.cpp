@@ -393,47 +393,10 @@ TEST_F(MemoryHostTest, TraceNamesTheHandles) {
                                       "GetNewFileOut F1", "OpenFileOut F1", "CloseFileOut F1"));
 }
 
-// The argument kinds each host message is given, one letter per argument: d int, s text,
-// c character, f real.
-struct MessageArguments {
-  int number;
-  const char* kinds;
-};
-
-const MessageArguments kMessageArguments[] = {
-    {0, "dd"},  {1, "s"},      {2, "ss"}, {3, "ss"}, {4, "cfcff"}, {5, "ssddddd"}, {6, "ssddd"},
-    {7, "ss"},  {8, "sdd"},    {10, "ss"}, {20, ""}, {21, "s"},    {22, "s"},       {23, "sff"},
-    {25, "c"},  {26, "c"},     {40, "ss"}, {53, ""}, {54, ""},     {55, ""},        {56, ""},
-    {57, ""},   {58, ""},
-};
-
-// The conversion letters of a printf format, "%%" skipped.
-std::string Conversions(const char* format) {
-  std::string kinds;
-  for (const char* p = format; *p != '\0'; ++p) {
-    if (*p != '%') continue;
-    ++p;
-    if (*p == '%') continue;
-    while (*p != '\0' && std::strchr("-+ #0123456789.", *p) != nullptr) ++p;
-    if (*p == '\0') break;
-    kinds += *p;
-  }
-  return kinds;
-}
-
-TEST(MessageCatalogue, EveryHostMessageTakesExactlyItsArguments) {
-  for (const MessageArguments& m : kMessageArguments) {
-    const char* format = memhost::MessageFormat(m.number);
-    ASSERT_NE(format, nullptr) << "message " << m.number;
-    EXPECT_EQ(Conversions(format), m.kinds) << "message " << m.number << ": " << format;
-    EXPECT_STREQ(TenoGetFormatMessage(m.number), format);
-  }
-}
-
 TEST(MessageCatalogue, UnknownNumberGivesAFixedTextWithoutConversions) {
   EXPECT_EQ(memhost::MessageFormat(9), nullptr);
   EXPECT_STREQ(TenoGetFormatMessage(9), memhost::kUnknownMessageText);
-  EXPECT_EQ(Conversions(TenoGetFormatMessage(-1)), "");
+  EXPECT_EQ(std::strchr(TenoGetFormatMessage(-1), '%'), nullptr);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ const Command kCommands[] = {
     {&kExportCommand, RunExportCommand}, {&kImportCommand, RunImportCommand},
     {&kToolsCommand, RunToolsCommand},   {&kDecodeCommand, RunDecodeCommand},
     {&kPlotCommand, RunPlotCommand},     {&kCheckCommand, RunCheckCommand},
-    {&kKeysCommand, RunKeysCommand},     {&kHelpCommand, RunHelpCommand},
+    {&kKeysCommand, RunKeysCommand},     {&kCodesCommand, RunCodesCommand},
+    {&kMessagesCommand, RunMessagesCommand}, {&kHelpCommand, RunHelpCommand},
 };
 
 // --manual and --completion make the documents at build time; they are left out of --help.

@@ -13,6 +13,8 @@ int RunDecodeCommand(int argc, char** argv);
 int RunPlotCommand(int argc, char** argv);
 int RunCheckCommand(int argc, char** argv);
 int RunKeysCommand(int argc, char** argv);
+int RunCodesCommand(int argc, char** argv);
+int RunMessagesCommand(int argc, char** argv);
 int RunImportCommand(int argc, char** argv);
 int RunHelpCommand(int argc, char** argv);
 
@@ -23,6 +25,8 @@ extern const CommandSpec kDecodeCommand;
 extern const CommandSpec kPlotCommand;
 extern const CommandSpec kCheckCommand;
 extern const CommandSpec kKeysCommand;
+extern const CommandSpec kCodesCommand;
+extern const CommandSpec kMessagesCommand;
 extern const CommandSpec kHelpCommand;
 
 }  // namespace usipost::cli

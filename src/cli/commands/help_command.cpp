@@ -25,7 +25,7 @@ extern const CommandSpec kHelpCommand = {
 void PrintCommandList(std::FILE* out) {
   std::fprintf(out, "usage: usipost COMMAND [ARGS...]\n       usipost --version | --help\n\n"
                     "commands:\n");
-  for (const Command& c : Commands()) std::fprintf(out, "  %-8s %s\n", c.spec->name, c.spec->summary);
+  for (const Command& c : Commands()) std::fprintf(out, "  %-9s %s\n", c.spec->name, c.spec->summary);
   std::fprintf(out, "\n'usipost help COMMAND' or 'usipost COMMAND --help' describes a command;\n"
                     "'man usipost' describes them all.\n\nexample:\n  %s\n",
                kExportCommand.example);

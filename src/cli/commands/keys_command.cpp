@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands/command_line.h"
 #include "cli/commands/commands.h"
+#include "cli/commands/reference_command.h"
+#include "cli/reporting/markdown_text.h"
 #include "cli/views/key_catalogue.h"
 
 namespace usipost::cli {
@@ -67,33 +68,13 @@ std::vector<KeyLine> Lines(std::span<const ProfileKey> keys) {
 }
 
 // A default written as in the profile ("\r\n", "%.3f") shows as code, so nothing in it is read as
-// Markdown; pipes are escaped, as a table cell needs.
-std::string MarkdownCode(const std::string& text) {
-  std::string out = "`";
-  for (char c : text) {
-    if (c == '|') out += '\\';
-    out += c;
-  }
-  return out + "`";
-}
-
+// Markdown.
 std::string MarkdownDefault(const std::string& text) {
   const std::size_t quote = text.find('"');
   if (quote == std::string::npos) return text;
   const std::size_t close = text.rfind('"');
   return text.substr(0, quote) + MarkdownCode(text.substr(quote, close - quote + 1)) +
          text.substr(close + 1);
-}
-
-std::string MarkdownCell(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '|' || c == '<' || c == '>' || c == '*' || c == '_' || c == '`' || c == '\\') {
-      out += '\\';
-    }
-    out += c;
-  }
-  return out;
 }
 
 void PrintMarkdown() {
@@ -160,16 +141,7 @@ void PrintPlain() {
 }  // namespace
 
 int RunKeysCommand(int argc, char** argv) {
-  ParsedCommand cmd;
-  if (int status = ReadCommandLine(argc, argv, kKeysCommand, &cmd); status >= 0) return status;
-  if (!cmd.positional.empty()) return UsageError(kKeysCommand, "keys takes no file");
-  const bool markdown = cmd.switches.count("--markdown") > 0;
-  if (markdown) {
-    PrintMarkdown();
-  } else {
-    PrintPlain();
-  }
-  return 0;
+  return RunReferenceCommand({&kKeysCommand, PrintPlain, PrintMarkdown}, argc, argv);
 }
 
 }  // namespace usipost::cli

@@ -1,24 +1,13 @@
-// usipost keys run for real: the committed docs/profile.md is exactly its Markdown output, and
-// the listing shows the table's numbered keys once with their range.
+// usipost keys run for real: the listing shows the table's numbered keys once with their range
+// (docs/profile.md, its Markdown, is held in generated_docs_test.cpp).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "support/command_run.h"
 
 namespace usipost::testing {
 namespace {
-
-TEST(KeysCommand, DocsProfileIsTheGeneratedMarkdown) {
-  ScratchDir dir;
-  const char* source = std::getenv("USIPOST_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const CommandResult r = RunUsipost({"keys", "--markdown"}, dir);
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadFileBytes(std::string(source) + "/docs/profile.md"), r.out)
-      << "docs/profile.md is out of date: regenerate it with usipost keys --markdown";
-}
 
 TEST(KeysCommand, ListsKindCapacityDefaultConditionAndMeaning) {
   ScratchDir dir;

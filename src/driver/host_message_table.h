@@ -1,0 +1,124 @@
+// The host messages the module sends: one row per number, with the kinds of its arguments in the
+// order the host's printf format takes them and what the message means. The typed senders of
+// host_message_senders.h are checked against these rows when they compile.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <string_view>
+#include <type_traits>
+
+namespace usipost {
+
+// The host's message numbers, named for what they report.
+enum HostMessageNumber : int {
+  kToolpathMissing = 0,
+  kToolpathNotOpened = 1,
+  kToolpathOutsideMachine = 2,
+  kToolpathError = 3,
+  kCylinderSectionsTooClose = 4,
+  kToolNumberOutOfRange = 5,
+  kCorrectorOutOfRange = 6,
+  kToolNotSaved = 7,
+  kWriteFailure = 8,
+  kNoUsableToolCopy = 10,
+  kAxisFrameUndefined = 20,
+  kArcThroughAxisFrame = 21,
+  kArcOntoCylinder = 22,
+  kCylinderDiameterTooSmall = 23,
+  kFramePointsOffAngleZero = 25,
+  kFramePointsApartAlongAxis = 26,
+  kUnknownTool = 40,
+  kFinalDepthAboveStart = 53,
+  kStartDepthAboveClearance = 54,
+  kZgNegative = 55,
+  kClearanceAboveStartPosition = 56,
+  kClearanceAboveRetract = 57,
+  kClearanceAboveToolChange = 58,
+};
+
+struct HostMessage {
+  HostMessageNumber number;  // what TenoGetFormatMessage is asked for
+  const char* kinds;         // one printf conversion per argument: d int, s text, c letter, f real
+  const char* arguments;     // the arguments' names, comma-separated, in the same order
+  const char* meaning;       // what the message reports, and what follows it
+};
+
+inline constexpr HostMessage kHostMessages[] = {
+    {kToolpathMissing, "dd", "toolpath index, layer index",
+     "The host gives no toolpath for an index of the layer; the export stops."},
+    {kToolpathNotOpened, "s", "toolpath name", "A toolpath cannot be opened; the export stops."},
+    {kToolpathOutsideMachine, "ss", "toolpath name, directions",
+     "The toolpath's box leaves the machine travel DimMachine on the sides named (X-, Z+, ...)."},
+    {kToolpathError, "ss", "toolpath name, reason",
+     "A toolpath cannot be cut: it cannot be rewound for a depth pass (\"Can't rewind\"), or the "
+     "cylinder's cone turns over within its box (\"Conical inversion\")."},
+    {kCylinderSectionsTooClose, "cfcff", "axis, first section, axis, second section, least gap",
+     "The two cylinder sections lie too close along the cylinder axis to define a slope."},
+    {kToolNumberOutOfRange, "ssddddd", "toolpath name, tool name, T, Tmin, Tmax, Tmin, Tmax",
+     "The tool number of the chosen copy lies outside Tmin to Tmax."},
+    {kCorrectorOutOfRange, "ssddd", "toolpath name, tool name, D, Dmin, Dmax",
+     "The corrector number of the chosen copy lies outside Dmin to Dmax."},
+    {kToolNotSaved, "ss", "toolpath name, tool name",
+     "The tool record, with the length cut booked, could not be stored in the tool database."},
+    {kWriteFailure, "sdd", "text, program number, blocks in the file",
+     "The output file refused a block or record; the export stops."},
+    {kNoUsableToolCopy, "ss", "toolpath name, tool name",
+     "Under tool life control, every copy of the tool is unset or has cut its life."},
+    {kAxisFrameUndefined, "", "", "The three axis frame points do not define a frame."},
+    {kArcThroughAxisFrame, "s", "toolpath name",
+     "An arc cannot be mapped through the axis frame; the depth pass stops."},
+    {kArcOntoCylinder, "s", "toolpath name",
+     "An arc cannot be mapped onto the cylinder; the depth pass stops."},
+    {kCylinderDiameterTooSmall, "sff", "toolpath name, diameter, least diameter",
+     "A point comes closer to the cylinder axis than CylDirDmin allows."},
+    {kFramePointsOffAngleZero, "c", "angle axis",
+     "Under the direct cylindrical mapping the axis frame points must lie where the angle is zero."},
+    {kFramePointsApartAlongAxis, "c", "cylinder axis",
+     "Under the direct cylindrical mapping the first and third axis frame points must coincide "
+     "along the cylinder axis."},
+    {kUnknownTool, "ss", "toolpath name, tool name", "The toolpath's tool is not in the tool database."},
+    {kFinalDepthAboveStart, "", "", "The final depth ZF lies above the start depth ZD."},
+    {kStartDepthAboveClearance, "", "", "The start depth ZD lies above the clearance level ZP."},
+    {kZgNegative, "", "", "The Z level ZG is negative."},
+    {kClearanceAboveStartPosition, "", "",
+     "The clearance level ZP lies above the start position."},
+    {kClearanceAboveRetract, "", "", "The clearance level ZP lies above the retract position."},
+    {kClearanceAboveToolChange, "", "",
+     "The clearance level ZP lies above the tool-change position."},
+};
+
+// The index of a number's row; -1 for a number the module never sends. By index, so that it
+// stays a constant expression under the sanitizers' pointer checks.
+constexpr int HostMessageIndex(int number) {
+  for (std::size_t i = 0; i < std::size(kHostMessages); ++i) {
+    if (kHostMessages[i].number == number) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The row of a number; nullptr for a number the module never sends.
+inline const HostMessage* FindHostMessage(int number) {
+  const int i = HostMessageIndex(number);
+  return i < 0 ? nullptr : &kHostMessages[i];
+}
+
+// The argument kind of a sender's parameter type, as its printf conversion.
+template <typename T>
+constexpr char ArgumentKind() {
+  if constexpr (std::is_same_v<T, int>) return 'd';
+  else if constexpr (std::is_same_v<T, double>) return 'f';
+  else if constexpr (std::is_same_v<T, char>) return 'c';
+  else if constexpr (std::is_same_v<T, const char*>) return 's';
+  else static_assert(sizeof(T) == 0, "no host message argument has this type");
+}
+
+// True when message `number` takes exactly arguments of the types Args, in that order.
+template <typename... Args>
+constexpr bool TakesArguments(int number) {
+  constexpr char kinds[] = {ArgumentKind<Args>()..., '\0'};
+  const int i = HostMessageIndex(number);
+  return i >= 0 && std::string_view(kHostMessages[i].kinds) == kinds;
+}
+
+}  // namespace usipost
