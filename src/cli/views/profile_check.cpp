@@ -177,15 +177,15 @@ void ZLevelChecks(const ExportContext& loaded, ProfileReport& report) {
   auto compare = [](const char* a, double x, const char* b, double y) {
     return std::string(a) + " " + DoubleText(x) + " <= " + b + " " + DoubleText(y);
   };
-  // In the order the module checks them.
+  // By message number, as the message reference lists them (the module tests 57 before 56).
   report.zChecks = {
       {53, compare("ZF", d.ZF, "ZD", d.ZD), !(d.ZF > d.ZD), Message(53)},
       {54, compare("ZD", d.ZD, "ZP", d.ZP), !(d.ZD > d.ZP), Message(54)},
       {55, "ZG " + DoubleText(d.ZG) + " >= 0", !(d.ZG < 0.0), Message(55)},
-      {57, compare("ZP", d.ZP, "retract Z", d.retractPoint[2]), !(d.ZP > d.retractPoint[2]),
-       Message(57)},
       {56, compare("ZP", d.ZP, "start Z", d.startPoint[2]), !(d.ZP > d.startPoint[2]),
        Message(56)},
+      {57, compare("ZP", d.ZP, "retract Z", d.retractPoint[2]), !(d.ZP > d.retractPoint[2]),
+       Message(57)},
       {58, compare("ZP", d.ZP, "tool-change Z", d.toolChangePoint[2]),
        !(d.ZP > d.toolChangePoint[2]), Message(58)},
   };
@@ -243,7 +243,12 @@ void EffectiveSettings(const ExportContext& ctx, const ProfileIndex& index,
       }
       continue;
     }
-    report.settings.push_back({row->name, KeyValueText(ctx, *row), origin});
+    // A key whose condition is off is never read: it shows the default it would take, as
+    // usipost keys does, not what the context holds meanwhile.
+    report.settings.push_back({row->name,
+                               KeyConditionHolds(ctx, row->condition) ? KeyValueText(ctx, *row)
+                                                                      : KeyDefaultText(*row),
+                               origin});
     if (row->kind == KeyKind::BlockLines) {
       const BlockList& list = ListOf(ctx, *row);
       for (int i = 0; i < list.count; ++i) {
