@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "cli/reporting/progress.h"
 #include "cli/reporting/text_escape.h"
 #include "cli/tooldb/tool_database.h"
+#include "cli/views/profile_check.h"
 #include "memhost/memory_host.h"
 #include "profile/ini_file.h"
 
@@ -150,6 +152,22 @@ long long ToolpathCount(const memhost::MemJob& job) {
   long long n = 0;
   for (const auto& layer : job.layers) n += static_cast<long long>(layer.toolpaths.size());
   return n;
+}
+
+// The tools of the database the job names, each once, for the pre-flight warnings.
+std::vector<NamedTool> JobTools(ExportRun& run) {
+  std::vector<NamedTool> tools;
+  if (!run.hasTools) return tools;
+  std::set<std::string> names;
+  for (const auto& layer : run.host.job.layers) {
+    for (const auto& toolpath : layer.toolpaths) names.insert(toolpath.toolName);
+  }
+  std::string error;
+  for (const std::string& name : names) {
+    TOutil tool;
+    if (GetTool(run.tools, name, &tool, &error) > 0) tools.emplace_back(name, tool);
+  }
+  return tools;
 }
 
 void PrintSummary(const ExportRun& run, const std::vector<std::string>& published, double seconds) {
@@ -288,6 +306,10 @@ int RunExportCommand(int argc, char** argv) {
   } else {
     PrintWarning("no tool database: " + toolsPath + " does not exist");
     PrintHint("give one with --tools TOOLS.db");
+  }
+
+  for (const std::string& warning : PreflightWarnings(profile, section, JobTools(*run))) {
+    PrintWarning(warning);
   }
 
   LoadedModule module;

@@ -58,21 +58,10 @@ int Open(ToolDatabase& tdb, const ParsedCommand& cmd, OpenMode mode) {
 
 // Every tool of the database with its record; 0 after a message.
 int ReadAll(ToolDatabase& tdb, std::vector<NamedTool>* tools) {
-  std::vector<std::string> names;
   std::string error;
-  if (!ListToolNames(tdb, &names, &error)) {
-    PrintError(error);
-    return 0;
-  }
-  for (const std::string& name : names) {
-    TOutil t;
-    if (GetTool(tdb, name, &t, &error) < 0) {
-      PrintError(error);
-      return 0;
-    }
-    tools->emplace_back(name, t);
-  }
-  return 1;
+  if (ReadAllTools(tdb, tools, &error)) return 1;
+  PrintError(error);
+  return 0;
 }
 
 std::string KindName(int kind) {

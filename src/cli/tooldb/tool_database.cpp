@@ -491,4 +491,16 @@ memhost::ToolStore MakeToolStore(ToolDatabase& tdb) {
   return memhost::ToolStore{&tdb, StoreGet, StoreSave, StoreRadius};
 }
 
+int ReadAllTools(ToolDatabase& tdb, std::vector<std::pair<std::string, TOutil>>* tools,
+                 std::string* error) {
+  std::vector<std::string> names;
+  if (!ListToolNames(tdb, &names, error)) return 0;
+  for (const std::string& name : names) {
+    TOutil t;
+    if (GetTool(tdb, name, &t, error) < 0) return 0;
+    tools->emplace_back(name, t);
+  }
+  return 1;
+}
+
 }  // namespace usipost::cli

@@ -58,6 +58,10 @@ int PutTools(ToolDatabase& tdb, const std::vector<std::pair<std::string, TOutil>
 // Every tool name in order; 1, or 0 with `error`.
 int ListToolNames(ToolDatabase& tdb, std::vector<std::string>* names, std::string* error);
 
+// Every tool with its record, in name order; 1, or 0 with `error`.
+int ReadAllTools(ToolDatabase& tdb, std::vector<std::pair<std::string, TOutil>>* tools,
+                 std::string* error);
+
 // Takes back, in one transaction, the wear this export booked (when its output is not used).
 int TakeBackWear(ToolDatabase& tdb, std::string* error);
 

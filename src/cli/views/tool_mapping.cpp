@@ -1,0 +1,87 @@
+// The tool mapping check runs the module's own conversions (spindle speed to machine value, tool
+// feeds and their clamping) on a copy of the derived context, one tool at a time.
+#include "cli/views/tool_mapping.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "cli/reporting/host_messages.h"
+#include "cli/reporting/text_escape.h"
+#include "context/export_context.h"
+#include "profile/context_setup.h"
+#include "setup/toolpath_start.h"
+
+namespace usipost::cli {
+namespace {
+
+struct FeedName {
+  const char* name;   // as people call it
+  const char* limit;  // the profile keys that bound it
+};
+
+// F0 to F3 in the order of ExportContext::toolFeeds.
+constexpr FeedName kFeedNames[] = {
+    {"cutting feed F0", "Fmin/Fmax"},
+    {"second feed F1", "Fmin/Fmax"},
+    {"plunge feed F2", "Fzmin/Fzmax"},
+    {"rapid feed F3", "Frmin/Frmax"},
+};
+
+std::string ToolText(const std::string& name) { return "tool " + DisplayText(name) + ": "; }
+
+void CheckSpindle(ExportContext& ctx, const std::string& name, double speed,
+                  std::vector<Finding>& findings) {
+  double clamped = speed;
+  const double machine = SpindleToMachine(ctx, clamped);
+  if (std::fabs(machine) < 0.5) {
+    findings.push_back({FindingKind::ToolMapping, 0, "",
+                        ToolText(name) + "spindle speed " + FixedText(speed) +
+                            " reaches the machine as S" + FixedText(machine, 3) + " (Smin " +
+                            FixedText(ctx.Smin) + ", Smax " + FixedText(ctx.Smax) + ", StoMac " +
+                            FixedText(ctx.StoMac) + ", SmMin " + FixedText(ctx.SmMin) + ")"});
+  } else if (clamped != speed) {
+    findings.push_back({FindingKind::ToolMapping, 0, "",
+                        ToolText(name) + "spindle speed " + FixedText(speed) + " is clamped to " +
+                            FixedText(clamped) + " (Smin/Smax) and reaches the machine as S" +
+                            FixedText(machine, 3)});
+  }
+}
+
+void CheckFeeds(ExportContext& ctx, const std::string& name, std::vector<Finding>& findings) {
+  ToolFeeds(ctx);
+  double given[4];
+  for (int i = 0; i < 4; ++i) given[i] = ctx.toolFeeds[i].value;
+  ClampFeeds(ctx);
+  for (int i = 0; i < 4; ++i) {
+    const ToolFeed& f = ctx.toolFeeds[i];
+    if (std::fabs(f.machine) < 1e-9) {
+      findings.push_back({FindingKind::ToolMapping, 0, "",
+                          ToolText(name) + kFeedNames[i].name + " " + FixedText(given[i]) +
+                              " reaches the machine as 0 (" + kFeedNames[i].limit + " " +
+                              FixedText(f.value) + " after clamping)"});
+    } else if (f.value != given[i]) {
+      findings.push_back({FindingKind::ToolMapping, 0, "",
+                          ToolText(name) + kFeedNames[i].name + " " + FixedText(given[i]) +
+                              " is clamped to " + FixedText(f.value) + " (" +
+                              kFeedNames[i].limit + ")"});
+    }
+  }
+}
+
+}  // namespace
+
+void CheckToolMapping(const ExportContext& derived, const std::vector<NamedTool>& tools,
+                      std::vector<Finding>& findings) {
+  auto ctx = std::make_unique<ExportContext>();
+  for (const auto& [name, tool] : tools) {
+    *ctx = derived;
+    ctx->toolRecord = tool;
+    const double speed = ToolSpindleSpeed(tool, 0.0, 0.0);
+    CheckSpindle(*ctx, name, speed, findings);
+    ctx->spindleSpeed = speed;
+    CheckFeeds(*ctx, name, findings);
+  }
+}
+
+}  // namespace usipost::cli
