@@ -30,6 +30,7 @@ enum GGroup {
   kDwellGroup,         // G4
   kExactStopGroup,     // G9
   kMachinePlaceGroup,  // G28 G30 G53: moves to places the program does not give
+  kOffsetGroup,        // G92 G92.1 G92.2: only where they cannot shift the path
   kRefusedGroup,       // codes the import cannot follow
   kGroupCount
 };
@@ -47,6 +48,8 @@ constexpr const char* kReferenceRefusal =
     "setting the machine's reference position (G28.1, G30.1) cannot be imported";
 constexpr const char* kOffsetRefusal =
     "coordinate offsets (G92) cannot be imported: the path would shift";
+constexpr const char* kOffsetRestoreRefusal =
+    "restoring saved coordinate offsets (G92.3) cannot be imported: the path would shift";
 constexpr const char* kCycleRefusal =
     "this cycle cannot be imported: its moves depend on settings of the machine (the drilling "
     "cycles G81 to G86, G88 and G89 can)";
@@ -127,10 +130,10 @@ constexpr GCodeRow kGCodes[] = {
     {901, kCentreGroup, nullptr},
     {910, kDistanceGroup, nullptr},
     {911, kCentreGroup, nullptr},
-    {920, kRefusedGroup, kOffsetRefusal},
-    {921, kRefusedGroup, kOffsetRefusal},
-    {922, kRefusedGroup, kOffsetRefusal},
-    {923, kRefusedGroup, kOffsetRefusal},
+    {920, kOffsetGroup, nullptr},  // sets the position: only before the first move
+    {921, kOffsetGroup, nullptr},  // offsets off: nothing while G92 has set none
+    {922, kOffsetGroup, nullptr},
+    {923, kRefusedGroup, kOffsetRestoreRefusal},
     {930, kFeedModeGroup, nullptr},  // feeds are not imported
     {940, kFeedModeGroup, nullptr},
     {950, kFeedModeGroup, nullptr},
@@ -155,7 +158,7 @@ constexpr MCodeRow kMCodes[] = {
     {3, kMSkip, nullptr},        // spindle clockwise
     {4, kMSkip, nullptr},        // spindle counter-clockwise
     {5, kMSkip, nullptr},        // spindle stop
-    {6, kMToolChange, nullptr},  // tool change: the T word already started the toolpath
+    {6, kMToolChange, nullptr},  // tool change to the T word of its block, else the last one
     {7, kMSkip, nullptr},        // mist coolant
     {8, kMSkip, nullptr},        // flood coolant
     {9, kMSkip, nullptr},        // coolant off
@@ -258,6 +261,16 @@ struct CodesByGroup {
   }
 };
 
+// A block that resets the modes ("G0 G17 G40 G49 G80 G90") gives G80 with a motion code: without
+// axis words nothing moves, the cycle ends and the motion code is the mode that follows.
+bool IsSafetyBlockPair(const BlockWords& w, const BlockCode& a, const BlockCode& b) {
+  constexpr unsigned kAxes = LetterBit('X') | LetterBit('Y') | LetterBit('Z');
+  const auto plainMotion = [](int code) { return code == 0 || code == 10 || code == 20 ||
+                                                 code == 30; };
+  return (w.present & kAxes) == 0 && ((a.code == 800 && plainMotion(b.code)) ||
+                                      (b.code == 800 && plainMotion(a.code)));
+}
+
 // The codes of the block by group; false when a code is unknown or refused, or two share a group.
 bool SortCodes(ImportState& state, const BlockWords& w, CodesByGroup& byGroup) {
   for (int i = 0; i < w.gCount; ++i) {
@@ -269,6 +282,10 @@ bool SortCodes(ImportState& state, const BlockWords& w, CodesByGroup& byGroup) {
       continue;
     }
     if (row != nullptr && row->group == kRefusedGroup) return Fail(state, g.column, row->refusal);
+    if (row != nullptr && IsSafetyBlockPair(w, *byGroup[row->group], g)) {
+      if (byGroup.code[row->group]->code == 800) byGroup.code[row->group] = &g;
+      continue;
+    }
     char text[16];
     GCodeText(g.code, text, sizeof text);
     if (row == nullptr) {
@@ -297,6 +314,15 @@ bool CheckLetters(ImportState& state, const BlockWords& w) {
   return true;
 }
 
+// A comment on a line of its own may name the toolpath of the next tool change; until a tool
+// change fixes the name, the last comment before a toolpath's first record names it.
+void NoteComment(ImportState& state, const BlockWords& w, bool ownLine) {
+  if (ownLine) CopyName(state.lineComment, w.comment);
+  if (!state.nameFixed) CopyName(state.pendingName, w.comment);
+}
+
+constexpr unsigned kLineNumberLetter = LetterBit('N');
+
 // A program number ("O1234" alone on its line before the first move) is skipped; any other O
 // word is a subprogram, a label or flow control.
 bool ProgramNumber(ImportState& state, const BlockWords& w) {
@@ -304,7 +330,7 @@ bool ProgramNumber(ImportState& state, const BlockWords& w) {
     return Fail(state, Column(w, 'O'), kSubprogramRefusal);
   }
   state.programStarted = true;
-  if (!w.comment.empty()) SetPendingName(state, w.comment);
+  if (!w.comment.empty()) NoteComment(state, w, true);
   return true;
 }
 
@@ -313,9 +339,23 @@ bool SelectTool(ImportState& state, const BlockWords& w) {
   if (!(t >= 0) || t > 99999999 || t != std::floor(t)) {
     return Fail(state, Column(w, 'T'), "the tool number T must be a whole number from 0");
   }
-  std::snprintf(state.tool, sizeof state.tool, "T%d", static_cast<int>(t));
-  state.toolChanged = true;
+  std::snprintf(state.selectedTool, sizeof state.selectedTool, "T%d", static_cast<int>(t));
   return true;
+}
+
+// The tool selected goes in: the next record starts a toolpath, named by the comment of this
+// block or else by the last comment on a line of its own since the last move.
+void ChangeTool(ImportState& state, const BlockWords& w) {
+  std::memcpy(state.tool, state.selectedTool, sizeof state.tool);
+  state.toolChanged = true;
+  if (!w.comment.empty()) {
+    CopyName(state.pendingName, w.comment);
+  } else if (state.lineComment[0] != '\0' || !state.nameFixed) {
+    // A change that follows another without a move between ("T1" then "M6") keeps its name.
+    std::memcpy(state.pendingName, state.lineComment, sizeof state.pendingName);
+  }
+  state.nameFixed = true;
+  state.lineComment[0] = '\0';
 }
 
 bool SelectWorkOffset(ImportState& state, const BlockCode& code) {
@@ -354,19 +394,26 @@ bool CheckMotionWords(ImportState& state, const BlockWords& w) {
   return true;
 }
 
+// Increments on axes whose position is not known yet start from the start position.
+[[gnu::cold]] bool TakeStartAxes(ImportState& state, const BlockWords& w) {
+  for (int i = 0; i < 3; ++i) {
+    const char axis = "XYZ"[i];
+    if (Has(w, axis) && !state.known[i] && !TakeStartAxis(state, i, Column(w, axis))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The end point of a move from the axis words: absolute or added to the position (mm).
 bool TargetPoint(ImportState& state, const BlockWords& w, double end[3], bool given[3]) {
   static constexpr char kAxes[] = "XYZ";
+  if (state.incremental && !state.startReady && !TakeStartAxes(state, w)) return false;
   for (int i = 0; i < 3; ++i) {
     given[i] = Has(w, kAxes[i]);
     end[i] = state.pos[i];
     if (!given[i]) continue;
     const double v = Value(w, kAxes[i]) * state.unitMm;
-    if (state.incremental && !state.known[i]) {
-      return SetError(&state.error, Column(w, kAxes[i]),
-                      "an incremental move (G91) on %c before the program gave its position",
-                      kAxes[i]);
-    }
     end[i] = state.incremental ? state.pos[i] + v : v;
   }
   return true;
@@ -379,6 +426,10 @@ bool RunMotion(ImportState& state, const BlockWords& w, int column) {
   }
   state.moved = true;
   if (IsCycleMotion(state.motion)) return DrillHoles(state, w);
+  const char* move = state.motion == 10 ? "a feed move" : "an arc";
+  if (state.motion != 0 && !state.startReady && !RequireKnownStart(state, column, move)) {
+    return false;
+  }
   double end[3];
   bool given[3];
   if (!TargetPoint(state, w, end, given)) return false;
@@ -386,7 +437,7 @@ bool RunMotion(ImportState& state, const BlockWords& w, int column) {
     case 0:
       return MoveRapid(state, end, given);
     case 10:
-      return MoveFeed(state, end, column);
+      return MoveFeed(state, end);
     default:
       return MoveArc(state, end, w, state.motion == 20);
   }
@@ -418,11 +469,15 @@ bool RunPlainMove(ImportState& state, const BlockWords& w) {
   }
   state.programStarted = true;
   state.moved = true;
+  if (!state.startReady && state.motion != 0 &&
+      !RequireKnownStart(state, FirstAxisColumn(w), "a feed move")) {
+    return false;
+  }
   double end[3];
   bool given[3];
   if (!TargetPoint(state, w, end, given)) return false;
   if (state.motion == 0) return MoveRapid(state, end, given);
-  return MoveFeed(state, end, FirstAxisColumn(w));
+  return MoveFeed(state, end);
 }
 
 // Sets the motion mode of a motion code; entering a drilling cycle fixes its initial level.
@@ -440,9 +495,8 @@ bool SetMotion(ImportState& state, const BlockWords& w, const BlockCode& code) {
       return Fail(state, code.column, "drilling cycles can only be imported in the XY plane (G17)");
     }
     if (!state.cycle.active) {
-      if (!state.known[0] || !state.known[1] || !state.known[2]) {
-        return Fail(state, code.column,
-                    "a drilling cycle before the program gave the position of X, Y and Z");
+      if (!state.startReady && !RequireKnownStart(state, code.column, "a drilling cycle")) {
+        return false;
       }
       state.cycle = {};
       state.cycle.initialZ = state.pos[2];
@@ -480,6 +534,8 @@ bool SinkFailed(ImportState& state) {
 bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode& code) {
   char text[16];
   GCodeText(code.code, text, sizeof text);
+  const bool named = Has(w, 'X') || Has(w, 'Y') || Has(w, 'Z');
+  if (code.code == 530 && !named) return true;  // "G53 G90 G40": machine coordinates, no move
   if (code.code == 530 && state.motion != 0) {
     return SetError(&state.error, code.column,
                     "G53 with a feed move cannot be imported: it would cut towards a place the "
@@ -491,12 +547,60 @@ bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode
                       text);
     }
   }
-  const bool named = Has(w, 'X') || Has(w, 'Y') || Has(w, 'Z');
   for (int i = 0; i < 3; ++i) {
-    if (Has(w, "XYZ"[i]) || (!named && code.code != 530)) state.known[i] = false;
+    if (Has(w, "XYZ"[i]) || !named) state.known[i] = false;
   }
+  state.startReady = false;
   ++state.counts.machinePlaceMoves;
   state.moved = true;
+  return true;
+}
+
+// G92 before the first move says where the tool stands (the position is unknown, so nothing
+// shifts); G92.1 and G92.2 then would shift the path, and change nothing while G92 set none.
+bool SetOffset(ImportState& state, const BlockWords& w, const BlockCode& code) {
+  const bool named = (w.present & kAxisLetters) != 0;
+  if (code.code != 920) {
+    if (state.offsetSet) {
+      return Fail(state, code.column,
+                  "cancelling the offset that G92 set (G92.1, G92.2) cannot be imported: the "
+                  "path would shift");
+    }
+    if (named) return Fail(state, FirstAxisColumn(w), "G92.1 and G92.2 take no axis words");
+    return true;
+  }
+  if (state.moved || !named) return Fail(state, code.column, kOffsetRefusal);
+  for (int i = 0; i < 3; ++i) {
+    if (!Has(w, "XYZ"[i])) continue;
+    state.pos[i] = Value(w, "XYZ"[i]) * state.unitMm;
+    state.known[i] = true;
+  }
+  state.offsetSet = true;
+  return true;
+}
+
+// "G4 P0.5 G0 X20 Y20": the dwell (its time in P), then the move of the block's own motion code.
+bool DwellThenMove(const BlockWords& w, const CodesByGroup& byGroup) {
+  const BlockCode* motion = byGroup[kMotionGroup];
+  return Has(w, 'P') && motion != nullptr && motion->code <= 30;
+}
+
+// An M code without a row: skipped and counted when the block does not move (M62 P1, M300 S30),
+// since what it switches cannot be told; refused with --strict or beside axis words.
+bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords) {
+  if (state.options.strict || axisWords) {
+    return SetError(&state.error, code.column,
+                    "M%d is not an M code the import can follow: what it does to the path "
+                    "cannot be told%s",
+                    code.code, axisWords ? "" : " (without --strict it is skipped)");
+  }
+  ImportCounts& c = state.counts;
+  ++c.unknownMSkipped;
+  constexpr int kKept = sizeof c.unknownMCodes / sizeof c.unknownMCodes[0];
+  for (int i = 0; i < c.unknownMCodeCount; ++i) {
+    if (c.unknownMCodes[i] == code.code) return true;
+  }
+  if (c.unknownMCodeCount < kKept) c.unknownMCodes[c.unknownMCodeCount++] = code.code;
   return true;
 }
 
@@ -506,25 +610,30 @@ bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode
   if (!CheckLetters(state, w)) return false;
   CodesByGroup byGroup;
   if (w.gCount > 0 && !SortCodes(state, w, byGroup)) return false;
-  bool programEnd = false;
+  const bool axisWords = (w.present & kAxisLetters) != 0;
+  bool programEnd = false, toolChange = false;
   for (int i = 0; i < w.mCount; ++i) {
     const MCodeRow* row = FindMCode(w.m[i].code);
     if (row == nullptr) {
-      return SetError(&state.error, w.m[i].column,
-                      "M%d is not an M code the import can follow: what it does to the path "
-                      "cannot be told",
-                      w.m[i].code);
+      if (!SkipUnknownMCode(state, w.m[i], axisWords)) return false;
+      continue;
     }
     if (row->action == kMRefused) return Fail(state, w.m[i].column, row->refusal);
     if (row->action == kMProgramEnd) programEnd = true;
+    if (row->action == kMToolChange) toolChange = true;
   }
   if (w.present || w.gCount || w.mCount) state.programStarted = true;
 
   // In the order of a machine: comment, tool, dwell, plane, units, distances, retract, motion.
-  if (!w.comment.empty()) SetPendingName(state, w.comment);
+  if (!w.comment.empty()) {
+    NoteComment(state, w, (w.present & ~kLineNumberLetter) == 0 && !w.gCount && !w.mCount);
+  }
   if (Has(w, 'T') && !SelectTool(state, w)) return false;
-  const bool axisWords = (w.present & kAxisLetters) != 0;
-  if (byGroup[kDwellGroup] && axisWords) {
+  // A program that changes tools by M6 selects the next tool with a T word alone (often well
+  // before the change); in a program without M6 the T word itself changes the tool.
+  state.usesToolChange = state.usesToolChange || toolChange;
+  if (toolChange || (Has(w, 'T') && !state.usesToolChange)) ChangeTool(state, w);
+  if (byGroup[kDwellGroup] && axisWords && !DwellThenMove(w, byGroup)) {
     return Fail(state, byGroup[kDwellGroup]->column,
                 "G4 with axis words: some machines read X as the dwell time");
   }
@@ -543,6 +652,11 @@ bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode
   }
   if (const BlockCode* g = byGroup[kMachinePlaceGroup]) {
     if (!MoveToMachinePlace(state, w, *g)) return false;
+    if (programEnd) state.ended = true;
+    return true;
+  }
+  if (const BlockCode* g = byGroup[kOffsetGroup]) {
+    if (!SetOffset(state, w, *g)) return false;
     if (programEnd) state.ended = true;
     return true;
   }
@@ -567,15 +681,15 @@ bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode
 
 }  // namespace
 
-void SetPendingName(ImportState& state, std::string_view comment) {
+void CopyName(char (&name)[kToolpathNameSize], std::string_view comment) {
   size_t n = comment.size();
-  if (n >= sizeof state.pendingName) {
-    n = sizeof state.pendingName - 1;
+  if (n >= sizeof name) {
+    n = sizeof name - 1;
     // Never cut a UTF-8 character in two: back up to the byte that starts one.
     while (n > 0 && (static_cast<unsigned char>(comment[n]) & 0xC0) == 0x80) --n;
   }
-  std::memcpy(state.pendingName, comment.data(), n);
-  state.pendingName[n] = '\0';
+  std::memcpy(name, comment.data(), n);
+  name[n] = '\0';
 }
 
 bool ExecuteBlock(ImportState& state, const BlockWords& w) {
@@ -604,6 +718,7 @@ namespace {
   state.counts.layers = state.options.layerPerTool ? state.counts.toolpaths : 1;
   state.toolpathOpen = true;
   state.toolChanged = false;
+  state.nameFixed = false;
   return true;
 }
 
@@ -613,6 +728,8 @@ bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
                 const double centre[3]) {
   if ((!state.toolpathOpen || state.toolChanged) && !StartToolpath(state)) return false;
   state.pendingName[0] = '\0';
+  state.lineComment[0] = '\0';
+  state.startReady = true;
   memhost::MemRecord record;
   record.type = type;
   for (int i = 0; i < 3; ++i) {

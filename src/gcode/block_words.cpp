@@ -34,33 +34,60 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// Reads [+-]digits[.digits] at p (at least one digit). Returns the end of the number, or nullptr
-// when there is none; *value is the nearest double. `outOfRange` is set for a number too large.
+// The next character of a number at p, past blanks inside it ("X 1 0.5" is X10.5): a blank
+// belongs to the number only when a digit or the decimal point follows it.
+const char* NextInNumber(const char* p, const char* end) {
+  const char* q = p;
+  while (q < end && IsBlank(*q)) ++q;
+  return q < end && (IsDigit(*q) || *q == '.') ? q : p;
+}
+
+// Reads [+-]digits[.digits] at p (at least one digit; blanks may stand between the characters).
+// Returns the end of the number, or nullptr when there is none; *value is the nearest double.
+// `outOfRange` is set for a number too large.
 const char* ReadNumber(const char* p, const char* end, double* value, bool* outOfRange) {
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) {
     negative = *p == '-';
-    ++p;
+    p = NextInNumber(p + 1, end);
   }
   const char* const digitsStart = p;
+  // The number without its blanks, for the rare one that has blanks and needs the full
+  // conversion.
+  char text[128];
+  int length = 0;
+  bool blanks = false;
   // Up to 19 digits the mantissa holds them all exactly; later ones are only counted.
   std::uint64_t mantissa = 0;
   int digits = 0, fractionDigits = 0;
-  for (; p < end && IsDigit(*p); ++p, ++digits) {
-    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-  }
-  if (p < end && *p == '.') {
-    for (++p; p < end && IsDigit(*p); ++p, ++digits, ++fractionDigits) {
-      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  bool point = false;
+  const char* last = p;  // just past the number's last character
+  for (const char* q = p; q < end; q = NextInNumber(q, end)) {
+    if (IsDigit(*q)) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+      ++digits;
+      fractionDigits += point ? 1 : 0;
+    } else if (*q == '.' && !point) {
+      point = true;
+    } else {
+      break;
     }
+    if (length < static_cast<int>(sizeof text)) text[length++] = *q;
+    blanks = blanks || q != last;
+    last = ++q;
   }
+  p = last;
   if (digits == 0) return nullptr;
   double v;
   if (digits <= 19 && mantissa <= kExactMantissa && fractionDigits <= 22) {
     v = static_cast<double>(mantissa);
     if (fractionDigits > 0) v /= kPowersOfTen[fractionDigits];
+  } else if (blanks && length == static_cast<int>(sizeof text)) {
+    *outOfRange = true;
+    v = 0;
   } else {
-    const auto result = std::from_chars(digitsStart, p, v, std::chars_format::fixed);
+    const auto result = blanks ? std::from_chars(text, text + length, v, std::chars_format::fixed)
+                               : std::from_chars(digitsStart, p, v, std::chars_format::fixed);
     if (result.ec != std::errc() || !std::isfinite(v)) {
       *outOfRange = true;
       v = 0;
@@ -227,6 +254,9 @@ bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
       double value = 0;
       bool outOfRange = false;
       const char* next = ReadNumber(p, end, &value, &outOfRange);
+      if (next == nullptr && letter == 'O') {
+        return SetError(error, column, "%s", kSubprogramRefusal);  // "o<name> sub"
+      }
       if (next == nullptr) return SetError(error, column, "the word %c has no number", letter);
       if (outOfRange || (letter != 'N' && std::fabs(value) > kMaxWordValue)) {
         return SetError(error, column, "the number of %c is out of range", letter);
@@ -263,6 +293,14 @@ bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
     if (c == '%' && !anything) {
       const char* rest = p + 1;
       while (rest < end && IsBlank(*rest)) ++rest;
+      // A comment may follow the mark ("% (part 12)"): it is read as the rest of the line.
+      if (rest < end && (*rest == '(' || *rest == ';')) {
+        if (!ParseBlock(std::string_view(rest, static_cast<size_t>(end - rest)), block, error)) {
+          error->column += static_cast<int>(rest - begin);
+          return false;
+        }
+        if (block->present == 0 && block->gCount == 0 && block->mCount == 0) rest = end;
+      }
       if (rest == end) {
         block->tapeMarker = true;
         return true;
@@ -285,6 +323,10 @@ bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
             error, column,
             "expressions in [brackets] cannot be imported: the program must give numbers");
       case ',':
+        if (p > begin && IsDigit(p[-1]) && p + 1 < end && IsDigit(p[1])) {
+          return SetError(error, column,
+                          "a decimal comma: numbers are written with a point (1.5, not 1,5)");
+        }
         return SetError(error, column,
                         "corner rounding and chamfers (\",R\", \",C\") cannot be imported");
       default:

@@ -38,7 +38,7 @@ struct BlockWords {
 
 // An O word that is not a program number alone on its line.
 inline constexpr const char* kSubprogramRefusal =
-    "O words (subprograms, labels, loops) cannot be imported; a program number may only stand "
+    "subprograms and flow control (O words) cannot be imported; a program number may only stand "
     "alone on a line before the first move";
 
 inline constexpr unsigned LetterBit(char letter) { return 1u << (letter - 'A'); }

@@ -24,7 +24,7 @@ bool Rapid(ImportState& state, double x, double y, double z) {
 
 bool Feed(ImportState& state, double x, double y, double z) {
   const double end[3] = {x, y, z};
-  return MoveFeed(state, end, 1);
+  return MoveFeed(state, end);
 }
 
 bool FeedsOut(int cycle) { return cycle == 840 || cycle == 850 || cycle == 890; }

@@ -27,6 +27,11 @@ inline constexpr double kMillimetresPerInch = 25.4;
 struct ImportOptions {
   bool layerPerTool = false;  // each toolpath in a layer of its own (else all in layer 0)
   double toleranceMm = 0.01;  // largest distance between an arc and the lines that replace it
+  // Where the tool stands before the program's first move, in the program's units: the axes a
+  // program cuts from before giving them (a feed move first) start here, the work origin unless
+  // the user says otherwise.
+  double start[3] = {0, 0, 0};
+  bool strict = false;  // an M code the import does not know stops it, instead of being skipped
 };
 
 // A toolpath the import starts: what the job says about it.
@@ -57,6 +62,11 @@ struct ImportCounts {
   long long holes = 0;              // holes of drilling cycles expanded into moves
   long long machinePlaceMoves = 0;  // G28, G30, G53 moves left out (their axes became unknown)
   long long endLine = 0;            // line of the program end (M2, M30 or the closing "%"); 0: none
+  long long startLine = 0;          // line of the move that took axes from the start; 0: none
+  unsigned startAxes = 0;           // those axes: bit 0 X, bit 1 Y, bit 2 Z
+  long long unknownMSkipped = 0;    // M codes the import does not know, skipped
+  int unknownMCodes[8] = {};        // the first different ones, for the summary
+  int unknownMCodeCount = 0;
 };
 
 // No place at all: equal to no coordinate.
@@ -92,6 +102,7 @@ struct ImportState {
   bool programStarted = false;  // a "%" or a word was read (a later "%" ends the program)
   bool moved = false;           // a motion block ran (program numbers may only stand before)
   bool ended = false;           // M2, M30 or the closing "%": the rest is not read
+  bool offsetSet = false;       // G92 gave the start position (G92.1 would now shift the path)
 
   double pos[3] = {0, 0, 0};              // current position, mm
   // The last end point written, in mm and on the grid in metres: an axis that does not move
@@ -101,16 +112,23 @@ struct ImportState {
   bool known[3] = {false, false, false};  // the program has given this axis
   DrillCycle cycle{};
 
+  // A record was written and X, Y and Z are known: a feed move may start from the position.
+  bool startReady = false;
+
   // Tool and toolpaths.
-  char tool[kToolNameSize] = "T0";
-  bool toolChanged = false;  // a T word: the next record starts a new toolpath
+  char tool[kToolNameSize] = "T0";          // the tool cutting
+  char selectedTool[kToolNameSize] = "T0";  // the last T word: the tool an M6 puts in
+  bool usesToolChange = false;  // an M6 was read: from then on a T word alone only selects
+  bool toolChanged = false;     // the next record starts a new toolpath
   bool toolpathOpen = false;
-  char pendingName[kToolpathNameSize] = "";  // the last comment before the next toolpath
+  char pendingName[kToolpathNameSize] = "";  // the name of the next toolpath
+  bool nameFixed = false;  // a tool change fixed pendingName: later comments do not replace it
+  char lineComment[kToolpathNameSize] = "";  // the last comment on a line of its own since a move
   std::string sinkError;                     // what the sink said when it failed
 };
 
-// Copies the comment (cut at a character boundary to fit the host's name) as the pending name.
-void SetPendingName(ImportState& state, std::string_view comment);
+// Copies the comment, cut at a character boundary to fit the host's toolpath name.
+void CopyName(char (&name)[kToolpathNameSize], std::string_view comment);
 
 // Executes one parsed block. False with state.error filled (its column) when the block cannot
 // be followed. `words` is consumed: values are not kept beyond the call.
@@ -127,11 +145,18 @@ bool FinishToolpaths(ImportState& state);
 // Moves of the motion modes, from the current position to `end` (mm). Each returns false with
 // state.error filled. `words` gives the arc centre, radius and cycle words.
 bool MoveRapid(ImportState& state, const double end[3], const bool given[3]);
-bool MoveFeed(ImportState& state, const double end[3], int column);
+bool MoveFeed(ImportState& state, const double end[3]);  // from a ready start
 bool MoveArc(ImportState& state, const double end[3], const BlockWords& words, bool clockwise);
 bool DrillHoles(ImportState& state, const BlockWords& words);
 
-// False with state.error filled when X, Y or Z is not known yet; `move` names the move.
+// Makes the position a place a feed move, an arc or a cycle can start from. Before the first
+// record the axes not given yet are taken from the start position (and counted for the
+// warning) and a rapid to it is written; later an unknown axis (after G28, G30, G53) is an
+// error, with state.error filled; `move` names the move.
 bool RequireKnownStart(ImportState& state, int column, const char* move);
+
+// Takes one axis not given yet from the start position (an incremental move before the first
+// record); false with state.error filled after it.
+bool TakeStartAxis(ImportState& state, int axis, int column);
 
 }  // namespace usipost::gcode

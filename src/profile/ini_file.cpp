@@ -102,6 +102,7 @@ bool CollectSection(ProfileIndex& index, const char* section) {
       inSection = SameName(nameBegin, static_cast<int>(nameEnd - nameBegin), section,
                            sectionLength);
       found = inSection;
+      if (found) index.bodyOffset = static_cast<std::size_t>(next - index.text.data());
       continue;
     }
     ProfileEntry entry;

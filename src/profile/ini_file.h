@@ -3,6 +3,7 @@
 // leading decimal integer).
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace usipost {
@@ -20,6 +21,7 @@ struct ProfileIndex {
   std::vector<char> text;             // the file's bytes; entries point into it
   std::vector<ProfileEntry> entries;  // the section's keys in file order (first of duplicates)
   std::vector<int> slots;             // open-addressing table of entry numbers (-1 = free)
+  std::size_t bodyOffset = 0;         // where in `text` the line after the section's header starts
 };
 
 enum class ProfileLoad {

@@ -42,20 +42,28 @@ const ErrorCase kCases[] = {
     {"SubprogramCall", START "M98 P1000", 2, 1, "subprogram calls (M98)"},
     {"SubprogramReturn", START "M99", 2, 1, "subprogram returns (M99)"},
     {"FlowControl", START "o100 sub", 2, 1, "O words"},
+    {"NamedSubprogram", START "o<lid> sub", 2, 1, "subprograms and flow control"},
+    {"DecimalComma", START "G1 X1 F1,5", 2, 9, "a decimal comma"},
     {"ProgramNumberAfterMoves", "O1\n" START "O2000", 3, 1, "O words"},
     {"ProgramNumberWithWords", "O1 G0 X0", 1, 1, "O words"},
     {"CutterCompensation", START "G41 D1 X5", 2, 1, "cutter radius compensation"},
     {"ReferenceSet", START "G28.1", 2, 1, "setting the machine's reference position"},
-    {"FeedAfterReferenceReturn", START "G91 G28 Z0\nG90 G1 X1", 3, 8, "has not given Z yet"},
+    {"FeedAfterReferenceReturn", START "G91 G28 Z0\nG90 G1 X1", 3, 8, "has not given Z since"},
+    {"IncrementalAfterReferenceReturn", START "G28\nG91 G0 X1", 3, 8, "incremental move (G91) on X"},
     {"DrillAfterReferenceReturn", START "G81 X1 Y1 Z-1 R1\nG28\nX2", 4, 1, "has not given X, Y"},
     {"MachineCoordinatesFeed", START "G53 G1 Z0", 2, 1, "G53 with a feed move"},
     {"ReferenceWithRadius", START "G28 Z0 R5", 2, 8, "R cannot be imported with G28"},
     {"CoordinateOffset", START "G92 X0", 2, 1, "coordinate offsets (G92)"},
     {"UnknownG", START "G17.5", 2, 1, "G17.5 is not a G code"},
-    {"UnknownM", START "M50", 2, 1, "M50 is not an M code"},
+    {"UnknownMBesideAxisWords", START "G1 X1 M50", 2, 7, "M50 is not an M code"},
+    {"OffsetRestore", START "G92.3", 2, 1, "G92.3"},
+    {"OffsetCancelledAfterItSetTheStart", "G92 X0 Y0 Z0\nG0 X1\nG92.1", 3, 1, "cancelling the offset"},
+    {"OffsetWithoutAxes", "G92", 1, 1, "coordinate offsets (G92)"},
+    {"DwellAxisWithoutItsTime", START "G4 G0 X2", 2, 1, "G4 with axis words"},
     {"ChipBreakingCycle", START "G73 X1 Y1 Z-1 R1 Q1", 2, 1, "cycle cannot be imported"},
     {"BackBoring", START "G87 X1 Y1 Z-1 R1", 2, 1, "cycle cannot be imported"},
     {"TwoMotions", START "G0 G1 X1", 2, 4, "G0 and G1 cannot stand in one block"},
+    {"CycleCancelBesideAMove", START "G0 G80 X1", 2, 4, "G0 and G80 cannot stand in one block"},
     {"WordTwice", "G0 X1 X2", 1, 7, "X is given twice"},
     {"WordWithoutNumber", "G0 X", 1, 4, "X has no number"},
     {"RotaryAxis", START "G0 A90", 2, 4, "axis A"},
@@ -67,9 +75,6 @@ const ErrorCase kCases[] = {
     {"UnexpectedCharacter", START "G1 X1 = 2", 2, 7, "unexpected character '='"},
     {"NoMotionMode", "X1 Y1", 1, 1, "without a motion mode"},
     {"AfterCycleCancel", START "G80\nX5", 3, 1, "without a motion mode"},
-    {"FeedFromUnknownPosition", "G0 X0 Y0\nG1 Z-1", 2, 4, "has not given Z yet"},
-    {"ArcFromUnknownPosition", "G2 X1 Y0 I1", 1, 4, "has not given X, Y and Z yet"},
-    {"IncrementalBeforeKnown", "G91 G0 X1", 1, 8, "incremental move"},
     {"EndNotOnTheArc", START "G2 X10 Y0 I3 J0", 2, 4, "not on the arc"},
     {"RadiusTooSmall", START "G2 X30 Y0 R10", 2, 11, "smaller than half the distance"},
     {"FullCircleByRadius", START "G3 X0 Y0 R5", 2, 10, "cannot end where it starts"},
@@ -99,6 +104,15 @@ const ErrorCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Programs, ImportErrors, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImportErrors, StrictRefusesAnUnknownMCode) {
+  gcode::ImportOptions options;
+  options.strict = true;
+  const test_support::ImportRun run = Import("G0 X0 Y0 Z0\nM62 P1\n", options);
+  ASSERT_FALSE(run.ok);
+  EXPECT_EQ(run.error.line, 2);
+  EXPECT_THAT(run.error.message, ::testing::HasSubstr("M62 is not an M code"));
+}
 
 TEST(ImportErrors, AFailingSinkStopsTheImportAtThatLine) {
   const test_support::ImportRun run = Import("G0 X0 Y0 Z0\nG1 X1\nG1 X2\n", {}, 2);

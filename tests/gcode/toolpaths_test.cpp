@@ -27,19 +27,23 @@ std::vector<std::string> Toolpaths(const memhost::MemJob& job) {
   return out;
 }
 
+// The tool changes at M6; a T word alone selects the tool the next M6 puts in.
 constexpr const char* kTwoTools =
     "(PROGRAM HEADER)\n"
     "(Roughing)\n"
     "T1 M6\n"
+    "T2\n"  // preselected: the cuts below are still T1's
     "G0 X0 Y0 Z5\n"
     "(not a name: in the middle of a toolpath)\n"
     "G1 Z-1\n"
-    "T2\n"
-    "M6\n"
     "(Finishing 6 mm)\n"
-    "S9000 M3\n"
-    "G0 X1 Y1 Z5\n"
+    "M5 (spindle off: an inline comment names nothing)\n"
     "T2 M6\n"
+    "(after the change: names nothing)\n"
+    "G4 P1 (dwell)\n"
+    "G0 X1 Y1 Z5\n"
+    "T3\n"
+    "M6\n"  // alone: the last T word
     "G1 Z-2\n";
 
 TEST(Toolpaths, EachToolChangeStartsAToolpathNamedByTheCommentBeforeIt) {
@@ -47,7 +51,7 @@ TEST(Toolpaths, EachToolChangeStartsAToolpathNamedByTheCommentBeforeIt) {
   ASSERT_TRUE(run.ok) << run.error.message;
   EXPECT_THAT(Toolpaths(run.job), ::testing::ElementsAre("0/Roughing/T1: rapid 0 0 5; line 0 0 -1;",
                                                          "0/Finishing 6 mm/T2: rapid 1 1 5;",
-                                                         "0/T2 line 13/T2: line 1 1 -2;"));
+                                                         "0/T3 line 16/T3: line 1 1 -2;"));
   EXPECT_EQ(run.counts.toolpaths, 3);
   EXPECT_EQ(run.counts.layers, 1);
 }
@@ -59,8 +63,26 @@ TEST(Toolpaths, LayerPerToolPutsEachToolpathInALayerOfItsOwn) {
   ASSERT_TRUE(run.ok) << run.error.message;
   EXPECT_THAT(Toolpaths(run.job), ::testing::ElementsAre("0/Roughing/T1: rapid 0 0 5; line 0 0 -1;",
                                                          "1/Finishing 6 mm/T2: rapid 1 1 5;",
-                                                         "2/T2 line 13/T2: line 1 1 -2;"));
+                                                         "2/T3 line 16/T3: line 1 1 -2;"));
   EXPECT_EQ(run.counts.layers, 3);
+}
+
+TEST(Toolpaths, WithoutM6TheTWordChangesTheTool) {
+  const test_support::ImportRun run =
+      Import("T4 (Drill)\nG0 X0 Y0 Z5\nT5\nG1 Z-1\n(on its own line)\nT6\nG1 Z-2\n");
+  ASSERT_TRUE(run.ok) << run.error.message;
+  EXPECT_THAT(Toolpaths(run.job),
+              ::testing::ElementsAre("0/Drill/T4: rapid 0 0 5;", "0/T5 line 4/T5: line 0 0 -1;",
+                                     "0/on its own line/T6: line 0 0 -2;"));
+}
+
+TEST(Toolpaths, ATWordBeforeTheFirstM6KeepsItsNameThroughTheChange) {
+  const test_support::ImportRun run =
+      Import("(Roughing)\nT1\nM6\nG0 X0 Y0 Z5\nT2\nG1 Z-1\nM6\nG1 Z-2\n");
+  ASSERT_TRUE(run.ok) << run.error.message;
+  EXPECT_THAT(Toolpaths(run.job),
+              ::testing::ElementsAre("0/Roughing/T1: rapid 0 0 5; line 0 0 -1;",
+                                     "0/T2 line 8/T2: line 0 0 -2;"));
 }
 
 TEST(Toolpaths, MovesBeforeAnyToolGoToToolZero) {

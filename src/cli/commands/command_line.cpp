@@ -70,6 +70,7 @@ int ParseCommandLine(int argc, char** argv, const CommandSpec& spec, ParsedComma
       value = argv[++i];
     }
     out->values[option->name] = value;
+    out->repeated[option->name].push_back(value);
   }
   return 1;
 }

@@ -48,7 +48,8 @@ constexpr std::array<OptionSpec, A + B> JoinOptions(const OptionSpec (&first)[A]
 
 struct ParsedCommand {
   std::vector<std::string> positional;
-  std::map<std::string, std::string> values;  // options with a value, by name
+  std::map<std::string, std::string> values;  // options with a value, by name (the last given)
+  std::map<std::string, std::vector<std::string>> repeated;  // every value of each, in order
   std::set<std::string> switches;             // switches given
   bool help = false;                          // -h or --help
 };

@@ -1,9 +1,11 @@
 // usipost export: one job through the module, from files to files. The reference host serves
 // the module; its backends send output to the publisher (temporary files, renamed once the
 // export succeeded), tools to the SQLite tool database, and messages and progress to stderr.
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -18,13 +20,16 @@
 #include "blocks/local_time.h"
 #include "cli/commands/command_line.h"
 #include "cli/commands/commands.h"
+#include "cli/jobs/depth_band.h"
 #include "cli/jobs/gcode_import.h"
+#include "cli/jobs/profile_overrides.h"
 #include "cli/reporting/host_messages.h"
 #include "cli/jobs/job_file.h"
 #include "cli/publishing/module_loader.h"
 #include "cli/publishing/output_publisher.h"
 #include "cli/reporting/progress.h"
 #include "cli/reporting/text_escape.h"
+#include "cli/reporting/travel_report.h"
 #include "cli/tooldb/tool_database.h"
 #include "cli/views/profile_check.h"
 #include "memhost/memory_host.h"
@@ -46,6 +51,9 @@ constexpr OptionSpec kExportOptions[] = {
     {"--force", nullptr, nullptr, "replace output files that already exist"},
     {"--quiet", nullptr, nullptr, "no progress line and no summary"},
     {"--date", nullptr, "'YYYY-MM-DD HH:MM:SS'", "the local date and time the programs print"},
+    {"--set", nullptr, "KEY=VALUE", "a profile key for this export only (may be given again)"},
+    {"--keep-depths", nullptr, nullptr, "cut the job's own Z range in one pass (sets ZD, ZF, TyZp, ZP)"},
+    {"--allow-empty", nullptr, nullptr, "export even when a toolpath's motion lies wholly above the band"},
 };
 
 }  // namespace
@@ -55,13 +63,17 @@ extern const CommandSpec kExportCommand = {
     "export a job with the module",
     "usipost export JOB.json|PROGRAM.nc --profile MACHINE.ini --section NAME [--tools TOOLS.db]\n"
     "       [--out DIR] [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--listing]\n"
-    "       [--force] [--quiet] [--date 'YYYY-MM-DD HH:MM:SS']",
+    "       [--force] [--quiet] [--date 'YYYY-MM-DD HH:MM:SS'] [--set KEY=VALUE]... [--keep-depths]\n"
+    "       [--allow-empty]",
     "Exports a job (docs/job-format.md) with the post-processor module into machine programs.\n"
     "A G-code program, told from a job by its content, is imported first as usipost import\n"
     "would with its defaults (docs/gcode-import.md). --date fixes the date the programs print\n"
     "(docs/templates.md); so does SOURCE_DATE_EPOCH in the environment.\n"
     "The files are written under hidden names beside their final place and renamed only when\n"
     "the whole export succeeded; tool wear is booked in the tool database.\n"
+    "Before the export each toolpath is held against the profile's Z band (ZD down to ZF) and\n"
+    "clearance ZP: motion the band leaves uncut, raises or brings down is reported, and a\n"
+    "toolpath with motion of which nothing would be written fails the export.\n"
     "Exit status: 0 exported, 1 the export failed, 2 bad arguments or input.",
     kExportOptions,
     nullptr,
@@ -79,12 +91,28 @@ struct ExportRun {
   bool hasTools = false;
   ProgressLine progress;
   int inputFailures = 0;  // record files that failed while streamed
+  std::string overrides;  // the profile keys set for this export, for the summary
+  MachineTravel travel;   // for the detail of a toolpath outside the travel
+  int layer = -1, toolpath = -1;  // the toolpath open, by index
 };
 
-void OnMessage(void*, const char* text) { PrintMessage(text); }
+void OnMessage(void* context, const char* text) {
+  PrintMessage(text);
+  const ExportRun& run = *static_cast<const ExportRun*>(context);
+  const auto& layers = run.host.job.layers;
+  if (!IsTravelMessage(text) || run.layer < 0 || run.layer >= static_cast<int>(layers.size()))
+    return;
+  const auto& toolpaths = layers[static_cast<std::size_t>(run.layer)].toolpaths;
+  if (run.toolpath < 0 || run.toolpath >= static_cast<int>(toolpaths.size())) return;
+  const memhost::MemToolpath& t = toolpaths[static_cast<std::size_t>(run.toolpath)];
+  for (const std::string& line : TravelExcess(text, t.extent, run.travel)) PrintMessage(line);
+}
 
 void OnProgress(void* context, int layer, int toolpath, long long records) {
-  ShowProgress(static_cast<ExportRun*>(context)->progress, layer, toolpath, records);
+  auto* run = static_cast<ExportRun*>(context);
+  run->layer = layer;
+  run->toolpath = toolpath;
+  ShowProgress(run->progress, layer, toolpath, records);
 }
 
 void OnInputError(void* context, const char* text) {
@@ -179,6 +207,9 @@ void PrintSummary(const ExportRun& run, const std::vector<std::string>& publishe
               Plural(ToolpathCount(run.host.job), "toolpath", "toolpaths").c_str(),
               Plural(layers, "layer", "layers").c_str(),
               Plural(run.host.counts.recordsRead, "record", "records").c_str(), seconds);
+  if (!run.overrides.empty()) {
+    std::printf("profile keys for this export: %s\n", DisplayText(run.overrides).c_str());
+  }
   for (const auto& [name, copies] : run.tools.booked) {
     for (std::size_t i = 0; i < copies.size(); ++i) {
       if (copies[i] != 0) {
@@ -194,6 +225,7 @@ void PrintSummary(const ExportRun& run, const std::vector<std::string>& publishe
 void ReportFailure(ExportRun& run) {
   std::vector<std::string> kept = KeepPartialOutputs(run.publisher);
   PrintError("the export failed; nothing was published");
+  if (!run.overrides.empty()) PrintMessage("(profile keys for this export: " + run.overrides + ")");
   for (const std::string& path : kept) PrintMessage("partial output kept in " + path);
   if (run.hasTools && BookedWear(run.tools)) {
     std::string error;
@@ -243,6 +275,117 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
   return 0;
 }
 
+// A host value as a profile would give it: the shortest text that reads back the same.
+std::string ProfileNumber(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+bool Overridden(const std::vector<ProfileOverride>& overrides, const char* key) {
+  for (const ProfileOverride& o : overrides) {
+    if (strcasecmp(o.key.c_str(), key) == 0) return true;
+  }
+  return false;
+}
+
+// --keep-depths: the band from the top of the job's Z range to its bottom, cut in one pass, and
+// rapids no lower than the top. Keys the user set with --set stay as given.
+bool AddKeepDepths(const memhost::MemJob& job, const DepthBand& band,
+                   std::vector<ProfileOverride>* overrides, std::string* error) {
+  std::vector<ToolpathDepths> depths;
+  if (!SurveyDepths(job, band, &depths, error)) return false;
+  double bottom = 0, top = 0;
+  if (!JobZRange(depths, &bottom, &top)) return true;
+  const std::vector<ProfileOverride> derived = {
+      {"ZD", ProfileNumber(top)},
+      {"ZF", ProfileNumber(bottom)},
+      {"TyZp", "0"},
+      {"ZP", ProfileNumber(std::max(top, band.clearance))}};
+  for (const ProfileOverride& o : derived) {
+    if (!Overridden(*overrides, o.key.c_str())) overrides->push_back(o);
+  }
+  return true;
+}
+
+// Toolpaths whose band warnings are told one by one; those of a job of hundreds are summed up
+// after them, `records` counting the toolpaths.
+void AddDepths(ToolpathDepths& sum, const ToolpathDepths& t) {
+  ++sum.records;
+  sum.feedsAbove += t.feedsAbove;
+  sum.feedsBelow += t.feedsBelow;
+  sum.rapidsAbove += t.rapidsAbove;
+}
+
+constexpr int kReportedToolpaths = 20;
+
+// The toolpaths against the Z band the export will run with: a warning for each that the band
+// changes, and exit status 1 when one has motion of which nothing would be written.
+int CheckDepthBand(const memhost::MemJob& job, const std::string& profile,
+                   const std::string& section, bool allowEmpty) {
+  const DepthBand band = ReadDepthBand(profile.c_str(), section.c_str());
+  std::vector<ToolpathDepths> depths;
+  std::string error;
+  if (!SurveyDepths(job, band, &depths, &error)) {
+    PrintMessage(error);
+    return 1;
+  }
+  int empty = 0, reported = 0;
+  ToolpathDepths unreported;  // the sums of the toolpaths not told in full
+  for (std::size_t i = 0; i < depths.size(); ++i) {
+    const std::vector<std::string> lines =
+        DepthReport(depths[i], static_cast<int>(i) + 1, band);
+    if (!lines.empty() && reported == kReportedToolpaths) AddDepths(unreported, depths[i]);
+    if (!lines.empty() && reported < kReportedToolpaths) {
+      ++reported;
+      for (const std::string& line : lines) PrintMessage(line);
+    }
+    if (WritesNoMotion(depths[i], band)) {
+      ++empty;
+      PrintMessage((allowEmpty ? "warning: toolpath " : "toolpath ") + std::to_string(i + 1) +
+                   " \"" + depths[i].name +
+                   "\" has motion, but all of it lies above the band: nothing of it is written");
+    }
+  }
+  if (unreported.records > 0) {
+    std::vector<std::string> lines = DepthReport(unreported, 0, band);
+    lines[0] = "warning: the band changes " + std::to_string(unreported.records) +
+               " more toolpaths (not told one by one):";
+    for (const std::string& line : lines) PrintMessage(line);
+  }
+  if (empty == 0 || allowEmpty) return 0;
+  PrintMessage("give --keep-depths to cut the job's own depths, --set ZD=... to move the band, "
+               "or --allow-empty to export without these toolpaths");
+  PrintMessage("nothing was written");
+  return 1;
+}
+
+// The keys of --set and --keep-depths in a copy of the profile in `folder`; `profile` becomes the
+// copy. 0, or the exit status with the message printed.
+int ApplyOverrides(ExportRun& run, std::vector<ProfileOverride> overrides, bool keepDepths,
+                   std::string& profile, const std::string& section, TemporaryJob& folder) {
+  std::string error;
+  if (keepDepths &&
+      !AddKeepDepths(run.host.job, ReadDepthBand(profile.c_str(), section.c_str()), &overrides,
+                     &error)) {
+    PrintMessage(error);
+    return 1;
+  }
+  if (overrides.empty()) return 0;
+  if (!MakeTemporaryFolder("the profile with the keys of --set", &folder, &error)) {
+    PrintMessage(error);
+    return 1;
+  }
+  const std::string copy = folder.dir + "/profile.ini";
+  if (!WriteProfileWithOverrides(profile, section, overrides, copy, &error)) {
+    PrintMessage(error);
+    return 1;
+  }
+  profile = copy;
+  run.overrides = OverridesText(overrides);
+  return 0;
+}
+
 }  // namespace
 
 int RunExportCommand(int argc, char** argv) {
@@ -282,9 +425,16 @@ int RunExportCommand(int argc, char** argv) {
     setenv(kSourceDateEpochVariable, std::to_string(date).c_str(), 1);  // read by the module
   }
 
+  std::vector<ProfileOverride> overrides;
+  if (auto given = cmd.repeated.find("--set"); given != cmd.repeated.end()) {
+    for (const std::string& text : given->second) {
+      overrides.emplace_back();
+      if (std::string bad = ParseProfileOverride(text, &overrides.back()); !bad.empty())
+        return UsageError(kExportCommand, bad);
+    }
+  }
+
   if (!CheckProfile(profile, section)) return 2;
-  out.listing = cmd.switches.count("--listing") > 0;
-  if (out.listing) out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
   TemporaryJob imported;  // a program given in place of a job, imported for this export
   if (int status = ReadJobOrProgram(cmd.positional[0], &run->host.job, &imported, &error)) {
     PrintError(error);
@@ -292,6 +442,18 @@ int RunExportCommand(int argc, char** argv) {
     return status;
   }
   run->publisher.jobName = run->host.job.outputName;
+  TemporaryJob profileCopy;  // the profile with the keys of --set and --keep-depths
+  if (int status = ApplyOverrides(*run, overrides, cmd.switches.count("--keep-depths") > 0,
+                                  profile, section, profileCopy)) {
+    return status;
+  }
+  run->travel = ReadMachineTravel(profile.c_str(), section.c_str());
+  out.listing = cmd.switches.count("--listing") > 0;
+  if (out.listing) out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
+  if (int status = CheckDepthBand(run->host.job, profile, section,
+                                  cmd.switches.count("--allow-empty") > 0)) {
+    return status;
+  }
 
   auto toolsGiven = cmd.values.find("--tools");
   std::string toolsPath =

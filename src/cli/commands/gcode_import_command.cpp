@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,8 @@ constexpr OptionSpec kImportOptions[] = {
     {"--tolerance", nullptr, "MM", "largest gap between an arc and the lines that replace it (0.01)"},
     {"--records-threshold", nullptr, "N",
      "toolpaths of more records go to record files beside the job (1000)"},
+    {"--start", nullptr, "X,Y,Z", "where the tool stands before the first move (0,0,0: the work origin)"},
+    {"--strict", nullptr, nullptr, "refuse M codes the import does not know instead of skipping them"},
     {"--force", nullptr, nullptr, "replace a job file (and its record files) that already exists"},
     {"--quiet", nullptr, nullptr, "no summary"},
 };
@@ -41,7 +44,7 @@ extern const CommandSpec kImportCommand = {
     "import",
     "import a G-code program as a job",
     "usipost import PROGRAM.nc|- [-o JOB.json|-] [--layer-per-tool] [--tolerance MM]\n"
-    "       [--records-threshold N] [--force] [--quiet]",
+    "       [--records-threshold N] [--start X,Y,Z] [--strict] [--force] [--quiet]",
     "Imports a G-code program (RS-274) as a job for usipost export (docs/gcode-import.md).\n"
     "Each tool change starts a toolpath named by the comment before it; arcs in the XY plane\n"
     "stay arcs, helical arcs and arcs in other planes become lines; drilling cycles become\n"
@@ -67,6 +70,29 @@ std::string ErrorPlace(const std::string& program, const gcode::ImportError& e) 
   return place + ": " + e.message;
 }
 
+// "X, Y and Z" for the axes of a bit set.
+std::string AxisList(unsigned axes) {
+  std::string names[3];
+  int n = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (axes & (1u << i)) names[n++] = std::string(1, "XYZ"[i]);
+  }
+  std::string s = names[0];
+  for (int i = 1; i < n; ++i) s += (i == n - 1 ? " and " : ", ") + names[i];
+  return s;
+}
+
+// "2 M codes the import does not know skipped (M62, M300; ...)", the first eight different ones
+// named.
+std::string SkippedMCodes(const gcode::ImportCounts& c) {
+  std::string codes;
+  for (int i = 0; i < c.unknownMCodeCount; ++i) {
+    codes += (i ? ", M" : "M") + std::to_string(c.unknownMCodes[i]);
+  }
+  return Plural(c.unknownMSkipped, "M code", "M codes") + " the import does not know skipped (" +
+         codes + "; --strict refuses them)";
+}
+
 std::string DefaultJobPath(const std::string& program) {
   return std::filesystem::path(program).replace_extension(".json").string();
 }
@@ -76,6 +102,19 @@ bool ParseNumberOption(const std::string& text, double low, double high, double*
   const double v = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !(v >= low && v <= high)) return false;
   *out = v;
+  return true;
+}
+
+// "X,Y,Z" as three numbers.
+bool ParseStart(const std::string& text, double start[3]) {
+  const char* p = text.c_str();
+  for (int i = 0; i < 3; ++i) {
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    if (end == p || !(std::fabs(v) <= 1e9) || *end != (i < 2 ? ',' : '\0')) return false;
+    start[i] = v;
+    p = end + 1;
+  }
   return true;
 }
 
@@ -137,6 +176,7 @@ std::string ImportSummary(const ProgramImport& import) {
     s += "  " + Plural(c.machinePlaceMoves, "move", "moves") +
          " to machine positions (G28, G30, G53) left out (their axes unknown until given again)\n";
   }
+  if (c.unknownMSkipped > 0) s += "  " + SkippedMCodes(c) + "\n";
   if (c.endLine > 0) s += "  program end at line " + std::to_string(c.endLine) + "\n";
   for (const std::string& file : import.recordFiles)
     s += "  records in " + DisplayText(file) + "\n";
@@ -156,22 +196,34 @@ bool IsProgramFile(const std::string& path) {
   return n > 0 && gcode::LooksLikeProgram(std::string_view(start, static_cast<size_t>(n)));
 }
 
+std::string StartWarning(const ProgramImport& import) {
+  const gcode::ImportCounts& c = import.counts;
+  if (c.startLine == 0) return "";
+  char start[96];
+  std::snprintf(start, sizeof start, "%g, %g, %g", import.options.start[0],
+                import.options.start[1], import.options.start[2]);
+  return "warning: " + DisplayText(import.programPath) + ":" + std::to_string(c.startLine) +
+         ": the program moves before it gives " + AxisList(c.startAxes) +
+         ": the tool is taken to start at X, Y, Z " + start +
+         " (the work origin unless --start X,Y,Z gives another)";
+}
+
 TemporaryJob::~TemporaryJob() {
   if (dir.empty()) return;
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
 }
 
-int MakeTemporaryJobDir(TemporaryJob* temporary, std::string* error) {
+bool MakeTemporaryFolder(const char* purpose, TemporaryJob* temporary, std::string* error) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern =
-      std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/usipost-import-XXXXXX";
+      std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/usipost-export-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
-    *error = "cannot make a folder for the imported program: " + std::string(std::strerror(errno));
-    return 0;
+    *error = std::string("cannot make a folder for ") + purpose + ": " + std::strerror(errno);
+    return false;
   }
   temporary->dir = pattern;
-  return 1;
+  return true;
 }
 
 namespace {
@@ -187,7 +239,7 @@ bool ReadStandardInput(std::string* text, std::string* error) {
 // Standard input saved as a file of the temporary folder, for the import that reads files.
 int SaveStandardInput(const std::string& text, TemporaryJob* temporary, std::string* path,
                       std::string* error) {
-  if (!MakeTemporaryJobDir(temporary, error)) return 0;
+  if (!MakeTemporaryFolder("standard input", temporary, error)) return 0;
   *path = temporary->dir + "/stdin.nc";
   std::FILE* f = std::fopen(path->c_str(), "wb");
   const bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -233,12 +285,16 @@ int ReadJobOrProgram(const std::string& path, memhost::MemJob* job, TemporaryJob
     import.programName = "standard input";
   } else if (!IsProgramFile(path)) {
     return ReadJobFile(path, job, error) ? 0 : 2;
-  } else if (!MakeTemporaryJobDir(temporary, error)) {
+  } else if (!MakeTemporaryFolder("the imported program", temporary, error)) {
     return 1;
   }
   import.jobPath = temporary->dir + "/" +
                    std::filesystem::path(import.programPath).stem().string() + ".json";
   if (const int status = ImportProgramToJob(import, error); status != 0) return status;
+  if (std::string warning = StartWarning(import); !warning.empty()) PrintMessage(warning);
+  if (import.counts.unknownMSkipped > 0) {
+    PrintMessage("warning: " + DisplayText(path) + ": " + SkippedMCodes(import.counts));
+  }
   return ReadJobFile(import.jobPath, job, error) ? 0 : 2;
 }
 
@@ -265,6 +321,10 @@ int RunImportCommand(int argc, char** argv) {
     return UsageError(kImportCommand, "--records-threshold takes a whole number of records");
   }
   import.recordsThreshold = static_cast<long long>(threshold);
+  import.options.strict = cmd.switches.count("--strict") > 0;
+  if (cmd.values.count("--start") && !ParseStart(cmd.values["--start"], import.options.start)) {
+    return UsageError(kImportCommand, "--start takes X,Y,Z: three numbers in the program's units");
+  }
   if (!fromInput &&
       std::filesystem::path(import.jobPath) == std::filesystem::path(import.programPath)) {
     return UsageError(kImportCommand, "the job file would replace the program");
@@ -285,7 +345,7 @@ int RunImportCommand(int argc, char** argv) {
     }
   }
   if (toOutput) {
-    if (temporary.dir.empty() && !MakeTemporaryJobDir(&temporary, &error)) {
+    if (temporary.dir.empty() && !MakeTemporaryFolder("the job", &temporary, &error)) {
       PrintError(error);
       return 1;
     }
@@ -300,6 +360,7 @@ int RunImportCommand(int argc, char** argv) {
     return status;
   }
   if (toOutput) import.jobPath = "-";
+  if (std::string warning = StartWarning(import); !warning.empty()) PrintMessage(warning);
   // With the job on standard output, the summary goes to stderr.
   if (cmd.switches.count("--quiet") == 0) {
     std::fputs(ImportSummary(import).c_str(), toOutput ? stderr : stdout);

@@ -31,10 +31,14 @@ int ImportProgramToJob(ProgramImport& import, std::string* error);
 // The summary of an import, a few lines for people.
 std::string ImportSummary(const ProgramImport& import);
 
+// The warning for a program that moved before it gave its axes (they were taken from the start
+// position), or "".
+std::string StartWarning(const ProgramImport& import);
+
 // True when the file's first bytes are a G-code program rather than a JSON job.
 bool IsProgramFile(const std::string& path);
 
-// A job imported from a program into a temporary folder, removed with it.
+// A temporary folder, removed with all it holds: a job imported from a program, a profile copy.
 struct TemporaryJob {
   std::string dir;  // empty when none was made
   TemporaryJob() = default;
@@ -43,8 +47,9 @@ struct TemporaryJob {
   ~TemporaryJob();
 };
 
-// Makes the temporary folder; 0 with `error`.
-int MakeTemporaryJobDir(TemporaryJob* temporary, std::string* error);
+// Makes a new folder under $TMPDIR (else /tmp) for `temporary`; false with `error` saying why
+// not, naming what it was for.
+bool MakeTemporaryFolder(const char* purpose, TemporaryJob* temporary, std::string* error);
 
 // Reads a job file ("-": standard input), or imports a program (recognised by its content) with the default options
 // and reads the job made from it. Exit statuses as for ImportProgramToJob (0: read).

@@ -30,8 +30,11 @@ constexpr FeedName kFeedNames[] = {
 
 std::string ToolText(const std::string& name) { return "tool " + DisplayText(name) + ": "; }
 
+// A speed or feed the tool itself leaves at 0 is the tool's to fix, not the profile's: only what
+// the mapping does to a value the tool gives is told.
 void CheckSpindle(ExportContext& ctx, const std::string& name, double speed,
                   std::vector<Finding>& findings) {
+  if (speed == 0.0) return;
   double clamped = speed;
   const double machine = SpindleToMachine(ctx, clamped);
   if (std::fabs(machine) < 0.5) {
@@ -55,6 +58,7 @@ void CheckFeeds(ExportContext& ctx, const std::string& name, std::vector<Finding
   ClampFeeds(ctx);
   for (int i = 0; i < 4; ++i) {
     const ToolFeed& f = ctx.toolFeeds[i];
+    if (given[i] == 0.0) continue;
     if (std::fabs(f.machine) < 1e-9) {
       findings.push_back({FindingKind::ToolMapping, 0, "",
                           ToolText(name) + kFeedNames[i].name + " " + FixedText(given[i]) +

@@ -17,6 +17,7 @@
 #include "cli/jobs/toolpath_extent.h"
 #include "memhost/record_file.h"
 #include "support/command_run.h"
+#include "support/decoded_moves.h"
 #include "support/gcode_import_run.h"
 #include "support/gcode_program_generator.h"
 
@@ -89,12 +90,6 @@ bool SameRecord(const memhost::MemRecord& a, const memhost::MemRecord& b) {
          std::memcmp(a.centre, b.centre, sizeof a.centre) == 0;
 }
 
-// One motion record of a machine program: its code and values (machine units).
-struct MachineMove {
-  int code;
-  double v[3];
-};
-
 // The machine records the module writes for the job's records in one pass: a rapid retracts,
 // traverses and plunges; a feed move or an arc is written when it moves on the grid.
 std::vector<MachineMove> ExpectedMoves(const memhost::MemJob& job, double clearance) {
@@ -125,23 +120,6 @@ std::vector<MachineMove> ExpectedMoves(const memhost::MemJob& job, double cleara
         }
       }
     }
-  }
-  return moves;
-}
-
-// The motion records (codes 10 to 40) of `usipost decode --csv`.
-std::vector<MachineMove> DecodedMoves(const std::string& csv) {
-  std::vector<MachineMove> moves;
-  std::istringstream lines(csv);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::vector<std::string> fields;
-    std::stringstream row(line);
-    for (std::string f; std::getline(row, f, ',');) fields.push_back(f);
-    if (fields.size() < 8 || fields[2] != "record") continue;
-    const int code = std::stoi(fields[3]);
-    if (code < 10 || code > 40) continue;
-    moves.push_back({code, {std::stod(fields[5]), std::stod(fields[6]), std::stod(fields[7])}});
   }
   return moves;
 }
@@ -265,6 +243,42 @@ TEST_F(ImportCommandTest, ExportOfABadProgramWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir / "out/part-1.nc"));
 }
 
+TEST_F(ImportCommandTest, SummaryAndWarningsOfProgramsAsControllersTakeThem) {
+  WriteFileBytes(program, "M62 P1\nG1 Z-1 F100\nM300 S30\nG1 X5\n");
+  const CommandResult r = RunUsipost({"import", program, "-o", job, "--start", "1,2,3"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr(
+                         "2 M codes the import does not know skipped (M62, M300; --strict"));
+  EXPECT_THAT(r.err, ::testing::HasSubstr(program + ":2: the program moves before it gives X, "
+                                                    "Y and Z: the tool is taken to start at X, "
+                                                    "Y, Z 1, 2, 3"));
+  memhost::MemJob read;
+  std::string error;
+  ASSERT_EQ(cli::ReadJobFile(job, &read, &error), 1) << error;
+  const std::vector<memhost::MemRecord> records = RecordsOf(read.layers[0].toolpaths[0]);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(test_support::RecordText(records[0]), "rapid 1 2 3");
+  EXPECT_EQ(test_support::RecordText(records[1]), "line 1 2 -1");
+
+  const CommandResult strict =
+      RunUsipost({"import", program, "-o", job, "--strict", "--force"}, dir);
+  EXPECT_EQ(strict.status, 2);
+  EXPECT_THAT(strict.err, ::testing::HasSubstr(program + ":1:1: M62 is not an M code"));
+}
+
+TEST_F(ImportCommandTest, CutsBeforeTheToolChangeBookTheToolInTheSpindle) {
+  // T2 is only selected on line 3: the cuts before the M6 on line 6 are T1's.
+  WriteFileBytes(program, "T1 M6\nG0 X0 Y0 Z5\nT2\nG1 Z-1 F100\nG1 X10\nT2 M6\nG1 Y10\n");
+  const CommandResult r = RunUsipost({"export",    program, "--profile", dir / "mill.ini",
+                                      "--section", "MILL",  "--tools",   dir / "tools.db",
+                                      "--out",     dir / "out"},
+                                     dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("2 toolpaths in 1 layer,"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("tool T1 copy 1: 0.0"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("tool T2 copy 1: 0.0"));
+}
+
 TEST_F(ImportCommandTest, OptionsAreChecked) {
   WriteFileBytes(program, "G0 X0 Y0 Z5\n");
   for (const std::vector<std::string>& args :
@@ -272,6 +286,8 @@ TEST_F(ImportCommandTest, OptionsAreChecked) {
         {"import", program, "--tolerance", "abc"},
         {"import", program, "--records-threshold", "1.5"},
         {"import", program, "-o", program},
+        {"import", program, "--start", "1,2"},
+        {"import", program, "--start", "1,2,3,4"},
         {"import"}}) {
     EXPECT_EQ(RunUsipost(args, dir).status, 2) << args.back();
   }
