@@ -165,10 +165,11 @@ int RunDecodeCommand(int argc, char** argv) {
   if (!program.note.empty() && output != Output::Table) {
     PrintWarning(program.note);
   }
+  const std::string shown = path == "-" ? "standard input" : path;
   switch (output) {
-    case Output::Table: PrintTable(path, program); break;
+    case Output::Table: PrintTable(shown, program); break;
     case Output::Csv: PrintCsv(program); break;
-    case Output::Json: PrintJson(path, program); break;
+    case Output::Json: PrintJson(shown, program); break;
   }
   return 0;
 }

@@ -19,9 +19,9 @@ std::string CommandNames() {
 }
 
 std::string OptionWords(std::span<const OptionSpec> options) {
-  std::string words = "--help";
+  std::string words;
   for (const OptionSpec& o : options) {
-    words += std::string(" ") + o.name;
+    words += std::string(words.empty() ? "" : " ") + o.name;
     if (o.alias != nullptr) words += std::string(" ") + o.alias;
   }
   return words;
@@ -61,7 +61,7 @@ void PrintCommandCase(std::FILE* out, const CommandSpec& spec) {
                  "return; fi\n",
                  actions.c_str());
   }
-  std::fprintf(out, "      opts='%s' ;;\n", OptionWords(spec.options).c_str());
+  std::fprintf(out, "      opts='--help %s' ;;\n", OptionWords(spec.options).c_str());
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ int PrintCompletion(const std::string& shell, std::FILE* out) {
                "    return\n"
                "  fi\n"
                "  case \"${COMP_WORDS[1]}\" in\n",
-               CommandNames().c_str(), OptionWords(GlobalOptions()).substr(7).c_str());
+               CommandNames().c_str(), OptionWords(GlobalOptions()).c_str());
   for (const Command& c : Commands()) PrintCommandCase(out, *c.spec);
   std::fprintf(out,
                "    *) return ;;\n"
