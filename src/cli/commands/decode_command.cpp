@@ -84,13 +84,16 @@ void PrintTable(const std::string& path, const Program& program) {
     }
     if (!item.guess.empty()) std::printf("%17s? %s\n", "", item.guess.c_str());
   }
-  std::printf("%zu items: %d text blocks, %d records, %d records in text form", program.items.size(),
-              texts, records, textRecords);
+  std::printf("%s: %s, %s, %s in text form",
+              Plural(static_cast<long long>(program.items.size()), "item", "items").c_str(),
+              Plural(texts, "text block", "text blocks").c_str(),
+              Plural(records, "record", "records").c_str(),
+              Plural(textRecords, "record", "records").c_str());
   if (unknown > 0) std::printf(", %d unrecognised", unknown);
   if (program.fromListing) {
     std::printf("; split exactly\n");
   } else {
-    std::printf("; %d guesses\n", program.Guesses());
+    std::printf("; %s\n", Plural(program.Guesses(), "guess", "guesses").c_str());
   }
 }
 

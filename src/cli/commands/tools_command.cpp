@@ -9,6 +9,7 @@
 
 #include "cli/commands/command_line.h"
 #include "cli/commands/commands.h"
+#include "cli/jobs/json_reader.h"
 #include "cli/publishing/replaced_file.h"
 #include "cli/reporting/host_messages.h"
 #include "cli/reporting/text_escape.h"
@@ -95,8 +96,9 @@ int Import(const ParsedCommand& cmd) {
     PrintError(error);
     return 1;
   }
-  std::printf("imported %zu tools into %s (%d replaced)\n", tools.size(), tdb.path.c_str(),
-              replaced);
+  std::printf("imported %s into %s (%d replaced)\n",
+              Plural(static_cast<long long>(tools.size()), "tool", "tools").c_str(),
+              DisplayText(tdb.path).c_str(), replaced);
   return 0;
 }
 
@@ -209,7 +211,11 @@ int RunToolsCommand(int argc, char** argv) {
   for (const ToolsAction& action : kToolsActions) {
     if (cmd.positional[0] == action.name) return action.run(cmd);
   }
-  return UsageError(kToolsCommand, "unknown tools action " + cmd.positional[0]);
+  std::vector<const char*> names;
+  for (const ToolsAction& action : kToolsActions) names.push_back(action.name);
+  const std::string nearest = NearestKey(cmd.positional[0], names.data(), names.size());
+  return UsageError(kToolsCommand, "unknown tools action " + cmd.positional[0] +
+                                       (nearest.empty() ? "" : "; did you mean " + nearest + "?"));
 }
 
 }  // namespace usipost::cli

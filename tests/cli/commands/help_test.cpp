@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "usipost: error: unknown option --jsn; did you mean --json?\n"
                  "usage: usipost decode"},
         HelpCase{"keys --markdown x", 2, "", "hint: see 'usipost keys --help'"},
+        HelpCase{"tools lsit", 2, "", "unknown tools action lsit; did you mean list?"},
         HelpCase{"--completion zsh", 2, "", "usipost: error: --completion takes a shell: bash"}));
 
 }  // namespace
