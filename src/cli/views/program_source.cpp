@@ -38,6 +38,7 @@ std::string ProgramSource::Problem() const {
   if (profile.empty() != section.empty()) return "--profile and --section go together";
   if (!profile.empty() && !FileExists(profile)) return "cannot read the profile " + profile;
   if (noListing && !listingPath.empty()) return "--listing and --no-listing exclude each other";
+  if (blockEndGiven && !profile.empty()) return "--block-end and --profile exclude each other";
   return "";
 }
 

@@ -51,6 +51,8 @@ TEST_F(Consistency, ConflictsAndWrongKindsOfFileAreRefusedNamingBoth) {
       {"plot part.json -o p.svg", "part.json is a job file (JSON), not a machine program"},
       {"decode x.nc --csv --json", "--csv and --json exclude each other"},
       {"decode x.nc --listing x.idx --no-listing", "--listing and --no-listing exclude each other"},
+      {"plot x.nc -o x.svg --block-end '\\n' --profile ex/machine.ini --section MILL3",
+       "--block-end and --profile exclude each other"},
   };
   for (const Case& c : cases) {
     CommandResult r = Run(c.args);
