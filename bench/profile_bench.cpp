@@ -112,7 +112,8 @@ const TempFile& ProfileOfSize(int size) {
   static std::unique_ptr<TempFile> files[101];
   if (!files[size]) {
     std::string text;
-    for (int i = 1; i < size; ++i) text += "[Other" + std::to_string(i) + "]\n" + CompleteKeys().lines;
+    for (int i = 1; i < size; ++i)
+      text += "[Other" + std::to_string(i) + "]\n" + CompleteKeys().lines;
     text += "[Machine]\n" + CompleteKeys().lines;
     files[size] = std::make_unique<TempFile>("profile" + std::to_string(size) + ".ini", text);
   }
@@ -127,7 +128,7 @@ void BM_ProfileLoad(benchmark::State& state) {
   auto ctx = std::make_unique<ExportContext>();
   for (auto _ : state) {
     SetContextDefaults(*ctx);
-    ctx->job = memhost::JobHandle();
+    ctx->walk.job = memhost::JobHandle();
     if (LoadProfile(*ctx, file.path.c_str(), "Machine") == 0 || DeriveSettings(*ctx) == 0) {
       state.SkipWithError("the complete profile does not load");
       break;

@@ -24,25 +24,25 @@ struct BlockBench {
     memhost::InstallHost(host);
     host.capture = memhost::OutputCapture::kCountOnly;
     SetContextDefaults(*ctx);
-    ctx->job = memhost::JobHandle();
+    ctx->walk.job = memhost::JobHandle();
     LoadProfile(*ctx, "/nonexistent/usipost.ini", "Machine");
     DeriveSettings(*ctx);
-    ctx->NwithBl = 1;
-    ctx->toolNumber = 12;
-    ctx->correctorNumber = 12;
+    ctx->settings.NwithBl = 1;
+    ctx->tool.toolNumber = 12;
+    ctx->tool.correctorNumber = 12;
     const double at[3] = {123.456, -78.9, -2.5};
     for (int i = 0; i < 3; ++i) {
-      ctx->machinePos[i] = at[i];
-      ctx->machineDelta[i] = 0.25;
-      ctx->centrePos[i] = at[i] / 2;
-      ctx->centreRel[i] = -at[i] / 2;
+      ctx->modal.machinePos[i] = at[i];
+      ctx->modal.machineDelta[i] = 0.25;
+      ctx->modal.centrePos[i] = at[i] / 2;
+      ctx->modal.centreRel[i] = -at[i] / 2;
     }
-    ctx->arcAngle = 90;
-    ctx->fileOut = TenoGetNewFileOut(ctx->job);
-    ctx->fileOpen = TenoOpenFileOut(ctx->fileOut);
+    ctx->modal.arcAngle = 90;
+    ctx->walk.fileOut = TenoGetNewFileOut(ctx->walk.job);
+    ctx->walk.fileOpen = TenoOpenFileOut(ctx->walk.fileOut);
   }
   ~BlockBench() {
-    TenoCloseFileOut(ctx->fileOut);
+    TenoCloseFileOut(ctx->walk.fileOut);
     memhost::UninstallHost();
   }
 };
@@ -60,14 +60,14 @@ void BM_HeaderLine(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["bytes_per_block"] =
-      static_cast<double>(bench.host.files.at(0).byteCount) / static_cast<double>(state.iterations());
+  state.counters["bytes_per_block"] = static_cast<double>(bench.host.files.at(0).byteCount) /
+                                      static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_HeaderLine);
 
 void BM_TextRecord(benchmark::State& state) {
   BlockBench bench;
-  bench.ctx->VarAv09 = 1;
+  bench.ctx->settings.VarAv09 = 1;
   MachineRecord rec{20, {123.456, -78.9, -2.5}};
   for (auto _ : state) {
     rec.values[0] += 0.001;
@@ -77,8 +77,8 @@ void BM_TextRecord(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["bytes_per_block"] =
-      static_cast<double>(bench.host.files.at(0).byteCount) / static_cast<double>(state.iterations());
+  state.counters["bytes_per_block"] = static_cast<double>(bench.host.files.at(0).byteCount) /
+                                      static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TextRecord);
 

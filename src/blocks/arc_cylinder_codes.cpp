@@ -18,19 +18,19 @@ constexpr double kCylinderUnset = -19562306.0;
 
 // The cylinder values of "c0" to "c7": a setting and the factor applied before the marker test.
 struct CylinderValue {
-  double ExportContext::*setting;  // CylD1 ... CylZ2
+  double Settings::*setting;  // CylD1 ... CylZ2      
   double factor;                   // 0.5 turns a diameter into a radius
 };
 
 const CylinderValue kCylinderValues[] = {
-    {&ExportContext::CylD1, 0.5},  // c0: first section radius (also plain "c")
-    {&ExportContext::CylD1, 1.0},  // c1: first section diameter
-    {&ExportContext::CylP1, 1.0},  // c2: first section axial position
-    {&ExportContext::CylZ1, 1.0},  // c3: first section Z
-    {&ExportContext::CylD2, 0.5},  // c4: second section radius
-    {&ExportContext::CylD2, 1.0},  // c5: second section diameter
-    {&ExportContext::CylP2, 1.0},  // c6: second section axial position
-    {&ExportContext::CylZ2, 1.0},  // c7: second section Z
+    {&Settings::CylD1, 0.5},  // c0: first section radius (also plain "c")
+    {&Settings::CylD1, 1.0},  // c1: first section diameter
+    {&Settings::CylP1, 1.0},  // c2: first section axial position
+    {&Settings::CylZ1, 1.0},  // c3: first section Z
+    {&Settings::CylD2, 0.5},  // c4: second section radius
+    {&Settings::CylD2, 1.0},  // c5: second section diameter
+    {&Settings::CylP2, 1.0},  // c6: second section axial position
+    {&Settings::CylZ2, 1.0},  // c7: second section Z
 };
 
 }  // namespace
@@ -39,7 +39,7 @@ void AngleCode(ExportContext& ctx, BlockCursor& cur) {
   const char variant = CodeChar(cur, 1);
   if (variant == '0' || variant == '1') {
     cur.pos += 2;
-    AppendRealWord(cur, ctx.Ang, kUncomputedAngle);
+    AppendRealWord(cur, ctx.settings.Ang, kUncomputedAngle);
   } else if (variant == 'c') {
     double angle = kUncomputedAngle;
     int consumed = 2;
@@ -48,17 +48,17 @@ void AngleCode(ExportContext& ctx, BlockCursor& cur) {
       ++consumed;
     }
     cur.pos += consumed;
-    AppendRealWord(cur, ctx.AngC, angle);
+    AppendRealWord(cur, ctx.settings.AngC, angle);
   } else {
     cur.pos += 1;
-    AppendRealWord(cur, ctx.Ang, ctx.arcAngle);
+    AppendRealWord(cur, ctx.settings.Ang, ctx.modal.arcAngle);
   }
   cur.afterFirst = 1;
 }
 
 void RadiusCode(ExportContext& ctx, BlockCursor& cur) {
   cur.pos += 1;
-  AppendRealWord(cur, ctx.Ray, ctx.arcRadius);
+  AppendRealWord(cur, ctx.settings.Ray, ctx.modal.arcRadius);
   cur.afterFirst = 1;
 }
 
@@ -72,8 +72,8 @@ void CylinderCode(ExportContext& ctx, BlockCursor& cur) {
     cur.pos += 1;
   }
   const CylinderValue& row = kCylinderValues[index];
-  const double v = ctx.*row.setting * row.factor;
-  if (v != kCylinderUnset) AppendBareReal(cur, ctx.CylVar, v * ctx.CylVarMul);
+  const double v = ctx.settings.*row.setting * row.factor;
+  if (v != kCylinderUnset) AppendBareReal(cur, ctx.settings.CylVar, v * ctx.settings.CylVarMul);
   cur.afterFirst = 1;
 }
 

@@ -5,7 +5,7 @@
 
 #include "blocks/code_handlers.h"
 #include "blocks/word_append.h"
-#include "motion/linear_motion.h"
+#include "context/increment_grid.h"
 
 namespace usipost {
 namespace {
@@ -17,36 +17,37 @@ constexpr double kModuloZeroLimit = 0.000002;
 // The position an axis word prints: the machine position, or for the rotary axis its modulo
 // form signed by the direction of its last change.
 double AxisPosition(const ExportContext& ctx, int axis) {
-  if (axis > 1 || ctx.moduloAxis != axis) return ctx.machinePos[axis];
-  const double m = ctx.moduloPos[axis];
-  if (m <= kModuloZeroLimit && ctx.rotaryDirection == -1.0 && ctx.CylMinusModuloZeroIsValModulo) {
-    return -ctx.CylModulo;
+  if (axis > 1 || ctx.derived.moduloAxis != axis) return ctx.modal.machinePos[axis];
+  const double m = ctx.modal.moduloPos[axis];
+  if (m <= kModuloZeroLimit && ctx.modal.rotaryDirection == -1.0 &&
+      ctx.settings.CylMinusModuloZeroIsValModulo) {
+    return -ctx.settings.CylModulo;
   }
-  return ctx.rotaryDirection == 1.0 ? m : -m;
+  return ctx.modal.rotaryDirection == 1.0 ? m : -m;
 }
 
 // The Z levels of "z1" (clearance), "z2" (deepest Z of the toolpath) and "z3" (ZG), in machine
 // units. ZG is quantized on a copy: the profile value itself stays as read.
 double ZLevel(const ExportContext& ctx, char selector) {
-  if (selector == '1') return ctx.clearanceZ;
-  if (selector == '2') return ctx.deepestZMachine;
-  double zg = ctx.ZG;
-  return QuantizeValue(&zg, ctx.XyzVTM[2], ctx.XyzMTI[2]);
+  if (selector == '1') return ctx.derived.clearanceZ;
+  if (selector == '2') return ctx.tool.deepestZMachine;
+  double zg = ctx.settings.ZG;
+  return QuantizeValue(&zg, ctx.settings.XyzVTM[2], ctx.settings.XyzMTI[2]);
 }
 
 void AxisCode(ExportContext& ctx, BlockCursor& cur, int axis) {
-  const WordFormat& word = ctx.Xyz[axis];
+  const WordFormat& word = ctx.settings.Xyz[axis];
   int next = 1;
   const bool changedOnly = CodeChar(cur, next) == '!';
   if (changedOnly) ++next;
-  const bool printChange = !changedOnly || ctx.axisChanged[axis];
+  const bool printChange = !changedOnly || ctx.modal.axisChanged[axis];
   const char variant = CodeChar(cur, next);
   if (variant == '0') {
     cur.pos += next + 1;
-    if (printChange) AppendRealWord(cur, word, ctx.machineDelta[axis]);
+    if (printChange) AppendRealWord(cur, word, ctx.modal.machineDelta[axis]);
   } else if (variant == 'd') {
     cur.pos += next + 1;
-    AppendRealWord(cur, word, ctx.machinePos[axis] - ctx.machineDelta[axis]);
+    AppendRealWord(cur, word, ctx.modal.machinePos[axis] - ctx.modal.machineDelta[axis]);
   } else if (axis == 2 && variant >= '1' && variant <= '3') {
     double z = ZLevel(ctx, variant);
     int consumed = next + 1;
@@ -65,16 +66,20 @@ void AxisCode(ExportContext& ctx, BlockCursor& cur, int axis) {
 }
 
 void CentreCode(ExportContext& ctx, BlockCursor& cur, int axis) {
-  const WordFormat& word = ctx.Ijk[axis];
+  const WordFormat& word = ctx.settings.Ijk[axis];
   int next = 1;
   const bool changedOnly = CodeChar(cur, next) == '!';
   if (changedOnly) ++next;
   if (CodeChar(cur, next) == '0') {
     cur.pos += next + 1;
-    if (!changedOnly || ctx.centreRel[axis] != 0.0) AppendRealWord(cur, word, ctx.centreRel[axis]);
+    if (!changedOnly || ctx.modal.centreRel[axis] != 0.0) {
+      AppendRealWord(cur, word, ctx.modal.centreRel[axis]);
+    }
   } else {
     cur.pos += next;
-    if (!changedOnly || ctx.centreChanged[axis]) AppendRealWord(cur, word, ctx.centrePos[axis]);
+    if (!changedOnly || ctx.modal.centreChanged[axis]) {
+      AppendRealWord(cur, word, ctx.modal.centrePos[axis]);
+    }
   }
   cur.afterFirst = 1;
 }

@@ -110,11 +110,11 @@ const CodeReference kCodes[] = {
     {"tool", "t1", "the tool's angle in degrees, with %.3f", ""},
     {"tool", "to", "the tool's occurrence number in the job", "Toccurszf"},
     {"tool", "tp",
-     "the supplier from the tool database, copied as it is (NO SUPPLIER for a toolpath with a "
+     "the supplier from the tool database, as a name (NO SUPPLIER for a toolpath with a "
      "colour)",
      ""},
     {"tool", "tr",
-     "the reference from the tool database, copied as it is (NO REFERENCE for a toolpath with a "
+     "the reference from the tool database, as a name (NO REFERENCE for a toolpath with a "
      "colour)",
      ""},
     {"tool", "tx<n>", "the radius of the tool's profile step n (0 to 9), times ToolEchRMul<n>",

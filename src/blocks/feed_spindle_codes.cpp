@@ -19,10 +19,10 @@ void FeedCode(ExportContext& ctx, BlockCursor& cur) {
   const char selector = CodeChar(cur, 1);
   if (selector >= '0' && selector <= '4') {
     cur.pos += 2;
-    AppendRealWord(cur, ctx.F, ctx.toolFeeds[selector - '0'].machine);
+    AppendRealWord(cur, ctx.settings.F, ctx.tool.toolFeeds[selector - '0'].machine);
   } else {
     cur.pos += 1;
-    AppendRealWord(cur, ctx.F, ctx.initialFeed);
+    AppendRealWord(cur, ctx.settings.F, ctx.derived.initialFeed);
   }
   cur.afterFirst = 1;
 }
@@ -33,11 +33,11 @@ void SpindleCode(ExportContext& ctx, BlockCursor& cur) {
   const char variant = CodeChar(cur, next);
   if (variant == '0' || variant == '1') ++next;
   cur.pos += next;
-  if (conditional && !ctx.Sset) return;
+  if (conditional && !ctx.settings.Sset) return;
   if (variant == '0') {
-    AppendPrefixWord(cur, ctx.SstopSz0, ctx.SstopSz1);
+    AppendPrefixWord(cur, ctx.settings.SstopSz0, ctx.settings.SstopSz1);
   } else {
-    AppendRealWord(cur, ctx.S, ctx.spindleMachine);
+    AppendRealWord(cur, ctx.settings.S, ctx.tool.spindleMachine);
   }
   cur.afterFirst = 1;
 }
@@ -45,23 +45,26 @@ void SpindleCode(ExportContext& ctx, BlockCursor& cur) {
 void GWordCode(ExportContext& ctx, BlockCursor& cur) {
   cur.pos += 1;
   // Only four G texts exist; any other Gini prints no G word.
-  if (ctx.Gini >= 0 && ctx.Gini < 4) AppendPrefixWord(cur, ctx.Gsz0[ctx.Gini], ctx.Gsz1[ctx.Gini]);
+  if (ctx.settings.Gini >= 0 && ctx.settings.Gini < 4) {
+    AppendPrefixWord(cur, ctx.settings.Gsz0[ctx.settings.Gini],
+                     ctx.settings.Gsz1[ctx.settings.Gini]);
+  }
   cur.afterFirst = 1;
 }
 
 void CorrectorCode(ExportContext& ctx, BlockCursor& cur) {
   bool conditional = false;
   cur.pos += ReadConditionalMark(cur, &conditional);
-  if (conditional && !ctx.Tset) return;
-  AppendIntWord(cur, ctx.D, ctx.correctorNumber);
+  if (conditional && !ctx.settings.Tset) return;
+  AppendIntWord(cur, ctx.settings.D, ctx.tool.correctorNumber);
   cur.afterFirst = 1;
 }
 
 void DwellCode(ExportContext& ctx, BlockCursor& cur) {
   bool conditional = false;
   cur.pos += ReadConditionalMark(cur, &conditional);
-  if (conditional && !ctx.Hset) return;
-  AppendRealWord(cur, ctx.H, ctx.dwellValue * ctx.Hmult);
+  if (conditional && !ctx.tool.Hset) return;
+  AppendRealWord(cur, ctx.settings.H, ctx.tool.dwellValue * ctx.settings.Hmult);
   cur.afterFirst = 1;
 }
 

@@ -10,7 +10,7 @@ void MFunctionCode(ExportContext& ctx, BlockCursor& cur) {
   const char next = CodeChar(cur, 1);
   if (next == '1') {
     cur.pos += 2;
-    CursorAppendDouble(cur, ctx.CutPressSzf, ctx.CutPress);
+    CursorAppendDouble(cur, ctx.settings.CutPressSzf, ctx.settings.CutPress);
     cur.afterFirst = 1;
     return;
   }
@@ -20,10 +20,10 @@ void MFunctionCode(ExportContext& ctx, BlockCursor& cur) {
   int n = ReadTemplateInteger(cur.text + cur.pos + numberAt, &consumed);
   cur.pos += numberAt + consumed;
   if (n < 0 || n >= kMFunctionCount) n = 0;
-  if (!byState || ctx.Mset[n] == 1) {
-    AppendIntWord(cur, ctx.M[n], n);
-  } else if (ctx.Mset[n] == 0) {
-    AppendIntWord(cur, ctx.MN[n], n);
+  if (!byState || ctx.settings.Mset[n] == 1) {
+    AppendIntWord(cur, ctx.settings.M[n], n);
+  } else if (ctx.settings.Mset[n] == 0) {
+    AppendIntWord(cur, ctx.settings.MN[n], n);
   }
   // Any other state prints nothing, yet the code is an item of the block.
   cur.afterFirst = 1;

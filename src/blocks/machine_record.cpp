@@ -1,6 +1,7 @@
 // Machine records on their way out: the 13 binary bytes through the raw write (the per-record
 // path, kept free of formatting and lookups), or with VarAv09 the text "%d %f %f %f" expanded as
-// one block; and the tool-table records 250 and 251 that can open a toolpath header.
+// one block; a record whose floats are not all finite is refused before either form is made;
+// and the tool-table records 250 and 251 that can open a toolpath header.
 #include "blocks/machine_record.h"
 
 #include <bit>
@@ -9,28 +10,44 @@
 #include <cstring>
 
 #include "blocks/fixed_format.h"
+#include "blocks/record_codes.h"
 #include "blocks/template_interpreter.h"
-#include "driver/output_files.h"
+#include "output/host_message_senders.h"
+#include "output/output_file.h"
 
 namespace usipost {
 namespace {
 
-constexpr std::uint8_t kToolTableStartCode = 250;
-constexpr std::uint8_t kToolTableEntryCode = 251;
+constexpr int kPcrNameSize = 64;  // toolpath name in messages
 
 // The stored floats, as both forms carry them.
 void NarrowValues(const MachineRecord& rec, float out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(rec.values[i]);
 }
 
-// "%u %f %f %f" printed by printf. An infinity or a not-a-number prints as letters ("inf",
-// "nan") that the interpreter would read as codes, so such a value goes in quotes: the block then
-// carries it as the same letters, just as the binary form carries the same float.
+// True when the three floats are finite. x - x is 0 for a finite x and not a number for an
+// infinity or a not-a-number, so one comparison tests all three without a branch per value.
+bool AllFinite(const float v[3]) { return (v[0] - v[0]) + (v[1] - v[1]) + (v[2] - v[2]) == 0.0f; }
+
+// A record that would carry an infinity or a not-a-number (also a finite double beyond the
+// float's range) is refused like a failed write: the machine would take the value as a target.
+// The message names the toolpath, the first such axis and the value as computed.
+[[gnu::cold, gnu::noinline]] int RefuseNonFiniteRecord(ExportContext& ctx, const MachineRecord& rec,
+                                                      const float v[3]) {
+  int axis = 0;
+  while (axis < 2 && std::isfinite(v[axis])) ++axis;
+  char name[kPcrNameSize + 1] = "PCR NO DEFINED";
+  if (ctx.walk.pcr != nullptr) TenoGetPcrName(ctx.walk.pcr, name, kPcrNameSize);
+  name[kPcrNameSize] = '\0';
+  ReportRecordOutOfRange(ctx, name, axis, rec.values[axis], rec.code);
+  return 0;
+}
+
+// "%u %f %f %f" printed by printf (values of more than the fixed texts' digits).
 void PrintRecordTextSlowly(std::uint8_t code, const float v[3], char* text, int size) {
   int length = std::snprintf(text, size, "%u", static_cast<unsigned>(code));
   for (int i = 0; i < 3; ++i) {
-    const char* format = std::isfinite(v[i]) ? " %f" : " \"%f\"";
-    length += std::snprintf(text + length, size - length, format, static_cast<double>(v[i]));
+    length += std::snprintf(text + length, size - length, " %f", static_cast<double>(v[i]));
   }
 }
 
@@ -57,22 +74,16 @@ void PrintRecordText(std::uint8_t code, const float v[3], char* text, int size) 
 }
 
 // The text form: one block (the code and three floats take 47 characters at most).
-int WriteRecordText(ExportContext& ctx, const MachineRecord& rec) {
-  float v[3];
-  NarrowValues(rec, v);
+int WriteRecordText(ExportContext& ctx, std::uint8_t code, const float v[3]) {
   char text[kBlockBufferSize];
-  PrintRecordText(rec.code, v, text, sizeof text);
+  PrintRecordText(code, v, text, sizeof text);
   return ExpandTemplate(ctx, text);
 }
 
-}  // namespace
-
-void EncodeMachineRecord(const MachineRecord& rec, unsigned char bytes[kMachineRecordSize]) {
-  float v[3];
-  NarrowValues(rec, v);
-  bytes[0] = rec.code;
+void EncodeNarrowed(std::uint8_t code, const float v[3], unsigned char bytes[kMachineRecordSize]) {
+  bytes[0] = code;
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(bytes + 1, v, sizeof v);  // the floats already in the record's byte order
+    std::memcpy(bytes + 1, v, 3 * sizeof(float));  // the floats already in the record's byte order
     return;
   }
   for (int i = 0; i < 3; ++i) {
@@ -82,21 +93,34 @@ void EncodeMachineRecord(const MachineRecord& rec, unsigned char bytes[kMachineR
   }
 }
 
+}  // namespace
+
+void EncodeMachineRecord(const MachineRecord& rec, unsigned char bytes[kMachineRecordSize]) {
+  float v[3];
+  NarrowValues(rec, v);
+  EncodeNarrowed(rec.code, v, bytes);
+}
+
 int WriteMachineRecord(ExportContext& ctx, const MachineRecord& rec) {
-  if (ctx.VarAv09 != 0) return WriteRecordText(ctx, rec);
+  float v[3];
+  NarrowValues(rec, v);
+  if (!AllFinite(v)) [[unlikely]] return RefuseNonFiniteRecord(ctx, rec, v);
+  if (ctx.settings.VarAv09 != 0) return WriteRecordText(ctx, rec.code, v);
   unsigned char bytes[kMachineRecordSize];
-  EncodeMachineRecord(rec, bytes);
+  EncodeNarrowed(rec.code, v, bytes);
   return WriteOutput(ctx, reinterpret_cast<const char*>(bytes), kMachineRecordSize);
 }
 
 int WriteToolTable(ExportContext& ctx) {
-  if (ctx.VarAv08 == 0) return 1;
-  const int count = ctx.toolTableCount < kToolTableSize ? ctx.toolTableCount : kToolTableSize;
-  const MachineRecord start{kToolTableStartCode, {static_cast<double>(ctx.toolTableCount), 0, 0}};
+  if (ctx.settings.VarAv08 == 0) return 1;
+  const int count =
+      ctx.tool.toolTableCount < kToolTableSize ? ctx.tool.toolTableCount : kToolTableSize;
+  const MachineRecord start{kToolTableStartRecord,
+                            {static_cast<double>(ctx.tool.toolTableCount), 0, 0}};
   if (WriteMachineRecord(ctx, start) == 0) return 0;
   for (int i = 0; i < count; ++i) {
-    const ToolTableEntry& e = ctx.toolTable[i];
-    const MachineRecord entry{kToolTableEntryCode,
+    const ToolTableEntry& e = ctx.tool.toolTable[i];
+    const MachineRecord entry{kToolTableEntryRecord,
                               {e.depth * 1000.0, e.dim * 1000.0, e.angle * 2.0}};
     if (WriteMachineRecord(ctx, entry) == 0) return 0;
   }

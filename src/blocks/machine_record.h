@@ -18,6 +18,8 @@ struct MachineRecord {
 // The record's 13 bytes.
 void EncodeMachineRecord(const MachineRecord& rec, unsigned char bytes[kMachineRecordSize]);
 
+// Writes the record in the configured form: 1, or 0 after a message when the write failed or a
+// value is not a finite float once narrowed (nothing of that record is then written).
 int WriteMachineRecord(ExportContext& ctx, const MachineRecord& rec);
 int WriteToolTable(ExportContext& ctx);
 

@@ -2,7 +2,7 @@
 // directory) and that file's modification time, today's date and the time of day, the output
 // file name in three forms, the toolpath's name and the job's output name. Each asks the host or
 // the system when it is reached; a name beginning with "<<" is a host placeholder, printed as
-// it is and never split.
+// it is and never split. Every name prints through AppendName, which keeps it text.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 
 #include "blocks/code_handlers.h"
 #include "blocks/local_time.h"
+#include "blocks/name_text.h"
 #include "blocks/path_split.h"
 #include "blocks/word_append.h"
 
@@ -38,37 +39,42 @@ bool IsHostPlaceholder(const char* name) { return name[0] == '<' && name[1] == '
 HostName<kFileNameSize> InputFileName(const ExportContext& ctx) {
   HostName<kFileNameSize> name;
   Preset(name, "INPUT");
-  TenoGetPcrFileName(ctx.pcr, name.text, kFileNameSize);
+  TenoGetPcrFileName(ctx.walk.pcr, name.text, kFileNameSize);
   return name;
 }
 
 // The output name, or false without an open output file.
 bool OutputFileName(const ExportContext& ctx, HostName<kFileNameSize>* name) {
-  if (!ctx.fileOut || ctx.fileOpen != 1) return false;
+  if (!ctx.walk.fileOut || ctx.walk.fileOpen != 1) return false;
   Preset(*name, "OUTPUT");
-  TenoGetOutNameMode(ctx.fileOut, name->text, kFileNameSize);
+  TenoGetOutNameMode(ctx.walk.fileOut, name->text, kFileNameSize);
   return true;
 }
 
-// Appends `length` characters of text from `start`.
+// Appends `length` characters of a name from `start`.
 void AppendPart(BlockCursor& cur, const char* text, int start, int length) {
-  AppendBoundedText(cur, text + start, static_cast<std::size_t>(length));
+  AppendName(cur, text + start, static_cast<std::size_t>(length));
+}
+
+// Appends a whole name held in a terminated buffer.
+void AppendWholeName(BlockCursor& cur, const char* name) {
+  AppendName(cur, name, std::strlen(name));
 }
 
 // The file name with its extension, without drive and directory (placeholders whole).
 void AppendFileName(BlockCursor& cur, const char* name) {
   if (IsHostPlaceholder(name)) {
-    CursorAppendText(cur, name);
+    AppendWholeName(cur, name);
     return;
   }
   const PathParts parts = SplitPath(name);
-  CursorAppendText(cur, name + parts.name.start);
+  AppendWholeName(cur, name + parts.name.start);
 }
 
 // The file name without drive, directory and extension (placeholders whole).
 void AppendFileStem(BlockCursor& cur, const char* name) {
   if (IsHostPlaceholder(name)) {
-    CursorAppendText(cur, name);
+    AppendWholeName(cur, name);
     return;
   }
   const PathParts parts = SplitPath(name);
@@ -84,7 +90,7 @@ void AppendDateTime(BlockCursor& cur, const char* fixedFormat, const LocalDateTi
 // p1: the input file name as the host gives it.
 void PrintInputName(ExportContext& ctx, BlockCursor& cur) {
   const HostName<kFileNameSize> name = InputFileName(ctx);
-  CursorAppendText(cur, name.text[0] ? name.text : "UNKNOWN INPUT");
+  AppendWholeName(cur, name.text[0] ? name.text : "UNKNOWN INPUT");
 }
 
 // ph: the input file's name and extension.
@@ -105,7 +111,7 @@ void PrintInputFileTime(ExportContext& ctx, BlockCursor& cur) {
   if (stat(name.text, &status) != 0 ||
       !ToLocalDateTime(ReproducibleFileTime(status.st_mtime), &modified)) {
     CursorAppendText(cur, "NO FILE INFO FOR ");
-    CursorAppendText(cur, name.text);
+    AppendWholeName(cur, name.text);
     return;
   }
   AppendDateTime(cur, "%02d/%02d/%04d AT %02d:%02d:%02d", modified);
@@ -136,7 +142,7 @@ void PrintOutputName(ExportContext& ctx, BlockCursor& cur) {
     CursorAppendText(cur, "NO OUTPUT");
     return;
   }
-  CursorAppendText(cur, name.text);
+  AppendWholeName(cur, name.text);
 }
 
 // pg: the output file's name and extension.
@@ -163,20 +169,20 @@ void PrintOutputFileStem(ExportContext& ctx, BlockCursor& cur) {
 void PrintToolpathName(ExportContext& ctx, BlockCursor& cur) {
   HostName<kPcrNameSize> name;
   Preset(name, "PCR NO DEFINED");
-  TenoGetPcrName(ctx.pcr, name.text, kPcrNameSize);
-  CursorAppendText(cur, name.text);
+  TenoGetPcrName(ctx.walk.pcr, name.text, kPcrNameSize);
+  AppendWholeName(cur, name.text);
 }
 
 // pu: the job's output name.
 void PrintJobOutputName(ExportContext& ctx, BlockCursor& cur) {
-  if (!ctx.job) {
+  if (!ctx.walk.job) {
     CursorAppendText(cur, "NO_DOSSIER");
     return;
   }
   HostName<kJobNameSize> name;
   Preset(name, "");
-  TenoGetDossierOutName(ctx.job, name.text, kJobNameSize);
-  CursorAppendText(cur, name.text);
+  TenoGetDossierOutName(ctx.walk.job, name.text, kJobNameSize);
+  AppendWholeName(cur, name.text);
 }
 
 struct NameCodeRow {

@@ -10,10 +10,10 @@ namespace {
 // The box of an extents code: "0" toolpath, "1" layer, "2" job, "3" material; null otherwise.
 const ExtentForms* SelectExtent(const ExportContext& ctx, char selector) {
   switch (selector) {
-    case '0': return &ctx.toolpathBox;
-    case '1': return &ctx.layerBox;
-    case '2': return &ctx.jobBox;
-    case '3': return &ctx.materialBox;
+    case '0': return &ctx.extents.toolpathBox;
+    case '1': return &ctx.extents.layerBox;
+    case '2': return &ctx.extents.jobBox;
+    case '3': return &ctx.extents.materialBox;
     default: return nullptr;
   }
 }
@@ -33,7 +33,7 @@ void ExtentCode(ExportContext& ctx, BlockCursor& cur, int axis) {
   double v = extent->machine.v[axis];
   if (value == 'M') v = extent->machine.v[3 + axis];
   if (value == 's') v = extent->machineSize[axis];
-  AppendBareReal(cur, ctx.Box[axis], v * ctx.BoxSign[axis]);
+  AppendBareReal(cur, ctx.settings.Box[axis], v * ctx.settings.BoxSign[axis]);
   cur.afterFirst = 1;
 }
 
@@ -47,10 +47,10 @@ void ProgramCode(ExportContext& ctx, BlockCursor& cur) {
   }
   if (selector == '0') {
     cur.pos += 2;
-    AppendIntWord(cur, ctx.Pend, ctx.programNumber);
+    AppendIntWord(cur, ctx.settings.Pend, ctx.counters.programNumber);
   } else if (!RunNameCode(ctx, cur, selector)) {
     cur.pos += 1;
-    AppendIntWord(cur, ctx.P, ctx.programNumber);
+    AppendIntWord(cur, ctx.settings.P, ctx.counters.programNumber);
   }
   cur.afterFirst = 1;
 }

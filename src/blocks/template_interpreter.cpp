@@ -4,7 +4,6 @@
 // finished block is closed by NszEnd, written with one host call and counted.
 #include "blocks/template_interpreter.h"
 
-
 #include <array>
 #include <cstring>
 
@@ -12,9 +11,9 @@
 #include "blocks/word_codes.h"
 #include "blocks/word_format.h"
 #include "context/counters.h"
-#include "driver/host_message_senders.h"
-#include "driver/messages.h"
-#include "driver/output_files.h"
+#include "output/host_message_senders.h"
+#include "output/messages.h"
+#include "output/output_file.h"
 
 namespace usipost {
 namespace {
@@ -22,24 +21,22 @@ namespace {
 // --- The end of a block ---
 
 void StartNumberedBlock(ExportContext& ctx, BlockCursor& cur) {
-  CursorAppendInt(cur, ctx.Nszf, ctx.blockNumber);
+  CursorAppendInt(cur, ctx.settings.Nszf, ctx.counters.blockNumber);
   cur.numberLength = cur.length;
   cur.afterFirst = cur.length > 0 ? 1 : 0;
 }
 
-// Writes the block closed by NszEnd and counts it; a block holding nothing besides its number
-// is dropped without using up its number. 0 when the expansion must stop.
+// Writes the block closed by NszEnd through the raw write, which counts it; a block holding nothing
+// besides its number is dropped without using up its number. 0 when the expansion must stop.
 int EndBlock(ExportContext& ctx, BlockCursor& cur) {
   if (cur.length <= cur.numberLength) return 1;
-  CursorAppendText(cur, ctx.NszEnd);
+  CursorAppendText(cur, ctx.settings.NszEnd);
   if (cur.overflow != 0) return 0;
-  if (TenoWriteFileOut(ctx.fileOut, cur.block, cur.length) == 0) {
-    ReportWriteFailure(ctx, cur.block);
+  if (WriteOutput(ctx, cur.block, cur.length) == 0) {
     cur.writeFailed = 1;
     cur.ended = 1;
     return 0;
   }
-  CountWrite(ctx);
   return 1;
 }
 
@@ -48,7 +45,7 @@ void RefuseLongBlock(ExportContext& ctx) {
   ReportMessage(ctx, 1,
                 "Block too long: more than %d characters in program %d, block %d of the file "
                 "not written",
-                kBlockBufferSize - 1, ctx.programNumber, ctx.blocksInFile + 1);
+                kBlockBufferSize - 1, ctx.counters.programNumber, ctx.counters.blocksInFile + 1);
 }
 
 // Ends the current block and starts the next one, with or without its number.
@@ -122,7 +119,7 @@ void VariableSlot(ExportContext& ctx, BlockCursor& cur) {
   if (c == '\0') return;
   ++cur.pos;
   const int d = c < '0' ? 0 : (c > '9' ? 9 : c - '0');
-  const VarSlot& slot = ctx.varSlots[d];
+  const VarSlot& slot = ctx.derived.varSlots[d];
   CursorCommit(cur, FormatBareReal(CursorEnd(cur), CursorSpace(cur), slot.format, slot.avp,
                                    slot.av0, slot.value * slot.multiplier));
   cur.afterFirst = 1;
@@ -131,19 +128,19 @@ void VariableSlot(ExportContext& ctx, BlockCursor& cur) {
 // The printing numbering codes: "n" and a selector print a counter with its format.
 struct NumberingCode {
   char selector;                       // character after "n"
-  int ExportContext::*counter;         // value printed
-  char (ExportContext::*format)[20];   // its profile format; null prints "%d"
-  int ExportContext::*addend;          // added to the printed value; null adds nothing
+  int BlockCounters::*counter;         // value printed
+  char (Settings::*format)[20];        // its profile format; null prints "%d"
+  int Settings::*addend;               // added to the printed value; null adds nothing
   int stepAfter;                       // added to the counter after printing
 };
 constexpr NumberingCode kNumberingCodes[] = {
-    {'0', &ExportContext::blockNumber, nullptr, nullptr, 0},                     // block number
-    {'1', &ExportContext::blocksInFile, nullptr, nullptr, 0},                    // blocks written
-    {'2', &ExportContext::FreeNo, &ExportContext::NfreeIncrszf, nullptr, 1},     // counter, step
-    {'3', &ExportContext::FreeNo, &ExportContext::Nfreeszf, nullptr, 0},         // counter
-    {'4', &ExportContext::FreeN1o, &ExportContext::N1freeIncrszf, nullptr, 1},   // second, step
-    {'5', &ExportContext::FreeN1o, &ExportContext::N1freeszf, nullptr, 0},       // second
-    {'e', &ExportContext::blockNumber, &ExportContext::Neszf, &ExportContext::endBlockCount, 0},
+    {'0', &BlockCounters::blockNumber, nullptr, nullptr, 0},            // block number
+    {'1', &BlockCounters::blocksInFile, nullptr, nullptr, 0},           // blocks written
+    {'2', &BlockCounters::FreeNo, &Settings::NfreeIncrszf, nullptr, 1},  // counter, step
+    {'3', &BlockCounters::FreeNo, &Settings::Nfreeszf, nullptr, 0},      // counter
+    {'4', &BlockCounters::FreeN1o, &Settings::N1freeIncrszf, nullptr, 1},  // second, step
+    {'5', &BlockCounters::FreeN1o, &Settings::N1freeszf, nullptr, 0},      // second
+    {'e', &BlockCounters::blockNumber, &Settings::Neszf, &Settings::endBlockCount, 0},
 };
 
 // "n": a numbering code, "n!" an unnumbered block break, anything else a numbered break that
@@ -153,10 +150,11 @@ void Numbering(ExportContext& ctx, BlockCursor& cur) {
   for (const NumberingCode& code : kNumberingCodes) {
     if (code.selector != selector) continue;
     cur.pos += 2;
-    const int addend = code.addend != nullptr ? ctx.*code.addend : 0;
-    const int value = WrappingAdd(ctx.*code.counter, addend);
-    CursorAppendInt(cur, code.format != nullptr ? ctx.*code.format : "%d", value);
-    ctx.*code.counter = WrappingAdd(ctx.*code.counter, code.stepAfter);
+    int& counter = ctx.counters.*code.counter;
+    const int addend = code.addend != nullptr ? ctx.settings.*code.addend : 0;
+    const int value = WrappingAdd(counter, addend);
+    CursorAppendInt(cur, code.format != nullptr ? ctx.settings.*code.format : "%d", value);
+    counter = WrappingAdd(counter, code.stepAfter);
     cur.afterFirst = 1;
     return;
   }
@@ -199,9 +197,8 @@ const DispatchTable& Dispatch() {
   return table;
 }
 
-}  // namespace
-
-int ExpandTemplate(ExportContext& ctx, const char* text) {
+// The one pass over a template; `numbered` opens the first block with its number.
+int Expand(ExportContext& ctx, const char* text, bool numbered) {
   const DispatchTable& dispatch = Dispatch();
   BlockCursor cur;
   cur.text = text != nullptr ? text : "";
@@ -213,7 +210,7 @@ int ExpandTemplate(ExportContext& ctx, const char* text) {
   cur.overflow = 0;
   cur.ended = 0;
   cur.writeFailed = 0;
-  if (ctx.NwithBl != 0) StartNumberedBlock(ctx, cur);
+  if (numbered) StartNumberedBlock(ctx, cur);
   for (;;) {
     dispatch[static_cast<unsigned char>(cur.text[cur.pos])](ctx, cur);
     if (cur.overflow != 0) {
@@ -223,5 +220,13 @@ int ExpandTemplate(ExportContext& ctx, const char* text) {
     if (cur.ended != 0) return cur.writeFailed != 0 ? 0 : 1;
   }
 }
+
+}  // namespace
+
+int ExpandTemplate(ExportContext& ctx, const char* text) {
+  return Expand(ctx, text, ctx.settings.NwithBl != 0);
+}
+
+int ExpandListLine(ExportContext& ctx, const char* text) { return Expand(ctx, text, false); }
 
 }  // namespace usipost

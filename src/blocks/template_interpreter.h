@@ -7,7 +7,12 @@
 
 namespace usipost {
 
-// 1, or 0 when a block could not be written (reported here).
+// Expands `text`, each block opened by its number when the profile sets NwithBl. 1, or 0 when a
+// block could not be written (reported here).
 int ExpandTemplate(ExportContext& ctx, const char* text);
+
+// The same for a line of a block list, whose blocks never get an automatic number (its codes can
+// still number them).
+int ExpandListLine(ExportContext& ctx, const char* text);
 
 }  // namespace usipost

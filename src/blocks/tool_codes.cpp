@@ -2,7 +2,10 @@
 // colour, occurrence, supplier and reference texts and profile steps (tx, tz with a digit). A
 // "?" after the "t" prints the code only when Tset is on; a suppressed code consumes its
 // characters and leaves afterFirst as it was.
+#include <cstring>
+
 #include "blocks/code_handlers.h"
+#include "blocks/name_text.h"
 #include "blocks/tool_accessors.h"
 #include "blocks/word_append.h"
 
@@ -38,28 +41,32 @@ void PrintKind(ExportContext&, BlockCursor& cur, const ToolDimensions& d) {
 
 // A toolpath with a colour names and numbers its tool by the colour.
 void PrintColourOrToolName(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&) {
-  AppendBoundedText(cur, ctx.toolColour >= 0 ? ctx.toolColourName : ctx.toolName, kToolTextSize);
+  AppendName(cur, ctx.tool.toolColour >= 0 ? ctx.tool.toolColourName : ctx.tool.toolName, kToolTextSize);
 }
 void PrintColourOrToolNumber(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&) {
-  if (ctx.toolColour >= 0) {
-    CursorAppendInt(cur, "%d", ctx.toolColour);
+  if (ctx.tool.toolColour >= 0) {
+    CursorAppendInt(cur, "%d", ctx.tool.toolColour);
   } else {
-    AppendIntWord(cur, ctx.T, ctx.toolNumber);
+    AppendIntWord(cur, ctx.settings.T, ctx.tool.toolNumber);
   }
 }
 void PrintToolName(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&) {
-  AppendBoundedText(cur, ctx.toolName, kToolTextSize);
+  AppendName(cur, ctx.tool.toolName, kToolTextSize);
 }
 void PrintOccurrence(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&) {
-  CursorAppendInt(cur, ctx.Toccurszf, ctx.toolOccurrence);
+  CursorAppendInt(cur, ctx.settings.Toccurszf, ctx.tool.toolOccurrence);
 }
 
-// The database texts are copied as they are; a colour stands for no database tool.
+// The database texts print as names; a colour stands for no database tool.
 void PrintSupplier(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&) {
-  CursorAppendText(cur, ctx.toolColour < 0 ? ToolSupplierText(ctx.toolRecord).text : "NO SUPPLIER");
+  const ToolText supplier = ToolSupplierText(ctx.tool.toolRecord);
+  const char* text = ctx.tool.toolColour < 0 ? supplier.text : "NO SUPPLIER";
+  AppendName(cur, text, std::strlen(text));
 }
 void PrintReference(ExportContext& ctx, BlockCursor& cur, const ToolDimensions&) {
-  CursorAppendText(cur, ctx.toolColour < 0 ? ToolReferenceText(ctx.toolRecord).text : "NO REFERENCE");
+  const ToolText reference = ToolReferenceText(ctx.tool.toolRecord);
+  const char* text = ctx.tool.toolColour < 0 ? reference.text : "NO REFERENCE";
+  AppendName(cur, text, std::strlen(text));
 }
 
 struct ToolCodeRow {
@@ -101,9 +108,11 @@ void ToolStepCode(ExportContext& ctx, BlockCursor& cur, int letterAt, bool enabl
   if (!enabled || digit < '0' || digit > '9') return;
   const int d = digit - '0';
   if (radius) {
-    AppendBareReal(cur, ctx.ToolEchR[d], ToolStepR(ctx.toolRecord, d) * ctx.ToolEchRMul[d]);
+    AppendBareReal(cur, ctx.settings.ToolEchR[d],
+                   ToolStepR(ctx.tool.toolRecord, d) * ctx.settings.ToolEchRMul[d]);
   } else {
-    AppendBareReal(cur, ctx.ToolEchZ[d], ToolStepZ(ctx.toolRecord, d) * ctx.ToolEchZMul[d]);
+    AppendBareReal(cur, ctx.settings.ToolEchZ[d],
+                   ToolStepZ(ctx.tool.toolRecord, d) * ctx.settings.ToolEchZMul[d]);
   }
   cur.afterFirst = 1;
 }
@@ -113,7 +122,7 @@ void ToolStepCode(ExportContext& ctx, BlockCursor& cur, int letterAt, bool enabl
 void ToolCode(ExportContext& ctx, BlockCursor& cur) {
   const bool conditional = CodeChar(cur, 1) == '?';
   const int selectorAt = conditional ? 2 : 1;
-  const bool enabled = !conditional || ctx.Tset;
+  const bool enabled = !conditional || ctx.settings.Tset;
   const char selector = CodeChar(cur, selectorAt);
   if (selector == 'x' || selector == 'z') {
     ToolStepCode(ctx, cur, selectorAt, enabled);
@@ -124,10 +133,11 @@ void ToolCode(ExportContext& ctx, BlockCursor& cur) {
   if (!enabled) return;
   if (row) {
     ToolDimensions dims{};
-    ReadToolDimensions(ctx.toolRecord, &dims.kind, &dims.dim0, &dims.angle, &dims.dim2, &dims.dim3);
+    ReadToolDimensions(ctx.tool.toolRecord, &dims.kind, &dims.dim0, &dims.angle, &dims.dim2,
+                       &dims.dim3);
     row->print(ctx, cur, dims);
   } else {
-    AppendIntWord(cur, ctx.T, ctx.toolNumber);
+    AppendIntWord(cur, ctx.settings.T, ctx.tool.toolNumber);
   }
   cur.afterFirst = 1;
 }

@@ -3,8 +3,6 @@
 // not fit marks the block overflowed instead of running past it.
 #pragma once
 
-#include <cstring>
-
 #include "blocks/block_cursor.h"
 #include "blocks/word_format.h"
 
@@ -34,17 +32,6 @@ inline void AppendPrefixWord(BlockCursor& cur, const char* sz0, const char* sz1)
 // The number of a word format with its decimal rules, without its prefixes and suffix.
 inline void AppendBareReal(BlockCursor& cur, const WordFormat& f, double value) {
   CursorCommit(cur, FormatBareReal(CursorEnd(cur), CursorSpace(cur), f.szf, f.avp, f.av0, value));
-}
-
-// Copies at most `capacity` characters of a text that may lack its terminator (host buffers).
-inline void AppendBoundedText(BlockCursor& cur, const char* text, std::size_t capacity) {
-  char copy[kBlockBufferSize];
-  if (capacity > sizeof copy - 1) capacity = sizeof copy - 1;
-  const void* end = std::memchr(text, '\0', capacity);
-  const std::size_t n = end ? static_cast<std::size_t>(static_cast<const char*>(end) - text) : capacity;
-  std::memcpy(copy, text, n);
-  copy[n] = '\0';
-  CursorAppendText(cur, copy);
 }
 
 }  // namespace usipost

@@ -1,6 +1,6 @@
-// The one record of an export: every profile setting under its key's name, the derived settings,
-// the word formats and block lists, the counters, the host handles, the current tool and cutting
-// data, the modal machine position and the extents. One instance lives for one UsiExporte call.
+// The one record of an export, in named parts: the profile settings under their keys' names, the
+// values derived from them, the walk's state, the counters, the modal machine position, the current
+// tool with its cutting data, and the extents. One instance lives for one UsiExporte call.
 #pragma once
 
 #include <ctime>
@@ -76,31 +76,10 @@ struct OccurrenceEntry {
   int count;       // toolpaths that used the tool so far; -1 when unused
 };
 
-// Reads the local time; a seam so that tests can print a fixed date.
-using LocalClock = std::time_t (*)();
-
-struct ExportContext {
-  // --- Host handles and traversal ---
-  Job* job;              // the job handed in by the host
-  Lay* lay;              // the current layer
-  Pcr* pcr;              // the current toolpath
-  int pcrOpen;           // 1 while pcr is open
-  FileOut* fileOut;      // the current output file; kept after a close
-  int fileOpen;          // 1 while fileOut is open
-  int layerCount;        // layers of the job
-  int layerIndex;        // current layer
-  int pcrCount;          // toolpaths of the current layer
-  int pcrIndex;          // current toolpath
-  int firstPcrInFile;    // 1 when the current toolpath is the first one of its file
-  const char* profilePath;  // the profile file named by the host
-  const char* sectionName;  // the profile section named by the host
-
-  // --- Counters of blocks and files ---
-  int blockNumber;       // number of the next block
-  int blockRepeat;       // writes since blockNumber last stepped
-  int blocksInFile;      // writes made to the current file
-  int programNumber;     // program number of the current file
-
+// Every profile key under its key's name, as the loader and the derived settings leave it: read
+// only once the export runs. (The few keys that give a run value its start, FreeNo, FreeN1o and
+// Hset, are stored in the part that runs them.)
+struct Settings {
   // --- Messages and file organisation ---
   int WithMessage;       // level-0 messages reach the host
   int TyDri;             // chooses the defaults of AF, AVM, VTA and the start Z
@@ -116,26 +95,12 @@ struct ExportContext {
   double CylDirDmin;     // smallest diameter of the direct mapping
   int CylDirInter;       // 1 when the key is exactly 1: the radius is negated
   int CylAxeCart;        // 1 turns the wrapping off
-  int cylWrapOn;         // flat paths are wrapped on the cylinder
-  int cylDirOn;          // direct cylindrical mapping of the path
-  int cylAngleIndex;     // coordinate that carries the angle (0 or 1)
-  int cylAxisIndex;      // coordinate along the cylinder axis
-  int cylInterpolated;   // the two sections differ: Z and radius vary along the axis
-  double cylZSlope;      // surface Z change per axial unit
-  double cylRadiusSlope; // radius change per axial unit
   double CylModulo;      // period of the rotary axis, machine units; 0 = none
   int CylMinusModuloZeroIsValModulo;  // zero reached moving negatively prints -CylModulo
-  int moduloAxis;        // axis printed in modulo form, -1 = none
-  double cylAngleAccum;  // continuous angle of the direct mapping (radians)
-  double cylAnglePrev;   // previous raw angle of the direct mapping
 
   // --- Axis matrix ---
   int MatAxeNo;          // raw key
-  int matAxeOn;          // the axis matrix maps every point
-  int matAxeMode;        // 0: axis is the frame's X; else its Y
   double MatAxeA[3], MatAxeB[3], MatAxeC[3];  // the three frame points
-  double matAxeMatrix[16];   // host to frame
-  double matAxeInverse[16];  // frame to host
 
   // --- Arc tolerances and segmentation ---
   double AF;             // largest distance between an arc and its segments
@@ -160,10 +125,6 @@ struct ExportContext {
   double ZG;             // further Z level printed by "z3"
   int CleaningZ;         // a cleaning pass follows the last pass
   int WithCtrlZlevel;    // bit 1 skips the Z level checks, bit 2 the travel check
-  double passStep;       // depth of one pass
-  double passTop;        // current band, top
-  double passBottom;     // current band, bottom
-  int cleaningPass;      // 1 during the cleaning pass
 
   // --- Positions ---
   double XyzIni[3];      // start position
@@ -172,40 +133,13 @@ struct ExportContext {
   int XyzUpW[3];         // per axis: take the retract from XyzIni
   double XyzTch[3];      // tool-change position
   double XyzOff[3];      // offset added to every path point
-  int xyzOffOn;          // any XyzOff component is non-zero
-  double startPoint[3];  // quantized start point, host units
-  double retractPoint[3];     // retract point chosen by XyzUpW
-  double toolChangePoint[3];  // tool-change point
 
   // --- Units and machine travel ---
   double XyzVTM[3];      // host value to machine value
   double XyzMTI[3];      // machine value to increments
   double IjkVTM[3];      // the same for arc centres
   double IjkMTI[3];
-  double xyzScale[3];    // XyzMTI * XyzVTM
-  double ijkScale[3];    // IjkMTI * IjkVTM
-  double xyzIncrement[3];  // one increment in host units
   double DimMachine[6];  // machine travel: min X, Y, Z, max X, Y, Z
-
-  // --- Modal machine position and arc state ---
-  double machinePos[3];    // last quantized value per axis, machine units
-  double machineDelta[3];  // change made by the last quantization
-  int axisChanged[3];      // 1 when the last quantization changed the axis
-  double moduloPos[3];     // modulo display of the rotary axis
-  double rotaryDirection;  // +1 or -1: direction of the last change of the modulo axis
-  double lastHostPoint[3]; // last point handed to a move (written-back host values)
-  double feedLength;       // length at feed in the current toolpath
-  double centrePos[3];     // last quantized arc centre, machine units
-  double centreRel[3];     // centre relative to the arc's start
-  int centreChanged[3];    // 1 when the last arc changed the centre's axis
-  double arcAngle;         // quantized sweep of the last arc record
-  double arcRadius;        // radius word value; stays 0.0
-
-  // --- Path record being converted ---
-  PathRecord pathRecord;   // buffer filled by the host
-  double recordPoint[3];   // mapped end point
-  double recordCentre[3];  // mapped second point (types 2, 3, 16)
-  int recordsRead;         // records read so far in the current pass (numbers a bad record)
 
   // --- Program number and block numbering ---
   int Pmin, Pincr;         // first program number and its step per file
@@ -214,11 +148,9 @@ struct ExportContext {
   char Nszf[20];           // format of the block number
   char NszEnd[15];         // end-of-block text (decoded)
   char Nfreeszf[20], NfreeIncrszf[20], N1freeszf[20], N1freeIncrszf[20];  // free counter formats
-  int FreeNo, FreeN1o;     // the two free counters
   char Neszf[20];          // format of the expected end number
   int endBlockCount;       // blocks the end of the file adds
   char Toccurszf[60];      // format of the tool occurrence number
-  VarSlot varSlots[10];    // "@0" to "@9"
   int VarAv08;             // tool table records precede a toolpath header
   int VarAv09;             // machine records in text form
 
@@ -268,23 +200,124 @@ struct ExportContext {
   double FZtoMac;          // feed to machine value (F2, F4); <= 0: FtoMac
   int FcalcAuto;           // cutting feed computed from the tool
   int Gini;                // entry of the G texts printed by "g"
-  int Sset, Tset, Hset;    // enable flags of the conditional words
+  int Sset, Tset;          // enable flags of the conditional S and T words
   double Hmult;            // multiplier of the dwell value
   double Hval;             // dwell when the colour gives none
   int UseFfromColor;       // feeds from the tool colour
   int UseTempoFromColor;   // dwell from the tool colour
 
-  // --- Values in force and current tool ---
+  // --- Block lists (count key ...Nb, lines ...Sz0, ...Sz1, ...) ---
+  BlockList HeadTot, HeadTotLay, HeadTotPcr, EndTotPcr, EndTotLay, EndTot;  // organisation 2
+  BlockList HeadLay, HeadLayPcr, EndLayPcr, EndLay;                         // organisation 1
+  BlockList HeadPcr, EndPcr;                                                // organisation 0
+};
+
+// Values computed from the settings once they are loaded, before any output.
+struct DerivedSettings {
+  // --- Rotary axis (cylinder) ---
+  int cylWrapOn;         // flat paths are wrapped on the cylinder
+  int cylDirOn;          // direct cylindrical mapping of the path
+  int cylAngleIndex;     // coordinate that carries the angle (0 or 1)
+  int cylAxisIndex;      // coordinate along the cylinder axis
+  int cylInterpolated;   // the two sections differ: Z and radius vary along the axis
+  double cylZSlope;      // surface Z change per axial unit
+  double cylRadiusSlope; // radius change per axial unit
+  int moduloAxis;        // axis printed in modulo form, -1 = none
+
+  // --- Axis matrix ---
+  int matAxeOn;          // the axis matrix maps every point
+  int matAxeMode;        // 0: axis is the frame's X; else its Y
+  double matAxeMatrix[16];   // host to frame
+  double matAxeInverse[16];  // frame to host
+
+  // --- Positions ---
+  int xyzOffOn;          // any XyzOff component is non-zero
+  double startPoint[3];  // quantized start point, host units
+  double retractPoint[3];     // retract point chosen by XyzUpW
+  double toolChangePoint[3];  // tool-change point
+
+  // --- Units and machine travel ---
+  double xyzScale[3];    // XyzMTI * XyzVTM
+  double ijkScale[3];    // IjkMTI * IjkVTM
+  double xyzIncrement[3];  // one increment in host units
+
+  // --- Values the blocks print ---
+  VarSlot varSlots[10];    // "@0" to "@9"
+  double initialFeed;      // Fini * FtoMac
+  double clearanceZ;       // ZP in machine units
+};
+
+// Where the walk stands: the host handles, the depth pass and the path record being converted.
+struct WalkState {
+  // --- Host handles and traversal ---
+  Job* job;              // the job handed in by the host
+  Lay* lay;              // the current layer
+  Pcr* pcr;              // the current toolpath
+  int pcrOpen;           // 1 while pcr is open
+  FileOut* fileOut;      // the current output file; kept after a close
+  int fileOpen;          // 1 while fileOut is open
+  int layerCount;        // layers of the job
+  int layerIndex;        // current layer
+  int pcrCount;          // toolpaths of the current layer
+  int pcrIndex;          // current toolpath
+  int firstPcrInFile;    // 1 when the current toolpath is the first one of its file
+  const char* profilePath;  // the profile file named by the host
+  const char* sectionName;  // the profile section named by the host
+
+  // --- Depth pass ---
+  double passTop;        // current band, top
+  double passBottom;     // current band, bottom
+  int cleaningPass;      // 1 during the cleaning pass
+
+  // --- Path record being converted ---
+  PathRecord pathRecord;   // buffer filled by the host
+  double recordPoint[3];   // mapped end point
+  double recordCentre[3];  // mapped second point (types 2, 3, 16)
+  int recordsRead;         // records read so far in the current pass (numbers a bad record)
+  double cylAngleAccum;    // continuous angle of the direct mapping (radians)
+  double cylAnglePrev;     // previous raw angle of the direct mapping
+};
+
+// The counters of blocks, files and the two free counters; the template codes print them.
+struct BlockCounters {
+  int blockNumber;       // number of the next block
+  int blockRepeat;       // writes since blockNumber last stepped
+  int blocksInFile;      // writes made to the current file
+  int programNumber;     // program number of the current file
+  int FreeNo, FreeN1o;   // the two free counters, started by the keys of the same names
+};
+
+// The modal machine position and the arc state, as the last move left them.
+struct ModalPosition {
+  double machinePos[3];    // last quantized value per axis, machine units
+  double machineDelta[3];  // change made by the last quantization
+  int axisChanged[3];      // 1 when the last quantization changed the axis
+  double moduloPos[3];     // modulo display of the rotary axis
+  double rotaryDirection;  // +1 or -1: direction of the last change of the modulo axis
+  double lastHostPoint[3]; // last point handed to a move (written-back host values)
+  double centrePos[3];     // last quantized arc centre, machine units
+  double centreRel[3];     // centre relative to the arc's start
+  int centreChanged[3];    // 1 when the last arc changed the centre's axis
+  double arcAngle;         // quantized sweep of the last arc record
+  double arcRadius;        // radius word value; stays 0.0
+};
+
+// The current toolpath's tool with its cutting data, and the job's tool tables.
+struct ToolpathTool {
+  // --- Cutting data of the current toolpath ---
   int toolNumber;          // T of the current toolpath
   int correctorNumber;     // D of the current toolpath
-  double initialFeed;      // Fini * FtoMac
   double spindleSpeed;     // spindle speed of the current toolpath
   double spindleMachine;   // its machine value
   ToolFeed toolFeeds[5];   // F0 to F4 of the current toolpath
   double dwellValue;       // dwell of the current toolpath
   double deepestZ;         // lowest Z of the toolpath, not below ZF (host units, rounded)
   double deepestZMachine;  // the same in machine units
-  double clearanceZ;       // ZP in machine units
+  double passStep;         // depth of one pass
+  int Hset;                // the conditional dwell word prints: the key, then each toolpath start
+  double feedLength;       // length at feed in the current toolpath
+
+  // --- The tool and its copy ---
   char toolName[kToolTextSize];        // key of the tool database
   char toolColourName[kToolTextSize];  // colour name, "COL_NOT_DEF" without a colour
   int toolColour;          // colour number, negative = none
@@ -292,24 +325,35 @@ struct ExportContext {
   int toolCopy;            // copy in use, 0 to 9
   double toolCopyUsed;     // used length of that copy
   int toolOccurrence;      // toolpaths that used toolNumber so far
+
+  // --- Tables of the job ---
   OccurrenceEntry occurrences[kToolTableSize];  // occurrence table
   ToolTableEntry toolTable[kToolTableSize];     // tool table of the pre-scan
   int toolTableCount;      // entries in toolTable
+};
 
-  // --- Extents ---
+// The extents of material, job, current layer and current toolpath.
+struct ExtentBoxes {
   ExtentForms materialBox;
   ExtentForms jobBox;
   ExtentForms layerBox;
   ExtentForms toolpathBox;
   int toolpathBoxKnown;    // 1 once a toolpath start has stored a box the host gave
+};
 
-  // --- Block lists (count key ...Nb, lines ...Sz0, ...Sz1, ...) ---
-  BlockList HeadTot, HeadTotLay, HeadTotPcr, EndTotPcr, EndTotLay, EndTot;  // organisation 2
-  BlockList HeadLay, HeadLayPcr, EndLayPcr, EndLay;                         // organisation 1
-  BlockList HeadPcr, EndPcr;                                                // organisation 0
+// Reads the local time; a seam so that tests can print a fixed date.
+using LocalClock = std::time_t (*)();
 
-  // --- Test seams ---
-  LocalClock clock;        // reads the current time; the real clock outside tests
+// The one record of an export, in named parts. One instance lives for one UsiExporte call.
+struct ExportContext {
+  Settings settings;         // profile keys, read only once loaded and derived
+  DerivedSettings derived;   // computed from the settings
+  WalkState walk;            // host handles, pass and path record in progress
+  BlockCounters counters;    // block, program and free counters
+  ModalPosition modal;       // machine position and arc state
+  ToolpathTool tool;         // current tool and cutting data
+  ExtentBoxes extents;       // material, job, layer and toolpath boxes
+  LocalClock clock;          // reads the current time; the real clock outside tests (a seam)
 };
 
 }  // namespace usipost

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "driver/job_export.h"
-#include "driver/output_files.h"
+#include "output/output_file.h"
 #include "profile/context_setup.h"
 #include "setup/toolpath_start.h"
 

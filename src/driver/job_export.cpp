@@ -4,8 +4,9 @@
 // what it opened is closed on the way out.
 #include "driver/job_export.h"
 
-#include "driver/output_files.h"
+#include "driver/toolpath_headers.h"
 #include "motion/depth_passes.h"
+#include "output/output_file.h"
 #include "profile/context_setup.h"
 #include "profile/profile_keys.h"
 #include "setup/extents.h"
@@ -19,15 +20,16 @@ namespace {
 enum FileOrganisation { kFilePerToolpath = 0, kFilePerLayer = 1, kFilePerJob = 2 };
 
 int Organisation(const ExportContext& ctx) {
-  return ctx.TyUs == kFilePerLayer || ctx.TyUs == kFilePerJob ? ctx.TyUs : kFilePerToolpath;
+  return ctx.settings.TyUs == kFilePerLayer || ctx.settings.TyUs == kFilePerJob ? ctx.settings.TyUs
+                                                                                : kFilePerToolpath;
 }
 
 void ComputeJobExtents(ExportContext& ctx) {
   ExtentBox box;
   JobExtents(ctx, &box);
-  SetExtentForms(ctx, box, &ctx.jobBox);
+  SetExtentForms(ctx.settings, box, &ctx.extents.jobBox);
   MaterialExtents(ctx, &box);
-  SetExtentForms(ctx, box, &ctx.materialBox);
+  SetExtentForms(ctx.settings, box, &ctx.extents.materialBox);
 }
 
 // The header of the toolpath in the current organisation; `layersSeen` counts the non-empty
@@ -35,14 +37,14 @@ void ComputeJobExtents(ExportContext& ctx) {
 int WriteToolpathHeader(ExportContext& ctx, int layersSeen) {
   switch (Organisation(ctx)) {
     case kFilePerLayer:
-      ctx.firstPcrInFile = ctx.pcrIndex == 0 ? 1 : 0;
+      ctx.walk.firstPcrInFile = ctx.walk.pcrIndex == 0 ? 1 : 0;
       return WriteHeadLayPcr(ctx);
     case kFilePerJob:
-      ctx.firstPcrInFile = ctx.pcrIndex == 0 && layersSeen == 0 ? 1 : 0;
+      ctx.walk.firstPcrInFile = ctx.walk.pcrIndex == 0 && layersSeen == 0 ? 1 : 0;
       return WriteHeadTotPcr(ctx);
     default: {
       const int opened = OpenOutputFile(ctx);
-      ctx.firstPcrInFile = 1;
+      ctx.walk.firstPcrInFile = 1;
       return opened != 0 ? WriteHeadPcr(ctx) : 0;
     }
   }
@@ -51,11 +53,11 @@ int WriteToolpathHeader(ExportContext& ctx, int layersSeen) {
 int WriteToolpathTrailer(ExportContext& ctx) {
   switch (Organisation(ctx)) {
     case kFilePerLayer:
-      return RunBlockList(ctx, ctx.EndLayPcr);
+      return RunBlockList(ctx, ctx.settings.EndLayPcr);
     case kFilePerJob:
-      return RunBlockList(ctx, ctx.EndTotPcr);
+      return RunBlockList(ctx, ctx.settings.EndTotPcr);
     default: {
-      const int status = RunBlockList(ctx, ctx.EndPcr);
+      const int status = RunBlockList(ctx, ctx.settings.EndPcr);
       CloseOutputFile(ctx);
       return status;
     }
@@ -75,30 +77,30 @@ int ExportToolpath(ExportContext& ctx, Lay* lay, int layersSeen) {
 
 // A non-empty layer of `toolpaths` toolpaths: its extents, its file or lists, its toolpaths.
 int ExportLayer(ExportContext& ctx, Lay* lay, int toolpaths, int layersSeen) {
-  ctx.pcrCount = toolpaths;
+  ctx.walk.pcrCount = toolpaths;
   ExtentBox box;
   LayerExtents(ctx, lay, &box);
-  SetExtentForms(ctx, box, &ctx.layerBox);
+  SetExtentForms(ctx.settings, box, &ctx.extents.layerBox);
 
   int status = 1;
   const int organisation = Organisation(ctx);
   if (organisation == kFilePerLayer) {
     status = OpenOutputFile(ctx);
-    if (status != 0) status = RunBlockList(ctx, ctx.HeadLay);
+    if (status != 0) status = RunBlockList(ctx, ctx.settings.HeadLay);
   } else if (organisation == kFilePerJob) {
-    status = RunBlockList(ctx, ctx.HeadTotLay);
+    status = RunBlockList(ctx, ctx.settings.HeadTotLay);
   }
 
-  for (ctx.pcrIndex = 0; ctx.pcrIndex < toolpaths && status != 0; ++ctx.pcrIndex) {
+  for (ctx.walk.pcrIndex = 0; ctx.walk.pcrIndex < toolpaths && status != 0; ++ctx.walk.pcrIndex) {
     status = ExportToolpath(ctx, lay, layersSeen);
   }
 
   if (status != 0) {
     if (organisation == kFilePerLayer) {
-      status = RunBlockList(ctx, ctx.EndLay);
+      status = RunBlockList(ctx, ctx.settings.EndLay);
       CloseOutputFile(ctx);
     } else if (organisation == kFilePerJob) {
-      status = RunBlockList(ctx, ctx.EndTotLay);
+      status = RunBlockList(ctx, ctx.settings.EndTotLay);
     }
   }
   return status;
@@ -113,21 +115,24 @@ int ExportJob(ExportContext& ctx) {
   int status = 1;
   if (Organisation(ctx) == kFilePerJob) {
     status = OpenOutputFile(ctx);
-    if (status != 0) status = RunBlockList(ctx, ctx.HeadTot);
+    if (status != 0) status = RunBlockList(ctx, ctx.settings.HeadTot);
   }
 
   // The layer count is asked for even when the job's file could not be opened.
-  ctx.layerCount = TenoGetNbLayer(ctx.job);
+  ctx.walk.layerCount = TenoGetNbLayer(ctx.walk.job);
   int layersSeen = 0;
-  for (ctx.layerIndex = 0; ctx.layerIndex < ctx.layerCount && status != 0; ++ctx.layerIndex) {
-    ctx.lay = TenoGetLayer(ctx.job, ctx.layerIndex);
-    const int toolpaths = TenoGetNbPcr(ctx.lay);
+  for (ctx.walk.layerIndex = 0; ctx.walk.layerIndex < ctx.walk.layerCount && status != 0;
+       ++ctx.walk.layerIndex) {
+    ctx.walk.lay = TenoGetLayer(ctx.walk.job, ctx.walk.layerIndex);
+    const int toolpaths = TenoGetNbPcr(ctx.walk.lay);
     if (toolpaths <= 0) continue;  // an empty layer leaves no trace, not even in layersSeen
-    status = ExportLayer(ctx, ctx.lay, toolpaths, layersSeen);
+    status = ExportLayer(ctx, ctx.walk.lay, toolpaths, layersSeen);
     ++layersSeen;
   }
 
-  if (status != 0 && Organisation(ctx) == kFilePerJob) status = RunBlockList(ctx, ctx.EndTot);
+  if (status != 0 && Organisation(ctx) == kFilePerJob) {
+    status = RunBlockList(ctx, ctx.settings.EndTot);
+  }
 
   // Whatever happened: the open file, then the open toolpath.
   CloseOutputFile(ctx);
@@ -140,9 +145,9 @@ int RunExport(ExportContext& ctx, const char* profilePath, const char* sectionNa
   if (profilePath == nullptr) profilePath = "";
   if (sectionName == nullptr) sectionName = "";
   SetContextDefaults(ctx);
-  ctx.job = job;
-  ctx.profilePath = profilePath;
-  ctx.sectionName = sectionName;
+  ctx.walk.job = job;
+  ctx.walk.profilePath = profilePath;
+  ctx.walk.sectionName = sectionName;
 
   int status = LoadProfile(ctx, profilePath, sectionName);
   if (status != 0) status = DeriveSettings(ctx);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "blocks/name_text.h"
 #include "gcode/program_state.h"
 
 namespace usipost::gcode {
@@ -688,7 +689,9 @@ void CopyName(char (&name)[kToolpathNameSize], std::string_view comment) {
     // Never cut a UTF-8 character in two: back up to the byte that starts one.
     while (n > 0 && (static_cast<unsigned char>(comment[n]) & 0xC0) == 0x80) --n;
   }
-  std::memcpy(name, comment.data(), n);
+  // The name is printed into program headers: bytes that could end a block or a comment there
+  // (a tab, "(" or ";" of a ";" comment) are replaced as the module replaces them.
+  for (size_t i = 0; i < n; ++i) name[i] = NameByte(comment[i]);
   name[n] = '\0';
 }
 

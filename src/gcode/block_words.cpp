@@ -196,147 +196,192 @@ bool ParseBlockBeforeLineEnd(std::string_view line, BlockWords* block, ImportErr
   return ParsePlainLine(line.data(), block) != nullptr || ParseBlock(line, block, error);
 }
 
+namespace {
+
+constexpr const char* kParameterRefusal =
+    "parameters (#variables) cannot be imported: the program must give numbers";
+constexpr const char* kExpressionRefusal =
+    "expressions in [brackets] cannot be imported: the program must give numbers";
+
+// Where the full reader stands in its line.
+struct FullReader {
+  const char* begin;  // the line's first character
+  const char* end;    // just past its last
+  const char* p;      // the next character to read
+  BlockWords* block;
+  ImportError* error;
+  bool anything;  // a word, a comment or a mark came before
+};
+
+int ColumnOf(const FullReader& r, const char* at) { return static_cast<int>(at - r.begin) + 1; }
+
+// A comment in parentheses, which cannot hold another.
+bool ReadParenComment(FullReader& r) {
+  const char* close = r.p + 1;
+  while (close < r.end && *close != ')') {
+    if (*close == '(') {
+      return SetError(r.error, ColumnOf(r, close), "a comment cannot hold another \"(\"");
+    }
+    ++close;
+  }
+  if (close == r.end) {
+    return SetError(r.error, ColumnOf(r, r.p), "the comment is not closed by \")\"");
+  }
+  r.block->comment = Trim(std::string_view(r.p + 1, static_cast<size_t>(close - r.p - 1)));
+  r.p = close + 1;
+  r.anything = true;
+  return true;
+}
+
+// A comment after ";" runs to the end of the line.
+void ReadSemicolonComment(FullReader& r) {
+  r.block->comment = Trim(std::string_view(r.p + 1, static_cast<size_t>(r.end - r.p - 1)));
+  r.p = r.end;
+}
+
+// Adds a G or M code to the block's list. `numberEnd` ends its number, which the refusal quotes.
+bool StoreCode(FullReader& r, char letter, double value, int column, const char* numberEnd) {
+  int code;
+  if (!ToCode(letter, value, &code)) {
+    return SetError(r.error, column, "%c%.*s is not %s code", letter,
+                    static_cast<int>(numberEnd - (r.begin + column)), r.begin + column,
+                    letter == 'G' ? "a G" : "an M");
+  }
+  BlockWords& b = *r.block;
+  BlockCode* list = letter == 'G' ? b.g : b.m;
+  int& count = letter == 'G' ? b.gCount : b.mCount;
+  if (count == kMaxCodesPerBlock) {
+    return SetError(r.error, column, "more than %d %c codes in one block", kMaxCodesPerBlock,
+                    letter);
+  }
+  list[count++] = {code, column};
+  return true;
+}
+
+// Sets the value of a letter other than G and M, which a block gives at most once.
+bool StoreValueWord(FullReader& r, char letter, double value, int column) {
+  BlockWords& b = *r.block;
+  const int index = letter - 'A';
+  if (b.present & LetterBit(letter)) {
+    return SetError(r.error, column,
+                    "the word %c is given twice in one block (first at column %d)", letter,
+                    b.column[index]);
+  }
+  b.present |= LetterBit(letter);
+  b.value[index] = value;
+  b.column[index] = column;
+  return true;
+}
+
+// A letter of either case and its number. An O word may only stand alone.
+bool ReadWord(FullReader& r) {
+  const BlockWords& b = *r.block;
+  const char c = *r.p;
+  const int column = ColumnOf(r, r.p);
+  const char letter = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
+  const bool otherWords = b.present != 0 || b.gCount != 0 || b.mCount != 0;
+  if (Has(b, 'O') || (letter == 'O' && otherWords)) {
+    return SetError(r.error, Has(b, 'O') ? Column(b, 'O') : column, "%s", kSubprogramRefusal);
+  }
+  const char* p = r.p + 1;
+  while (p < r.end && IsBlank(*p)) ++p;
+  if (p < r.end && *p == '#') return SetError(r.error, ColumnOf(r, p), "%s", kParameterRefusal);
+  if (p < r.end && *p == '[') return SetError(r.error, ColumnOf(r, p), "%s", kExpressionRefusal);
+  double value = 0;
+  bool outOfRange = false;
+  const char* next = ReadNumber(p, r.end, &value, &outOfRange);
+  if (next == nullptr && letter == 'O') {
+    return SetError(r.error, column, "%s", kSubprogramRefusal);  // "o<name> sub"
+  }
+  if (next == nullptr) return SetError(r.error, column, "the word %c has no number", letter);
+  if (outOfRange || (letter != 'N' && std::fabs(value) > kMaxWordValue)) {
+    return SetError(r.error, column, "the number of %c is out of range", letter);
+  }
+  r.p = next;
+  r.anything = true;
+  if (letter == 'G' || letter == 'M') return StoreCode(r, letter, value, column, next);
+  return StoreValueWord(r, letter, value, column);
+}
+
+// A "%" that starts the line marks the start or end of the program tape; nothing but a comment
+// may follow it.
+bool ReadTapeMarker(FullReader& r) {
+  const char* rest = r.p + 1;
+  while (rest < r.end && IsBlank(*rest)) ++rest;
+  // The comment ("% (part 12)") is read as a line of its own; its messages keep this line's
+  // columns.
+  if (rest < r.end && (*rest == '(' || *rest == ';')) {
+    if (!ParseBlock(std::string_view(rest, static_cast<size_t>(r.end - rest)), r.block, r.error)) {
+      r.error->column += static_cast<int>(rest - r.begin);
+      return false;
+    }
+    const BlockWords& b = *r.block;
+    if (b.present == 0 && b.gCount == 0 && b.mCount == 0) rest = r.end;
+  }
+  if (rest == r.end) {
+    r.block->tapeMarker = true;
+    return true;
+  }
+  return SetError(r.error, ColumnOf(r, r.p),
+                  "\"%%\" marks the start or end of a program on a line of its own");
+}
+
+// Refuses a character that starts no word or comment, saying what the program meant by it where
+// that is known.
+bool RefuseCharacter(const FullReader& r) {
+  const char c = *r.p;
+  const int column = ColumnOf(r, r.p);
+  switch (c) {
+    case '/':
+      return SetError(
+          r.error, column,
+          "block delete (\"/\") cannot be imported: whether the block runs depends on "
+          "a switch of the machine");
+    case '#':
+      return SetError(r.error, column, "%s", kParameterRefusal);
+    case '[':
+      return SetError(r.error, column, "%s", kExpressionRefusal);
+    case ',':
+      if (r.p > r.begin && IsDigit(r.p[-1]) && r.p + 1 < r.end && IsDigit(r.p[1])) {
+        return SetError(r.error, column,
+                        "a decimal comma: numbers are written with a point (1.5, not 1,5)");
+      }
+      return SetError(r.error, column,
+                      "corner rounding and chamfers (\",R\", \",C\") cannot be imported");
+    default:
+      break;
+  }
+  const unsigned char byte = static_cast<unsigned char>(c);
+  if (byte < 0x20 || byte >= 0x7f) {
+    return SetError(r.error, column, "unexpected character 0x%02X", static_cast<unsigned>(byte));
+  }
+  return SetError(r.error, column, "unexpected character '%c'", c);
+}
+
+}  // namespace
+
 bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
   block->present = 0;
   block->gCount = 0;
   block->mCount = 0;
   block->comment = {};
   block->tapeMarker = false;
-  const char* const begin = line.data();
-  const char* const end = begin + line.size();
-  const char* p = begin;
-  bool anything = false;  // a word, a comment or a mark came before
-  while (p < end) {
-    const char c = *p;
-    const int column = static_cast<int>(p - begin) + 1;
+  FullReader r{line.data(), line.data() + line.size(), line.data(), block, error, false};
+  while (r.p < r.end) {
+    const char c = *r.p;
     if (IsBlank(c)) {
-      ++p;
-      continue;
+      ++r.p;
+    } else if (c == '(') {
+      if (!ReadParenComment(r)) return false;
+    } else if (c == ';') {
+      ReadSemicolonComment(r);
+    } else if (IsLetter(c)) {
+      if (!ReadWord(r)) return false;
+    } else if (c == '%' && !r.anything) {
+      return ReadTapeMarker(r);
+    } else {
+      return RefuseCharacter(r);
     }
-    if (c == '(') {
-      const char* close = p + 1;
-      while (close < end && *close != ')') {
-        if (*close == '(') {
-          return SetError(error, static_cast<int>(close - begin) + 1,
-                          "a comment cannot hold another \"(\"");
-        }
-        ++close;
-      }
-      if (close == end) return SetError(error, column, "the comment is not closed by \")\"");
-      block->comment = Trim(std::string_view(p + 1, static_cast<size_t>(close - p - 1)));
-      p = close + 1;
-      anything = true;
-      continue;
-    }
-    if (c == ';') {
-      block->comment = Trim(std::string_view(p + 1, static_cast<size_t>(end - p - 1)));
-      break;
-    }
-    if (IsLetter(c)) {
-      const char letter = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
-      const bool otherWords = block->present != 0 || block->gCount != 0 || block->mCount != 0;
-      if (Has(*block, 'O') || (letter == 'O' && otherWords)) {
-        return SetError(error, Has(*block, 'O') ? Column(*block, 'O') : column, "%s",
-                        kSubprogramRefusal);
-      }
-      ++p;
-      while (p < end && IsBlank(*p)) ++p;
-      if (p < end && *p == '#') {
-        return SetError(
-            error, static_cast<int>(p - begin) + 1,
-            "parameters (#variables) cannot be imported: the program must give numbers");
-      }
-      if (p < end && *p == '[') {
-        return SetError(
-            error, static_cast<int>(p - begin) + 1,
-            "expressions in [brackets] cannot be imported: the program must give numbers");
-      }
-      double value = 0;
-      bool outOfRange = false;
-      const char* next = ReadNumber(p, end, &value, &outOfRange);
-      if (next == nullptr && letter == 'O') {
-        return SetError(error, column, "%s", kSubprogramRefusal);  // "o<name> sub"
-      }
-      if (next == nullptr) return SetError(error, column, "the word %c has no number", letter);
-      if (outOfRange || (letter != 'N' && std::fabs(value) > kMaxWordValue)) {
-        return SetError(error, column, "the number of %c is out of range", letter);
-      }
-      p = next;
-      anything = true;
-      if (letter == 'G' || letter == 'M') {
-        int code;
-        if (!ToCode(letter, value, &code)) {
-          return SetError(error, column, "%c%.*s is not %s code", letter,
-                          static_cast<int>(next - (begin + column)), begin + column,
-                          letter == 'G' ? "a G" : "an M");
-        }
-        BlockCode* list = letter == 'G' ? block->g : block->m;
-        int& count = letter == 'G' ? block->gCount : block->mCount;
-        if (count == kMaxCodesPerBlock) {
-          return SetError(error, column, "more than %d %c codes in one block", kMaxCodesPerBlock,
-                          letter);
-        }
-        list[count++] = {code, column};
-        continue;
-      }
-      const int index = letter - 'A';
-      if (block->present & LetterBit(letter)) {
-        return SetError(error, column,
-                        "the word %c is given twice in one block (first at column %d)", letter,
-                        block->column[index]);
-      }
-      block->present |= LetterBit(letter);
-      block->value[index] = value;
-      block->column[index] = column;
-      continue;
-    }
-    if (c == '%' && !anything) {
-      const char* rest = p + 1;
-      while (rest < end && IsBlank(*rest)) ++rest;
-      // A comment may follow the mark ("% (part 12)"): it is read as the rest of the line.
-      if (rest < end && (*rest == '(' || *rest == ';')) {
-        if (!ParseBlock(std::string_view(rest, static_cast<size_t>(end - rest)), block, error)) {
-          error->column += static_cast<int>(rest - begin);
-          return false;
-        }
-        if (block->present == 0 && block->gCount == 0 && block->mCount == 0) rest = end;
-      }
-      if (rest == end) {
-        block->tapeMarker = true;
-        return true;
-      }
-      return SetError(error, column,
-                      "\"%%\" marks the start or end of a program on a line of its own");
-    }
-    switch (c) {
-      case '/':
-        return SetError(
-            error, column,
-            "block delete (\"/\") cannot be imported: whether the block runs depends on "
-            "a switch of the machine");
-      case '#':
-        return SetError(
-            error, column,
-            "parameters (#variables) cannot be imported: the program must give numbers");
-      case '[':
-        return SetError(
-            error, column,
-            "expressions in [brackets] cannot be imported: the program must give numbers");
-      case ',':
-        if (p > begin && IsDigit(p[-1]) && p + 1 < end && IsDigit(p[1])) {
-          return SetError(error, column,
-                          "a decimal comma: numbers are written with a point (1.5, not 1,5)");
-        }
-        return SetError(error, column,
-                        "corner rounding and chamfers (\",R\", \",C\") cannot be imported");
-      default:
-        break;
-    }
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
-      return SetError(error, column, "unexpected character 0x%02X",
-                      static_cast<unsigned>(static_cast<unsigned char>(c)));
-    }
-    return SetError(error, column, "unexpected character '%c'", c);
   }
   return true;
 }

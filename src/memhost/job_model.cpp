@@ -4,20 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/little_endian.h"
 #include "memhost/memory_host.h"
 
 namespace usipost::memhost {
-
-namespace {
-
-// Writes v as 8 little-endian bytes, whatever the byte order of the machine.
-void PutLittleEndianDouble(unsigned char* at, double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-
-}  // namespace
 
 void SerialisePathRecord(const MemRecord& record, PathRecord* out) {
   out->bytes[0] = record.type;
@@ -29,8 +19,8 @@ void SerialisePathRecord(const MemRecord& record, PathRecord* out) {
     return;
   }
   for (int i = 0; i < 3; ++i) {
-    PutLittleEndianDouble(out->bytes + 1 + 8 * i, record.end[i]);
-    PutLittleEndianDouble(out->bytes + 25 + 8 * i, record.centre[i]);
+    WriteLittleEndianDouble(out->bytes + 1 + 8 * i, record.end[i]);
+    WriteLittleEndianDouble(out->bytes + 25 + 8 * i, record.centre[i]);
   }
 }
 

@@ -6,12 +6,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
+
+#include "host/little_endian.h"
 
 namespace usipost::memhost {
 namespace {
@@ -23,18 +23,6 @@ constexpr std::size_t kStorageBytes = 2 * (kPage + kRecordFileChunkBytes);
 
 std::string SystemError(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
-}
-
-double LittleEndianDouble(const unsigned char* at) {
-  double v;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&v, at, sizeof v);
-    return v;
-  }
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(at[i]) << (8 * i);
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
 }
 
 std::string CutShort(const std::string& path, long long index) {
@@ -177,7 +165,7 @@ int ScanRecordFile(const std::string& path, long long* count, double extent[6],
     for (std::size_t k = 0; k < run; ++k) {
       const unsigned char* record = records + k * kRecordSize;
       for (int i = 0; i < 3; ++i) {
-        double v = LittleEndianDouble(record + 1 + 8 * i);
+        double v = ReadLittleEndianDouble(record + 1 + 8 * i);
         if ((first == 0 && k == 0) || v < extent[i]) extent[i] = v;
         if ((first == 0 && k == 0) || v > extent[i + 3]) extent[i + 3] = v;
       }

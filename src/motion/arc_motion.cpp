@@ -7,8 +7,9 @@
 #include <cstdint>
 
 #include "blocks/machine_record.h"
-#include "driver/messages.h"
+#include "blocks/record_codes.h"
 #include "motion/linear_motion.h"
+#include "output/messages.h"
 
 namespace usipost {
 
@@ -31,12 +32,15 @@ double AngleAround(const double centre[3], const double p[3]) {
 // the cylinder the angle's increment is a length only on the surface: taken at the smallest
 // radius the arc reaches, so that the estimate never runs long.
 double GridStep(const ExportContext& ctx, const double centre[3], double radius) {
-  if (!ctx.cylWrapOn) return std::fmin(ctx.xyzIncrement[0], ctx.xyzIncrement[1]);
-  const int a = ctx.cylAxisIndex;
-  const int l = ctx.cylAngleIndex;
-  const double surface = ctx.CylD1 * 0.5 + (centre[a] - ctx.CylP1) * ctx.cylRadiusSlope -
-                         std::fabs(ctx.cylRadiusSlope) * radius;
-  return std::fmin(ctx.xyzIncrement[a], ctx.xyzIncrement[l] * surface);
+  if (!ctx.derived.cylWrapOn) {
+    return std::fmin(ctx.derived.xyzIncrement[0], ctx.derived.xyzIncrement[1]);
+  }
+  const int a = ctx.derived.cylAxisIndex;
+  const int l = ctx.derived.cylAngleIndex;
+  const double surface = ctx.settings.CylD1 * 0.5 +
+                         (centre[a] - ctx.settings.CylP1) * ctx.derived.cylRadiusSlope -
+                         std::fabs(ctx.derived.cylRadiusSlope) * radius;
+  return std::fmin(ctx.derived.xyzIncrement[a], ctx.derived.xyzIncrement[l] * surface);
 }
 
 // A segment shorter than one increment of the grid lands on a point already written, so no arc
@@ -51,7 +55,7 @@ int SegmentsOnGrid(const ExportContext& ctx, const double centre[3], const ArcSh
 }
 
 void RestoreMachinePos(ExportContext& ctx, const double saved[3]) {
-  for (int i = 0; i < 3; ++i) ctx.machinePos[i] = saved[i];
+  for (int i = 0; i < 3; ++i) ctx.modal.machinePos[i] = saved[i];
 }
 
 }  // namespace
@@ -59,20 +63,21 @@ void RestoreMachinePos(ExportContext& ctx, const double saved[3]) {
 int QuantizeArc(ExportContext& ctx, double centre[3], double end[3]) {
   int mask = 0;
   for (int i = 0; i < 3; ++i) {
-    const double n = std::floor(ctx.ijkScale[i] * centre[i] + 0.5) / ctx.IjkMTI[i];
-    if (n != ctx.centrePos[i]) {
-      ctx.centrePos[i] = n;
-      ctx.centreChanged[i] = 1;
+    const double n = std::floor(ctx.derived.ijkScale[i] * centre[i] + 0.5) / ctx.settings.IjkMTI[i];
+    if (n != ctx.modal.centrePos[i]) {
+      ctx.modal.centrePos[i] = n;
+      ctx.modal.centreChanged[i] = 1;
       mask |= 8 << i;
     } else {
-      ctx.centreChanged[i] = 0;
+      ctx.modal.centreChanged[i] = 0;
     }
-    ctx.centreRel[i] = ctx.centrePos[i] - ctx.machinePos[i];  // against the arc's start
-    centre[i] = ctx.centrePos[i] / ctx.IjkVTM[i];
+    // Against the arc's start.
+    ctx.modal.centreRel[i] = ctx.modal.centrePos[i] - ctx.modal.machinePos[i];
+    centre[i] = ctx.modal.centrePos[i] / ctx.settings.IjkVTM[i];
   }
   for (int i = 0; i < 3; ++i) {
     mask |= QuantizeAxis(ctx, i, end[i]);
-    end[i] = ctx.machinePos[i] / ctx.XyzVTM[i];
+    end[i] = ctx.modal.machinePos[i] / ctx.settings.XyzVTM[i];
   }
   return mask;
 }
@@ -118,7 +123,8 @@ double SegmentCount(double radius, double sweep, double AVM, double AVMA, double
 
 int SegmentArc(ExportContext& ctx, double end[3], double centre[3], const ArcShape* shape) {
   int count = 0;
-  double step = SegmentCount(shape->radius, shape->sweep, ctx.AVM, ctx.AVMA, ctx.AF, &count);
+  double step = SegmentCount(shape->radius, shape->sweep, ctx.settings.AVM, ctx.settings.AVMA,
+                             ctx.settings.AF, &count);
   const int resolved = SegmentsOnGrid(ctx, centre, shape, count);
   if (resolved < count) {
     count = resolved;
@@ -135,16 +141,17 @@ int SegmentArc(ExportContext& ctx, double end[3], double centre[3], const ArcSha
 
 int MoveArc(ExportContext& ctx, double end[3], double centre[3], int type) {
   // 1. Quantize centre and end; an end on the start in X and Y is no move at all.
-  const double start[3] = {ctx.machinePos[0], ctx.machinePos[1], ctx.machinePos[2]};
+  const double start[3] = {ctx.modal.machinePos[0], ctx.modal.machinePos[1],
+                           ctx.modal.machinePos[2]};
   const int mask = QuantizeArc(ctx, centre, end);
   if ((mask & 3) == 0) {
-    for (int i = 0; i < 3; ++i) ctx.lastHostPoint[i] = end[i];
+    for (int i = 0; i < 3; ++i) ctx.modal.lastHostPoint[i] = end[i];
     return 1;
   }
 
   ArcShape shape;
   double startRadius = 0.0;
-  ArcGeometry(ctx.lastHostPoint, end, centre, type, &shape, &startRadius);
+  ArcGeometry(ctx.modal.lastHostPoint, end, centre, type, &shape, &startRadius);
 
   // 2. Beyond the sweep limit (tested before every other condition): one straight feed move.
   if (!std::isfinite(shape.sweep) || std::fabs(shape.sweep) > kMaxSweep) {
@@ -155,34 +162,37 @@ int MoveArc(ExportContext& ctx, double end[3], double centre[3], int type) {
   }
 
   // 3. Arcs the machine cannot take as arcs go out as segments.
-  const bool asArc = !ctx.VTA && ctx.RayMin < shape.radius && shape.radius < ctx.RayMax &&
-                     shape.length > ctx.RcurvMin && std::fabs(shape.sweep) >= ctx.AsomMin;
+  const bool asArc = !ctx.settings.VTA && ctx.settings.RayMin < shape.radius &&
+                     shape.radius < ctx.settings.RayMax && shape.length > ctx.settings.RcurvMin &&
+                     std::fabs(shape.sweep) >= ctx.settings.AsomMin;
   if (!asArc) {
     RestoreMachinePos(ctx, start);
     return SegmentArc(ctx, end, centre, &shape);
   }
 
   // 4. The sweep word, and with AEA the end moved onto the start circle at the quantized sweep.
-  ctx.arcAngle = QuantizeValue(&shape.sweep, ctx.AngToMac, ctx.AngMacToIncr);
-  if (ctx.AEA) {
+  ctx.modal.arcAngle =
+      QuantizeValue(&shape.sweep, ctx.settings.AngToMac, ctx.settings.AngMacToIncr);
+  if (ctx.settings.AEA) {
     const double angle = shape.startAngle + shape.sweep;
     end[0] = centre[0] + startRadius * std::cos(angle);
     end[1] = centre[1] + startRadius * std::sin(angle);
     for (int i = 0; i < 2; ++i) {
-      const double r = QuantizeValue(&end[i], ctx.XyzVTM[i], ctx.XyzMTI[i]);
-      if (r != ctx.machinePos[i]) {
-        ctx.machineDelta[i] += r - ctx.machinePos[i];
-        ctx.machinePos[i] = r;
+      const double r = QuantizeValue(&end[i], ctx.settings.XyzVTM[i], ctx.settings.XyzMTI[i]);
+      if (r != ctx.modal.machinePos[i]) {
+        ctx.modal.machineDelta[i] += r - ctx.modal.machinePos[i];
+        ctx.modal.machinePos[i] = r;
       }
     }
   }
 
   // 5. The arc record.
-  const std::uint8_t code = (type & 1) ? 40 : 30;
-  const MachineRecord rec{code, {ctx.machinePos[0], ctx.machinePos[1], ctx.machinePos[2]}};
+  const std::uint8_t code = (type & 1) ? kArcOtherRecord : kArcRecord;
+  const MachineRecord rec{
+      code, {ctx.modal.machinePos[0], ctx.modal.machinePos[1], ctx.modal.machinePos[2]}};
   if (!WriteMachineRecord(ctx, rec)) return 0;
-  ctx.feedLength += shape.length;
-  for (int i = 0; i < 3; ++i) ctx.lastHostPoint[i] = end[i];
+  ctx.tool.feedLength += shape.length;
+  for (int i = 0; i < 3; ++i) ctx.modal.lastHostPoint[i] = end[i];
   return 1;
 }
 

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "driver/host_message_senders.h"
-#include "driver/messages.h"
 #include "motion/arc_motion.h"
 #include "motion/linear_motion.h"
 #include "motion/path_reading.h"
+#include "output/host_message_senders.h"
+#include "output/messages.h"
 
 namespace usipost {
 namespace {
@@ -19,8 +19,8 @@ constexpr int kPcrNameSize = 64;
 enum class Zone { kAbove, kInside, kBelow };
 
 Zone ZoneOf(const ExportContext& ctx, double z) {
-  if (z > ctx.passTop) return Zone::kAbove;
-  if (z < ctx.passBottom) return Zone::kBelow;
+  if (z > ctx.walk.passTop) return Zone::kAbove;
+  if (z < ctx.walk.passBottom) return Zone::kBelow;
   return Zone::kInside;
 }
 
@@ -42,15 +42,16 @@ PcrName ReadPcrName(Pcr* pcr) {
 constexpr double kMaxDepthPasses = 10000.0;
 
 bool UsableLevels(const ExportContext& ctx) {
-  return ctx.passStep > 0.0 && std::isfinite(ctx.passStep) && std::isfinite(ctx.ZD) &&
-         std::isfinite(ctx.ZF) && (ctx.ZD - ctx.ZF) / ctx.passStep <= kMaxDepthPasses;
+  return ctx.tool.passStep > 0.0 && std::isfinite(ctx.tool.passStep) &&
+         std::isfinite(ctx.settings.ZD) && std::isfinite(ctx.settings.ZF) &&
+         (ctx.settings.ZD - ctx.settings.ZF) / ctx.tool.passStep <= kMaxDepthPasses;
 }
 
 int ReportUnusableStep(ExportContext& ctx) {
-  const PcrName name = ReadPcrName(ctx.pcr);
+  const PcrName name = ReadPcrName(ctx.walk.pcr);
   ReportMessage(ctx, 1,
                 "Toolpath %s: depth passes of step %g cannot go down from %g to the final depth %g",
-                name.text, ctx.passStep, ctx.ZD, ctx.ZF);
+                name.text, ctx.tool.passStep, ctx.settings.ZD, ctx.settings.ZF);
   return 0;
 }
 
@@ -73,14 +74,14 @@ void CopyPoint(const double from[3], double to[3]) {
 int ClipFeedRecord(ExportContext& ctx, int type, Zone from, Zone to, const double prev[3],
                    double E[3]) {
   double Xt[3], Xb[3], Eb[3], C[3];
-  if (from == Zone::kAbove || to == Zone::kAbove) CrossingAt(prev, E, ctx.passTop, Xt);
-  if ((from == Zone::kBelow) != (to == Zone::kBelow)) CrossingAt(prev, E, ctx.passBottom, Xb);
+  if (from == Zone::kAbove || to == Zone::kAbove) CrossingAt(prev, E, ctx.walk.passTop, Xt);
+  if ((from == Zone::kBelow) != (to == Zone::kBelow)) CrossingAt(prev, E, ctx.walk.passBottom, Xb);
   if (to == Zone::kBelow) {
     CopyPoint(E, Eb);
-    Eb[2] = ctx.passBottom;
+    Eb[2] = ctx.walk.passBottom;
   }
   const bool isArc = type == 2 || type == 3;
-  if (isArc) CopyPoint(ctx.recordCentre, C);
+  if (isArc) CopyPoint(ctx.walk.recordCentre, C);
 
   switch (from) {
     case Zone::kAbove:
@@ -98,7 +99,7 @@ int ClipFeedRecord(ExportContext& ctx, int type, Zone from, Zone to, const doubl
       if (to == Zone::kAbove) return MoveLinear(ctx, Xb) != 0 && MoveLinear(ctx, Xt) != 0;
       if (to == Zone::kInside) return MoveLinear(ctx, Xb) != 0 && MoveLinear(ctx, E) != 0;
       if (!isArc) return MoveLinear(ctx, Eb);
-      C[2] = ctx.passBottom;
+      C[2] = ctx.walk.passBottom;
       return MoveArc(ctx, Eb, C, type);
   }
   return 0;
@@ -107,26 +108,26 @@ int ClipFeedRecord(ExportContext& ctx, int type, Zone from, Zone to, const doubl
 }  // namespace
 
 int RunDepthPasses(ExportContext& ctx) {
-  ctx.passBottom = ctx.ZD;
-  ctx.cleaningPass = 0;
+  ctx.walk.passBottom = ctx.settings.ZD;
+  ctx.walk.cleaningPass = 0;
   if (!UsableLevels(ctx)) return ReportUnusableStep(ctx);
   int result = 1;
   bool last = false;
   while (result == 1 && !last) {
-    ctx.passTop = ctx.passBottom;
-    ctx.passBottom = ctx.passBottom - ctx.passStep;
-    if (ctx.passBottom <= ctx.ZF) {
+    ctx.walk.passTop = ctx.walk.passBottom;
+    ctx.walk.passBottom = ctx.walk.passBottom - ctx.tool.passStep;
+    if (ctx.walk.passBottom <= ctx.settings.ZF) {
       last = true;
-      ctx.passBottom = ctx.ZF;
-      if (ctx.CleaningZ) {
-        ctx.passTop = ctx.ZD;  // the cleaning pass spans the whole depth
-        ctx.cleaningPass = 1;
+      ctx.walk.passBottom = ctx.settings.ZF;
+      if (ctx.settings.CleaningZ) {
+        ctx.walk.passTop = ctx.settings.ZD;  // the cleaning pass spans the whole depth
+        ctx.walk.cleaningPass = 1;
       }
-    } else if (!(ctx.passBottom < ctx.passTop)) {
+    } else if (!(ctx.walk.passBottom < ctx.walk.passTop)) {
       return ReportUnusableStep(ctx);  // a step too small to move the band
     }
-    if (TenoRewindPcr(ctx.pcr) == 0) {
-      const PcrName name = ReadPcrName(ctx.pcr);
+    if (TenoRewindPcr(ctx.walk.pcr) == 0) {
+      const PcrName name = ReadPcrName(ctx.walk.pcr);
       ReportToolpathError(ctx, name.text, ToolpathFault::kCannotRewind);
       return 0;
     }
@@ -137,7 +138,7 @@ int RunDepthPasses(ExportContext& ctx) {
 
 int ClipPass(ExportContext& ctx) {
   double prev[3];
-  CopyPoint(ctx.lastHostPoint, prev);
+  CopyPoint(ctx.modal.lastHostPoint, prev);
   Zone state = ZoneOf(ctx, prev[2]);
   bool deeper = false;
 
@@ -147,13 +148,13 @@ int ClipPass(ExportContext& ctx) {
     if (read == 0) break;
     if (read < 0) return -1;  // a record the export must stop on (already reported)
     double E[3];
-    CopyPoint(ctx.recordPoint, E);
+    CopyPoint(ctx.walk.recordPoint, E);
     const Zone zone = ZoneOf(ctx, E[2]);
 
     if (type == 0) {
       CopyPoint(E, prev);  // the raw point, before the move quantizes E
       if (zone == Zone::kBelow) {
-        E[2] = ctx.passBottom;
+        E[2] = ctx.walk.passBottom;
         deeper = true;
       }
       if (zone != Zone::kAbove && MoveRapidTo(ctx, E) == 0) return -1;

@@ -4,6 +4,7 @@
 #include "motion/linear_motion.h"
 
 #include "blocks/machine_record.h"
+#include "blocks/record_codes.h"
 
 namespace usipost {
 
@@ -15,16 +16,16 @@ constexpr double kNegativeZeroMarker = 0.000001;
 
 // Reduces the rotary axis l into [0, CylModulo) for display and records its direction of travel.
 void ApplyModulo(ExportContext& ctx, int l) {
-  const double period = ctx.CylModulo;
-  const double turns = std::trunc(ctx.machinePos[l] / period);
-  double m = ctx.machinePos[l] - turns * period;
+  const double period = ctx.settings.CylModulo;
+  const double turns = std::trunc(ctx.modal.machinePos[l] / period);
+  double m = ctx.modal.machinePos[l] - turns * period;
   if (m < 0.0) m += period;
-  ctx.moduloPos[l] = m;
-  if (ctx.machineDelta[l] >= 0.0) {
-    ctx.rotaryDirection = 1.0;
+  ctx.modal.moduloPos[l] = m;
+  if (ctx.modal.machineDelta[l] >= 0.0) {
+    ctx.modal.rotaryDirection = 1.0;
   } else {
-    ctx.rotaryDirection = -1.0;
-    if (m == 0.0) ctx.moduloPos[l] = kNegativeZeroMarker;
+    ctx.modal.rotaryDirection = -1.0;
+    if (m == 0.0) ctx.modal.moduloPos[l] = kNegativeZeroMarker;
   }
 }
 
@@ -33,13 +34,13 @@ void ApplyModulo(ExportContext& ctx, int l) {
 int QuantizePlain(ExportContext& ctx, double p[3]) {
   const int mask = QuantizeAxis(ctx, 0, p[0]) | QuantizeAxis(ctx, 1, p[1]) |
                    QuantizeAxis(ctx, 2, p[2]);
-  for (int i = 0; i < 3; ++i) p[i] = ctx.machinePos[i] / ctx.XyzVTM[i];
-  if (ctx.cylDirOn) {
+  for (int i = 0; i < 3; ++i) p[i] = ctx.modal.machinePos[i] / ctx.settings.XyzVTM[i];
+  if (ctx.derived.cylDirOn) {
     for (int i = 0; i < 3; ++i) {
-      if (i == ctx.cylAngleIndex && ctx.CylModulo > 0.0) {
+      if (i == ctx.derived.cylAngleIndex && ctx.settings.CylModulo > 0.0) {
         ApplyModulo(ctx, i);
       } else {
-        ctx.moduloPos[i] = ctx.machinePos[i];
+        ctx.modal.moduloPos[i] = ctx.modal.machinePos[i];
       }
     }
   }
@@ -49,34 +50,34 @@ int QuantizePlain(ExportContext& ctx, double p[3]) {
 // The host point is the flat development of the cylinder: p[l] an arc length on the surface,
 // p[a] the position along the axis, p[2] a depth below the surface.
 int QuantizeWrapped(ExportContext& ctx, double p[3]) {
-  const int a = ctx.cylAxisIndex;
-  const int l = ctx.cylAngleIndex;
+  const int a = ctx.derived.cylAxisIndex;
+  const int l = ctx.derived.cylAngleIndex;
 
   int mask = QuantizeAxis(ctx, a, p[a]);
-  const double axial = ctx.machinePos[a] / ctx.XyzVTM[a];
+  const double axial = ctx.modal.machinePos[a] / ctx.settings.XyzVTM[a];
   p[a] = axial;
-  const double c = axial - ctx.CylP1;
+  const double c = axial - ctx.settings.CylP1;
 
-  const double surfaceZ = c * ctx.cylZSlope + ctx.CylZ1;
+  const double surfaceZ = c * ctx.derived.cylZSlope + ctx.settings.CylZ1;
   mask |= QuantizeAxis(ctx, 2, surfaceZ + p[2]);
-  p[2] = ctx.machinePos[2] / ctx.XyzVTM[2] - surfaceZ;
+  p[2] = ctx.modal.machinePos[2] / ctx.settings.XyzVTM[2] - surfaceZ;
 
-  const double radius = c * ctx.cylRadiusSlope + ctx.CylD1 * 0.5;
+  const double radius = c * ctx.derived.cylRadiusSlope + ctx.settings.CylD1 * 0.5;
   if (radius == 0.0) {  // on the axis the angle is undefined: keep the last one
-    ctx.machineDelta[l] = 0.0;
-    ctx.axisChanged[l] = 0;
+    ctx.modal.machineDelta[l] = 0.0;
+    ctx.modal.axisChanged[l] = 0;
     return mask;
   }
 
-  const double sign = ctx.CylInv ? -1.0 : 1.0;
+  const double sign = ctx.settings.CylInv ? -1.0 : 1.0;
   mask |= QuantizeAxis(ctx, l, sign * (p[l] / radius));
-  p[l] = sign * (ctx.machinePos[l] / ctx.XyzVTM[l] * radius);
+  p[l] = sign * (ctx.modal.machinePos[l] / ctx.settings.XyzVTM[l] * radius);
 
-  if (ctx.CylModulo > 0.0) {
+  if (ctx.settings.CylModulo > 0.0) {
     ApplyModulo(ctx, l);
   } else {
-    ctx.rotaryDirection = 1.0;
-    ctx.moduloPos[l] = ctx.machinePos[l];
+    ctx.modal.rotaryDirection = 1.0;
+    ctx.modal.moduloPos[l] = ctx.modal.machinePos[l];
   }
   return mask;
 }
@@ -87,29 +88,24 @@ int WriteRecord(ExportContext& ctx, std::uint8_t code, double x, double y, doubl
 }
 
 void SetLastHostPoint(ExportContext& ctx, const double p[3]) {
-  for (int i = 0; i < 3; ++i) ctx.lastHostPoint[i] = p[i];
+  for (int i = 0; i < 3; ++i) ctx.modal.lastHostPoint[i] = p[i];
 }
 
 }  // namespace
 
-double QuantizeValue(double* v, double vtm, double mti) {
-  const double r = std::floor((*v * vtm) * mti + 0.5) / mti;
-  *v = r / vtm;
-  return r;
-}
-
 int QuantizeAxes(ExportContext& ctx, double p[3]) {
-  return ctx.cylWrapOn ? QuantizeWrapped(ctx, p) : QuantizePlain(ctx, p);
+  return ctx.derived.cylWrapOn ? QuantizeWrapped(ctx, p) : QuantizePlain(ctx, p);
 }
 
 double Length3(double dx, double dy, double dz) { return std::sqrt(dx * dx + dy * dy + dz * dz); }
 
 int MoveLinear(ExportContext& ctx, double p[3]) {
   if (QuantizeAxes(ctx, p) != 0) {
-    const double length = Length3(p[0] - ctx.lastHostPoint[0], p[1] - ctx.lastHostPoint[1],
-                                  p[2] - ctx.lastHostPoint[2]);
-    if (!WriteRecord(ctx, 20, ctx.machinePos[0], ctx.machinePos[1], ctx.machinePos[2])) return 0;
-    ctx.feedLength += length;
+    const double* last = ctx.modal.lastHostPoint;
+    const double length = Length3(p[0] - last[0], p[1] - last[1], p[2] - last[2]);
+    const double* at = ctx.modal.machinePos;
+    if (!WriteRecord(ctx, kFeedRecord, at[0], at[1], at[2])) return 0;
+    ctx.tool.feedLength += length;
   }
   SetLastHostPoint(ctx, p);
   return 1;
@@ -119,9 +115,10 @@ int MoveLinear(ExportContext& ctx, double p[3]) {
 // the point does not move.
 int MoveRapid(ExportContext& ctx, double p[3]) {
   QuantizeAxes(ctx, p);
-  if (!WriteRecord(ctx, 10, ctx.machinePos[0], ctx.machinePos[1], ctx.clearanceZ)) return 0;
-  if (!WriteRecord(ctx, 20, ctx.machinePos[0], ctx.machinePos[1], ctx.machinePos[2])) return 0;
-  ctx.feedLength += std::fabs(ctx.lastHostPoint[2] - ctx.ZP);
+  const double* at = ctx.modal.machinePos;
+  if (!WriteRecord(ctx, kRapidRecord, at[0], at[1], ctx.derived.clearanceZ)) return 0;
+  if (!WriteRecord(ctx, kFeedRecord, at[0], at[1], at[2])) return 0;
+  ctx.tool.feedLength += std::fabs(ctx.modal.lastHostPoint[2] - ctx.settings.ZP);
   SetLastHostPoint(ctx, p);
   return 1;
 }
@@ -129,9 +126,10 @@ int MoveRapid(ExportContext& ctx, double p[3]) {
 // A rapid to within one increment of the current point on every axis is no rapid at all (it
 // becomes a feed move that usually writes nothing), except in the cleaning pass.
 int MoveRapidTo(ExportContext& ctx, double p[3]) {
-  if (ctx.cleaningPass == 0 && std::fabs(p[0] - ctx.lastHostPoint[0]) <= ctx.xyzIncrement[0] &&
-      std::fabs(p[1] - ctx.lastHostPoint[1]) <= ctx.xyzIncrement[1] &&
-      std::fabs(p[2] - ctx.lastHostPoint[2]) <= ctx.xyzIncrement[2]) {
+  if (ctx.walk.cleaningPass == 0 &&
+      std::fabs(p[0] - ctx.modal.lastHostPoint[0]) <= ctx.derived.xyzIncrement[0] &&
+      std::fabs(p[1] - ctx.modal.lastHostPoint[1]) <= ctx.derived.xyzIncrement[1] &&
+      std::fabs(p[2] - ctx.modal.lastHostPoint[2]) <= ctx.derived.xyzIncrement[2]) {
     return MoveLinear(ctx, p);
   }
   return MoveRapid(ctx, p);

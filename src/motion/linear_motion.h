@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "context/export_context.h"
+#include "context/increment_grid.h"
 
 namespace usipost {
 
-double QuantizeValue(double* v, double vtm, double mti);
 int QuantizeAxes(ExportContext& ctx, double p[3]);
 int MoveLinear(ExportContext& ctx, double p[3]);
 int MoveRapid(ExportContext& ctx, double p[3]);
@@ -19,15 +19,15 @@ double Length3(double dx, double dy, double dz);
 // machinePos, machineDelta and axisChanged; returns the axis bit (1 << i) when the axis moved.
 // Shared by the point and arc-end quantization; the caller writes the host value back.
 inline int QuantizeAxis(ExportContext& ctx, int i, double v) {
-  const double n = std::floor(ctx.xyzScale[i] * v + 0.5) / ctx.XyzMTI[i];
-  if (n != ctx.machinePos[i]) {
-    ctx.machineDelta[i] = n - ctx.machinePos[i];
-    ctx.machinePos[i] = n;
-    ctx.axisChanged[i] = 1;
+  const double n = std::floor(ctx.derived.xyzScale[i] * v + 0.5) / ctx.settings.XyzMTI[i];
+  if (n != ctx.modal.machinePos[i]) {
+    ctx.modal.machineDelta[i] = n - ctx.modal.machinePos[i];
+    ctx.modal.machinePos[i] = n;
+    ctx.modal.axisChanged[i] = 1;
     return 1 << i;
   }
-  ctx.machineDelta[i] = 0.0;
-  ctx.axisChanged[i] = 0;
+  ctx.modal.machineDelta[i] = 0.0;
+  ctx.modal.axisChanged[i] = 0;
   return 0;
 }
 

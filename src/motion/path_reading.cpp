@@ -4,15 +4,14 @@
 #include "motion/path_reading.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <numbers>
 
-#include "driver/host_message_senders.h"
-#include "driver/messages.h"
+#include "host/little_endian.h"
 #include "motion/axis_matrix.h"
+#include "output/host_message_senders.h"
+#include "output/messages.h"
 
 namespace usipost {
 
@@ -40,22 +39,8 @@ constexpr RecordKind ClassifyRecordType(int type) {
   }
 }
 
-// The record's doubles are little-endian and unaligned: on a little-endian machine one copy
-// reads them; elsewhere the bits are assembled byte by byte. Runs six times per record.
-double ReadRecordDouble(const unsigned char* bytes) {
-  double value;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-  }
-  std::uint64_t bits = 0;
-  for (int b = 7; b >= 0; --b) bits = (bits << 8) | bytes[b];
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 void ReadRecordPoint(const PathRecord& record, int offset, double p[3]) {
-  for (int i = 0; i < 3; ++i) p[i] = ReadRecordDouble(record.bytes + offset + 8 * i);
+  for (int i = 0; i < 3; ++i) p[i] = ReadLittleEndianDouble(record.bytes + offset + 8 * i);
 }
 
 bool IsFinitePoint(const double p[3]) {
@@ -78,7 +63,7 @@ bool HasFiniteCoordinates(const PathRecord& record, RecordKind kind, const doubl
 
 void FetchToolpathName(ExportContext& ctx, char name[kToolpathNameSize]) {
   name[0] = '\0';
-  TenoGetPcrName(ctx.pcr, name, kToolpathNameSize);
+  TenoGetPcrName(ctx.walk.pcr, name, kToolpathNameSize);
   name[kToolpathNameSize - 1] = '\0';
 }
 
@@ -93,11 +78,11 @@ int ReportRefusedRecord(ExportContext& ctx, void (*report)(ExportContext&, const
 // The offset shifts machine coordinates, after every mapping. Without one the point is kept
 // bit for bit (a negative zero stays negative).
 void OffsetPoint(const ExportContext& ctx, const double p[3], double out[3]) {
-  if (!ctx.xyzOffOn) {
+  if (!ctx.derived.xyzOffOn) {
     std::memcpy(out, p, 3 * sizeof p[0]);
     return;
   }
-  for (int i = 0; i < 3; ++i) out[i] = p[i] + ctx.XyzOff[i];
+  for (int i = 0; i < 3; ++i) out[i] = p[i] + ctx.settings.XyzOff[i];
 }
 
 // Raw angle of (q, z) measured from +Z towards +q, in (-pi, pi]; r is the radius, positive
@@ -108,8 +93,8 @@ double RawCylinderAngle(double q, double z, double r) {
   return q > 0.0 ? a : -a;
 }
 
-// Maps the record in ctx.pathRecord of type byte t and kind `kind`, whose end point `end` has been
-// read, into recordPoint and recordCentre.
+// Maps the record in ctx.walk.pathRecord of type byte t and kind `kind`, whose end point `end` has
+// been read, into recordPoint and recordCentre.
 int MapRecord(ExportContext& ctx, int t, RecordKind kind, double end[3], int* type) {
   if (kind == RecordKind::kUnknown) {
     *type = -1;
@@ -117,27 +102,27 @@ int MapRecord(ExportContext& ctx, int t, RecordKind kind, double end[3], int* ty
   }
   *type = t;
   if (kind == RecordKind::kCopied) {
-    std::memcpy(ctx.recordPoint, end, 3 * sizeof end[0]);
+    std::memcpy(ctx.walk.recordPoint, end, 3 * sizeof end[0]);
     return 1;
   }
 
   // The second point cannot follow either mapping, so records that carry one are refused.
   const bool hasSecond = kind == RecordKind::kWithSecond;
-  if (ctx.matAxeOn) {
+  if (ctx.derived.matAxeOn) {
     if (hasSecond) return ReportRefusedRecord(ctx, ReportArcThroughAxisFrame);
-    ApplyAxeMatrix(ctx, end);
+    ApplyAxeMatrix(ctx.derived, end);
   }
-  if (ctx.cylDirOn) {
+  if (ctx.derived.cylDirOn) {
     if (hasSecond) return ReportRefusedRecord(ctx, ReportArcOntoCylinder);
     if (!MapCylinderDirect(ctx, end, t)) return 0;
-    if (ctx.matAxeOn) ApplyAxeMatrixBack(ctx, end);
+    if (ctx.derived.matAxeOn) ApplyAxeMatrixBack(ctx.derived, end);
   }
 
-  OffsetPoint(ctx, end, ctx.recordPoint);
+  OffsetPoint(ctx, end, ctx.walk.recordPoint);
   if (hasSecond) {
     double second[3];
-    ReadRecordPoint(ctx.pathRecord, kSecondPointOffset, second);
-    OffsetPoint(ctx, second, ctx.recordCentre);
+    ReadRecordPoint(ctx.walk.pathRecord, kSecondPointOffset, second);
+    OffsetPoint(ctx, second, ctx.walk.recordCentre);
   }
   return 1;
 }
@@ -146,55 +131,55 @@ int MapRecord(ExportContext& ctx, int t, RecordKind kind, double end[3], int* ty
 
 // The record is classified and its end point read once, for the check and the mapping.
 int ReadPathRecord(ExportContext& ctx, int* type) {
-  if (!TenoGetNextData(ctx.pcr, &ctx.pathRecord)) {
-    ctx.recordsRead = 0;
+  if (!TenoGetNextData(ctx.walk.pcr, &ctx.walk.pathRecord)) {
+    ctx.walk.recordsRead = 0;
     return 0;
   }
-  ++ctx.recordsRead;
-  const int t = ctx.pathRecord.bytes[0];
+  ++ctx.walk.recordsRead;
+  const int t = ctx.walk.pathRecord.bytes[0];
   const RecordKind kind = ClassifyRecordType(t);
   double end[3];
-  ReadRecordPoint(ctx.pathRecord, kEndPointOffset, end);
+  ReadRecordPoint(ctx.walk.pathRecord, kEndPointOffset, end);
   // Checked before any mapping, so that a bad point never enters the unwrapping state.
-  if (!HasFiniteCoordinates(ctx.pathRecord, kind, end)) {
+  if (!HasFiniteCoordinates(ctx.walk.pathRecord, kind, end)) {
     char name[kToolpathNameSize];
     FetchToolpathName(ctx, name);
     ReportMessage(ctx, 1,
                   "Toolpath %s: path record %d has a coordinate that is not a finite number; "
                   "export stopped",
-                  name, ctx.recordsRead);
-    ctx.recordsRead = 0;
+                  name, ctx.walk.recordsRead);
+    ctx.walk.recordsRead = 0;
     return -1;
   }
   if (!MapRecord(ctx, t, kind, end, type)) {
-    ctx.recordsRead = 0;
+    ctx.walk.recordsRead = 0;
     return 0;
   }
   return 1;
 }
 
 int MapPathRecord(ExportContext& ctx, int* type) {
-  const int t = ctx.pathRecord.bytes[0];
+  const int t = ctx.walk.pathRecord.bytes[0];
   double end[3];
-  ReadRecordPoint(ctx.pathRecord, kEndPointOffset, end);
+  ReadRecordPoint(ctx.walk.pathRecord, kEndPointOffset, end);
   return MapRecord(ctx, t, ClassifyRecordType(t), end, type);
 }
 
-void ApplyAxeMatrix(ExportContext& ctx, double p[3]) {
+void ApplyAxeMatrix(const DerivedSettings& derived, double p[3]) {
   double mapped[3];
-  TransformPoint(ctx.matAxeMatrix, p, mapped);
+  TransformPoint(derived.matAxeMatrix, p, mapped);
   std::memcpy(p, mapped, sizeof mapped);
 }
 
 int MapCylinderDirect(ExportContext& ctx, double p[3], int isFeed) {
-  const int angleIndex = ctx.cylAngleIndex;
+  const int angleIndex = ctx.derived.cylAngleIndex;
   const double q = p[angleIndex];
   const double z = p[2];
   const double r = std::sqrt(q * q + z * z);
-  if (0.5 * ctx.CylDirDmin > r) {
+  if (0.5 * ctx.settings.CylDirDmin > r) {
     char name[kToolpathNameSize];
     FetchToolpathName(ctx, name);
-    ReportCylinderDiameterTooSmall(ctx, name, r * 2000.0, ctx.CylDirDmin * 1000.0);
+    ReportCylinderDiameterTooSmall(ctx, name, r * 2000.0, ctx.settings.CylDirDmin * 1000.0);
     return 0;
   }
 
@@ -204,28 +189,28 @@ int MapCylinderDirect(ExportContext& ctx, double p[3], int isFeed) {
     // at +-pi and is taken the other way round. The turn is added against the step's sign; for
     // a raw angle in (-pi, pi] that is the sign of the previous angle, except for the half turn
     // from exactly 0 to pi, which becomes -pi instead of three half turns.
-    double d = a - ctx.cylAnglePrev;
+    double d = a - ctx.walk.cylAnglePrev;
     if (std::fabs(d) >= kPi) d += d < 0.0 ? 2.0 * kPi : -2.0 * kPi;
-    ctx.cylAngleAccum += d;
+    ctx.walk.cylAngleAccum += d;
   } else {
-    ctx.cylAngleAccum = a;  // a rapid move re-anchors the continuous angle
+    ctx.walk.cylAngleAccum = a;  // a rapid move re-anchors the continuous angle
   }
-  ctx.cylAnglePrev = a;
+  ctx.walk.cylAnglePrev = a;
 
-  p[angleIndex] = ctx.CylInv ? -ctx.cylAngleAccum : ctx.cylAngleAccum;
-  p[2] = ctx.CylDirInter ? -r : r;
+  p[angleIndex] = ctx.settings.CylInv ? -ctx.walk.cylAngleAccum : ctx.walk.cylAngleAccum;
+  p[2] = ctx.settings.CylDirInter ? -r : r;
   return 1;
 }
 
-void ApplyAxeMatrixBack(ExportContext& ctx, double p[3]) {
+void ApplyAxeMatrixBack(const DerivedSettings& derived, double p[3]) {
   // The axial position and the radius go back to machine coordinates as if the point stood at
   // angle 0; the angle stays as computed in the axis frame.
-  const double angle = p[ctx.cylAngleIndex];
-  p[ctx.cylAngleIndex] = 0.0;
+  const double angle = p[derived.cylAngleIndex];
+  p[derived.cylAngleIndex] = 0.0;
   double back[3];
-  TransformPoint(ctx.matAxeInverse, p, back);
-  p[ctx.cylAngleIndex] = angle;
-  p[ctx.cylAxisIndex] = back[ctx.cylAxisIndex];
+  TransformPoint(derived.matAxeInverse, p, back);
+  p[derived.cylAngleIndex] = angle;
+  p[derived.cylAxisIndex] = back[derived.cylAxisIndex];
   p[2] = back[2];
 }
 

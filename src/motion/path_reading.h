@@ -12,8 +12,8 @@ namespace usipost {
 // and restarts the count.
 int ReadPathRecord(ExportContext& ctx, int* type);
 int MapPathRecord(ExportContext& ctx, int* type);
-void ApplyAxeMatrix(ExportContext& ctx, double p[3]);
+void ApplyAxeMatrix(const DerivedSettings& derived, double p[3]);
 int MapCylinderDirect(ExportContext& ctx, double p[3], int isFeed);
-void ApplyAxeMatrixBack(ExportContext& ctx, double p[3]);
+void ApplyAxeMatrixBack(const DerivedSettings& derived, double p[3]);
 
 }  // namespace usipost

@@ -9,10 +9,10 @@
 #include <type_traits>
 
 #include "blocks/local_time.h"
-#include "driver/host_message_senders.h"
-#include "driver/messages.h"
 #include "motion/axis_matrix.h"
 #include "motion/linear_motion.h"
+#include "output/host_message_senders.h"
+#include "output/messages.h"
 
 namespace usipost {
 
@@ -38,7 +38,7 @@ int CheckUnitFactors(ExportContext& ctx) {
     const char* key;       // profile key of the list
     const double* values;  // its three factors
   };
-  const FactorList lists[] = {{"XyzVTM", ctx.XyzVTM}, {"XyzMTI", ctx.XyzMTI}};
+  const FactorList lists[] = {{"XyzVTM", ctx.settings.XyzVTM}, {"XyzMTI", ctx.settings.XyzMTI}};
   for (const FactorList& list : lists) {
     for (int i = 0; i < 3; ++i) {
       if (list.values[i] == 0.0 || !std::isfinite(list.values[i])) {
@@ -60,12 +60,12 @@ int CheckZLevels(ExportContext& ctx) {
   };
   // The start position is compared in its quantized form.
   const ZLevelCheck checks[] = {
-      {ReportFinalDepthAboveStart, ctx.ZF > ctx.ZD},
-      {ReportStartDepthAboveClearance, ctx.ZD > ctx.ZP},
-      {ReportZgNegative, ctx.ZG < 0.0},
-      {ReportClearanceAboveRetract, ctx.ZP > ctx.retractPoint[2]},
-      {ReportClearanceAboveStartPosition, ctx.ZP > ctx.startPoint[2]},
-      {ReportClearanceAboveToolChange, ctx.ZP > ctx.toolChangePoint[2]},
+      {ReportFinalDepthAboveStart, ctx.settings.ZF > ctx.settings.ZD},
+      {ReportStartDepthAboveClearance, ctx.settings.ZD > ctx.settings.ZP},
+      {ReportZgNegative, ctx.settings.ZG < 0.0},
+      {ReportClearanceAboveRetract, ctx.settings.ZP > ctx.derived.retractPoint[2]},
+      {ReportClearanceAboveStartPosition, ctx.settings.ZP > ctx.derived.startPoint[2]},
+      {ReportClearanceAboveToolChange, ctx.settings.ZP > ctx.derived.toolChangePoint[2]},
   };
   for (const ZLevelCheck& check : checks) {
     if (check.fails) {
@@ -79,52 +79,54 @@ int CheckZLevels(ExportContext& ctx) {
 // Surface height and radius along the cylinder axis for the wrapping of flat paths; under the
 // direct cylindrical mapping the wrapping is off and only the smallest diameter matters.
 int DeriveCylinderGeometry(ExportContext& ctx) {
-  if (ctx.cylDirOn && ctx.CylDirDmin <= 0.0) ctx.CylDirDmin = kDefaultCylDirDmin;
-  if (!ctx.cylWrapOn) {
-    ctx.cylInterpolated = 0;
+  if (ctx.derived.cylDirOn && ctx.settings.CylDirDmin <= 0.0) {
+    ctx.settings.CylDirDmin = kDefaultCylDirDmin;
+  }
+  if (!ctx.derived.cylWrapOn) {
+    ctx.derived.cylInterpolated = 0;
     return 1;
   }
-  if (ctx.cylDirOn) {
-    ctx.cylWrapOn = 0;
-  } else if (ctx.CylP2 == ctx.CylP1) {
-    ctx.cylZSlope = 0.0;
-    ctx.cylRadiusSlope = 0.0;
-    ctx.cylInterpolated = 0;
+  if (ctx.derived.cylDirOn) {
+    ctx.derived.cylWrapOn = 0;
+  } else if (ctx.settings.CylP2 == ctx.settings.CylP1) {
+    ctx.derived.cylZSlope = 0.0;
+    ctx.derived.cylRadiusSlope = 0.0;
+    ctx.derived.cylInterpolated = 0;
   } else {
-    const double gap = ctx.CylP2 - ctx.CylP1;
+    const double gap = ctx.settings.CylP2 - ctx.settings.CylP1;
     if (std::fabs(gap) < kMinCylSectionGap) {
-      ReportCylinderSectionsTooClose(ctx, ctx.cylAxisIndex, ctx.CylP1 * 0.001, ctx.CylP2 * 0.001,
+      ReportCylinderSectionsTooClose(ctx, ctx.derived.cylAxisIndex, ctx.settings.CylP1 * 0.001, ctx.settings.CylP2 * 0.001,
                                      kMinCylSectionGap * 1000.0);
       return 0;
     }
-    ctx.cylZSlope = (ctx.CylZ2 - ctx.CylZ1) / gap;
-    ctx.cylRadiusSlope = (ctx.CylD2 - ctx.CylD1) / (2.0 * gap);
-    ctx.cylInterpolated = 1;
+    ctx.derived.cylZSlope = (ctx.settings.CylZ2 - ctx.settings.CylZ1) / gap;
+    ctx.derived.cylRadiusSlope = (ctx.settings.CylD2 - ctx.settings.CylD1) / (2.0 * gap);
+    ctx.derived.cylInterpolated = 1;
   }
   // Rotary moves cannot be written as arc words.
-  if (ctx.AutomaticVecto) ctx.VTA = 1;
+  if (ctx.settings.AutomaticVecto) ctx.settings.VTA = 1;
   return 1;
 }
 
 // The axis frame. Under the direct cylindrical mapping the frame's axis is the cylinder axis,
 // so the two points on it must lie where the angle is 0 and the side point beside the first.
 int DeriveAxisMatrices(ExportContext& ctx) {
-  if (!ctx.matAxeOn) return 1;
-  if (ctx.cylDirOn) {
-    ctx.matAxeMode = ctx.cylAxisIndex;
+  if (!ctx.derived.matAxeOn) return 1;
+  if (ctx.derived.cylDirOn) {
+    ctx.derived.matAxeMode = ctx.derived.cylAxisIndex;
     // cylAngleIndex is the coordinate beside the cylinder axis (1 for axis 0, 0 for axis 1).
-    const int angle = ctx.cylAngleIndex;
-    if (ctx.MatAxeA[angle] != 0.0 || ctx.MatAxeB[angle] != 0.0) {
-      ReportFramePointsOffAngleZero(ctx, ctx.cylAngleIndex);
+    const int angle = ctx.derived.cylAngleIndex;
+    if (ctx.settings.MatAxeA[angle] != 0.0 || ctx.settings.MatAxeB[angle] != 0.0) {
+      ReportFramePointsOffAngleZero(ctx, ctx.derived.cylAngleIndex);
       return 0;
     }
-    if (ctx.MatAxeA[ctx.cylAxisIndex] != ctx.MatAxeC[ctx.cylAxisIndex]) {
-      ReportFramePointsApartAlongAxis(ctx, ctx.cylAxisIndex);
+    if (ctx.settings.MatAxeA[ctx.derived.cylAxisIndex] != ctx.settings.MatAxeC[ctx.derived.cylAxisIndex]) {
+      ReportFramePointsApartAlongAxis(ctx, ctx.derived.cylAxisIndex);
       return 0;
     }
   }
-  if (!BuildAxeMatrices(ctx.MatAxeA, ctx.MatAxeB, ctx.MatAxeC, ctx.matAxeMode, ctx.matAxeMatrix,
-                        ctx.matAxeInverse)) {
+  if (!BuildAxeMatrices(ctx.settings.MatAxeA, ctx.settings.MatAxeB, ctx.settings.MatAxeC, ctx.derived.matAxeMode, ctx.derived.matAxeMatrix,
+                        ctx.derived.matAxeInverse)) {
     ReportAxisFrameUndefined(ctx);
     return 0;
   }
@@ -137,18 +139,18 @@ void SetContextDefaults(ExportContext& ctx) {
   static_assert(std::is_trivially_copyable_v<ExportContext>, "the context is cleared bytewise");
   std::memset(&ctx, 0, sizeof ctx);
 
-  ctx.CylD1 = 0.114;
-  ctx.CylD2 = 0.114;
-  ctx.CylP2 = 0.1;
-  ctx.CylDirDmin = kDefaultCylDirDmin;
-  ctx.cylAngleIndex = 1;
-  ctx.cylAxisIndex = 0;
-  SetIdentity(ctx.matAxeMatrix);
-  SetIdentity(ctx.matAxeInverse);
-  ctx.moduloAxis = -1;
-  ctx.rotaryDirection = 1.0;
-  for (OccurrenceEntry& entry : ctx.occurrences) entry = {-1, -1};
-  for (VarSlot& slot : ctx.varSlots) {
+  ctx.settings.CylD1 = 0.114;
+  ctx.settings.CylD2 = 0.114;
+  ctx.settings.CylP2 = 0.1;
+  ctx.settings.CylDirDmin = kDefaultCylDirDmin;
+  ctx.derived.cylAngleIndex = 1;
+  ctx.derived.cylAxisIndex = 0;
+  SetIdentity(ctx.derived.matAxeMatrix);
+  SetIdentity(ctx.derived.matAxeInverse);
+  ctx.derived.moduloAxis = -1;
+  ctx.modal.rotaryDirection = 1.0;
+  for (OccurrenceEntry& entry : ctx.tool.occurrences) entry = {-1, -1};
+  for (VarSlot& slot : ctx.derived.varSlots) {
     slot.value = 0.0;
     slot.multiplier = 1.0;
     std::snprintf(slot.format, sizeof slot.format, "%s", "%.0f");
@@ -158,81 +160,89 @@ void SetContextDefaults(ExportContext& ctx) {
   ctx.clock = ReadDefaultClock;  // the system clock, or SOURCE_DATE_EPOCH when set
 }
 
-double SpindleToMachine(ExportContext& ctx, double& speed) {
-  if (speed < ctx.Smin) {
-    speed = ctx.Smin;
-  } else if (speed > ctx.Smax) {
-    speed = ctx.Smax;
+double SpindleToMachine(const Settings& settings, double& speed) {
+  if (speed < settings.Smin) {
+    speed = settings.Smin;
+  } else if (speed > settings.Smax) {
+    speed = settings.Smax;
   }
-  return (speed - ctx.Smin) * ctx.StoMac + ctx.SmMin;
+  return (speed - settings.Smin) * settings.StoMac + settings.SmMin;
 }
 
 int DeriveSettings(ExportContext& ctx) {
   // The tool calculations see a tool record but not the context.
-  toolCalcSwitches.ScalcAuto = ctx.ScalcAuto;
-  toolCalcSwitches.FcalcAuto = ctx.FcalcAuto;
+  toolCalcSwitches.ScalcAuto = ctx.settings.ScalcAuto;
+  toolCalcSwitches.FcalcAuto = ctx.settings.FcalcAuto;
 
   // Arcs cannot be written as arc words when X and Y are scaled differently.
-  if (ctx.AutomaticVecto && (std::fabs(ctx.XyzVTM[1]) != std::fabs(ctx.XyzVTM[0]) ||
-                             std::fabs(ctx.IjkVTM[1]) != std::fabs(ctx.IjkVTM[0]))) {
-    ctx.VTA = 1;
+  if (ctx.settings.AutomaticVecto &&
+      (std::fabs(ctx.settings.XyzVTM[1]) != std::fabs(ctx.settings.XyzVTM[0]) ||
+       std::fabs(ctx.settings.IjkVTM[1]) != std::fabs(ctx.settings.IjkVTM[0]))) {
+    ctx.settings.VTA = 1;
   }
 
   if (!CheckUnitFactors(ctx)) return 0;
   for (int i = 0; i < 3; ++i) {
-    ctx.xyzScale[i] = ctx.XyzMTI[i] * ctx.XyzVTM[i];
-    ctx.ijkScale[i] = ctx.IjkMTI[i] * ctx.IjkVTM[i];
-    ctx.machinePos[i] = 0.0;
-    ctx.lastHostPoint[i] = 0.0;
-    ctx.machineDelta[i] = 0.0;
-    ctx.centrePos[i] = 0.0;
-    ctx.centreRel[i] = 0.0;
-    ctx.startPoint[i] = ctx.XyzIniW[i] != 0 ? ctx.XyzUp[i] : ctx.XyzIni[i];
-    ctx.retractPoint[i] = ctx.XyzUpW[i] != 0 ? ctx.XyzIni[i] : ctx.XyzUp[i];
-    ctx.toolChangePoint[i] = ctx.XyzTch[i];
-    ctx.xyzIncrement[i] = std::fabs(1.0 / ctx.xyzScale[i]);
+    ctx.derived.xyzScale[i] = ctx.settings.XyzMTI[i] * ctx.settings.XyzVTM[i];
+    ctx.derived.ijkScale[i] = ctx.settings.IjkMTI[i] * ctx.settings.IjkVTM[i];
+    ctx.modal.machinePos[i] = 0.0;
+    ctx.modal.lastHostPoint[i] = 0.0;
+    ctx.modal.machineDelta[i] = 0.0;
+    ctx.modal.centrePos[i] = 0.0;
+    ctx.modal.centreRel[i] = 0.0;
+    ctx.derived.startPoint[i] =
+        ctx.settings.XyzIniW[i] != 0 ? ctx.settings.XyzUp[i] : ctx.settings.XyzIni[i];
+    ctx.derived.retractPoint[i] =
+        ctx.settings.XyzUpW[i] != 0 ? ctx.settings.XyzIni[i] : ctx.settings.XyzUp[i];
+    ctx.derived.toolChangePoint[i] = ctx.settings.XyzTch[i];
+    ctx.derived.xyzIncrement[i] = std::fabs(1.0 / ctx.derived.xyzScale[i]);
   }
 
   // The modal machine position starts at the quantized start point, with no change pending.
-  QuantizeAxes(ctx, ctx.startPoint);
+  QuantizeAxes(ctx, ctx.derived.startPoint);
   for (int i = 0; i < 3; ++i) {
-    ctx.lastHostPoint[i] = ctx.startPoint[i];
-    ctx.machineDelta[i] = 0.0;
+    ctx.modal.lastHostPoint[i] = ctx.derived.startPoint[i];
+    ctx.modal.machineDelta[i] = 0.0;
   }
 
-  ctx.passTop = ctx.ZD;
-  ctx.passBottom = ctx.ZF;
-  ctx.deepestZ = ctx.ZF;
-  ctx.deepestZMachine = QuantizeValue(&ctx.deepestZ, ctx.XyzVTM[2], ctx.XyzMTI[2]);
-  ctx.clearanceZ = QuantizeValue(&ctx.ZP, ctx.XyzVTM[2], ctx.XyzMTI[2]);
+  ctx.walk.passTop = ctx.settings.ZD;
+  ctx.walk.passBottom = ctx.settings.ZF;
+  ctx.tool.deepestZ = ctx.settings.ZF;
+  ctx.tool.deepestZMachine =
+      QuantizeValue(&ctx.tool.deepestZ, ctx.settings.XyzVTM[2], ctx.settings.XyzMTI[2]);
+  ctx.derived.clearanceZ =
+      QuantizeValue(&ctx.settings.ZP, ctx.settings.XyzVTM[2], ctx.settings.XyzMTI[2]);
 
-  if ((ctx.WithCtrlZlevel & 1) == 0 && !CheckZLevels(ctx)) return 0;
+  if ((ctx.settings.WithCtrlZlevel & 1) == 0 && !CheckZLevels(ctx)) return 0;
 
-  ctx.programNumber = ctx.Pmin;
-  ctx.blockNumber = ctx.Nmin;
-  ctx.blockRepeat = 0;
-  ctx.blocksInFile = 0;
-  ctx.toolNumber = ctx.Tmin;
-  ctx.correctorNumber = ctx.Dmin;
-  ctx.initialFeed = ctx.FtoMac * ctx.Fini;
+  ctx.counters.programNumber = ctx.settings.Pmin;
+  ctx.counters.blockNumber = ctx.settings.Nmin;
+  ctx.counters.blockRepeat = 0;
+  ctx.counters.blocksInFile = 0;
+  ctx.tool.toolNumber = ctx.settings.Tmin;
+  ctx.tool.correctorNumber = ctx.settings.Dmin;
+  ctx.derived.initialFeed = ctx.settings.FtoMac * ctx.settings.Fini;
 
-  FillOpenFeedLimit(ctx.Fzmin, ctx.Fmin);
-  FillOpenFeedLimit(ctx.Fzmax, ctx.Fmax);
-  FillOpenFeedLimit(ctx.Fzrmin, ctx.Frmin);
-  FillOpenFeedLimit(ctx.Fzrmax, ctx.Frmax);
-  if (ctx.FZtoMac <= 0.0) ctx.FZtoMac = ctx.FtoMac;
+  FillOpenFeedLimit(ctx.settings.Fzmin, ctx.settings.Fmin);
+  FillOpenFeedLimit(ctx.settings.Fzmax, ctx.settings.Fmax);
+  FillOpenFeedLimit(ctx.settings.Fzrmin, ctx.settings.Frmin);
+  FillOpenFeedLimit(ctx.settings.Fzrmax, ctx.settings.Frmax);
+  if (ctx.settings.FZtoMac <= 0.0) ctx.settings.FZtoMac = ctx.settings.FtoMac;
 
-  ctx.spindleMachine = SpindleToMachine(ctx, ctx.Sini);
-  ctx.spindleSpeed = ctx.Sini;
+  ctx.tool.spindleMachine = SpindleToMachine(ctx.settings, ctx.settings.Sini);
+  ctx.tool.spindleSpeed = ctx.settings.Sini;
 
-  ctx.passStep = ctx.ZP;
-  ctx.feedLength = 0.0;
-  ctx.arcRadius = 0.0;
+  ctx.tool.passStep = ctx.settings.ZP;
+  ctx.tool.feedLength = 0.0;
+  ctx.modal.arcRadius = 0.0;
 
   if (!DeriveCylinderGeometry(ctx)) return 0;
   if (!DeriveAxisMatrices(ctx)) return 0;
 
-  ctx.xyzOffOn = (ctx.XyzOff[0] != 0.0 || ctx.XyzOff[1] != 0.0 || ctx.XyzOff[2] != 0.0) ? 1 : 0;
+  ctx.derived.xyzOffOn = (ctx.settings.XyzOff[0] != 0.0 || ctx.settings.XyzOff[1] != 0.0 ||
+                          ctx.settings.XyzOff[2] != 0.0)
+                             ? 1
+                             : 0;
   return 1;
 }
 

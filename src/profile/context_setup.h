@@ -15,7 +15,7 @@ extern ToolCalcSwitches toolCalcSwitches;
 
 void SetContextDefaults(ExportContext& ctx);
 int DeriveSettings(ExportContext& ctx);
-double SpindleToMachine(ExportContext& ctx, double& speed);
+double SpindleToMachine(const Settings& settings, double& speed);
 int ReleaseContext(ExportContext& ctx, const char* profilePath, const char* sectionName);
 
 }  // namespace usipost

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <type_traits>
 
 namespace usipost {
@@ -54,16 +56,20 @@ struct Dest {
 };
 
 #define CTX_MEMBER(m) (static_cast<ExportContext*>(nullptr)->m)
-// One field.
-#define AT(m) Dest{offsetof(ExportContext, m), sizeof(CTX_MEMBER(m)), sizeof(CTX_MEMBER(m)), 1}
-// The items of an array field.
+// One field of a part of the context; nearly every key lands in its settings.
+#define IN(part, m)                                                                          \
+  Dest{offsetof(ExportContext, part.m), sizeof(CTX_MEMBER(part.m)), sizeof(CTX_MEMBER(part.m)), 1}
+#define AT(m) IN(settings, m)
+// The items of an array setting.
 #define ARRAY(m)                                                                             \
-  Dest{offsetof(ExportContext, m), sizeof(CTX_MEMBER(m)[0]), sizeof(CTX_MEMBER(m)[0]),       \
-       static_cast<int>(sizeof(CTX_MEMBER(m)) / sizeof(CTX_MEMBER(m)[0]))}
+  Dest{offsetof(ExportContext, settings.m), sizeof(CTX_MEMBER(settings.m)[0]),               \
+       sizeof(CTX_MEMBER(settings.m)[0]),                                                    \
+       static_cast<int>(sizeof(CTX_MEMBER(settings.m)) / sizeof(CTX_MEMBER(settings.m)[0]))}
 // One WordFormat member across an array of word formats (Xyz[i].szf, ...).
 #define WORDS(array, member)                                                                 \
-  Dest{offsetof(ExportContext, array[0].member), sizeof(CTX_MEMBER(array)[0].member),        \
-       sizeof(WordFormat), static_cast<int>(sizeof(CTX_MEMBER(array)) / sizeof(WordFormat))}
+  Dest{offsetof(ExportContext, settings.array[0].member),                                   \
+       sizeof(CTX_MEMBER(settings.array)[0].member), sizeof(WordFormat),                     \
+       static_cast<int>(sizeof(CTX_MEMBER(settings.array)) / sizeof(WordFormat))}
 
 // Item n of a destination, as a destination of its own.
 constexpr Dest Item(Dest d, int n) {
@@ -109,6 +115,7 @@ constexpr ProfileKey Real(const KeyName& name, Dest dest, double defaultValue,
                           KeyAction then = KeyAction::None) {
   Require(dest.itemSize == sizeof(double));
   ProfileKey key = Row(name, KeyKind::Real, dest, 1, meaning);
+  key.range = KeyRange::Finite;
   key.defaults[0] = defaultValue;
   key.condition = when;
   key.action = then;
@@ -159,7 +166,20 @@ constexpr ProfileKey RealList(const KeyName& name, Dest dest,
                               KeyDefault rule = KeyDefault::Fixed) {
   Require(dest.itemSize == sizeof(double));
   ProfileKey key = NumberList(KeyKind::RealList, name, dest, defaults, meaning, when);
+  key.range = KeyRange::Finite;
   key.defaultRule = rule;
+  return key;
+}
+
+// A real key holding a coordinate, a scale, an offset or a cylinder setting.
+constexpr ProfileKey Measure(ProfileKey key) {
+  key.range = KeyRange::Measure;
+  return key;
+}
+
+// A real key that bounds something, where an infinity on its open side means no bound.
+constexpr ProfileKey Limit(ProfileKey key, KeyRange side) {
+  key.range = side;
   return key;
 }
 
@@ -199,6 +219,9 @@ using enum KeyCondition;
 using enum KeyAction;
 constexpr KeyFormat kReal = KeyFormat::Real;
 constexpr KeyFormat kInteger = KeyFormat::Integer;
+constexpr KeyRange kLower = KeyRange::LowerLimit;
+constexpr KeyRange kUpper = KeyRange::UpperLimit;
+constexpr KeyRange kTravel = KeyRange::Travel;
 
 // ---- Process keys ----
 
@@ -217,16 +240,17 @@ constexpr auto kProcessHead = std::to_array<ProfileKey>({
         "0: the angle goes on Y, the cylinder axis along X; else the angle on X, the axis on Y",
         RotaryAxis, CylAxeIndices),
     Flag("CylInv", AT(CylInv), 0, "the rotary angle is negated", RotaryAxis),
-    Real("CylP1", AT(CylP1), 0.0, "first position along the cylinder axis", RotaryAxis),
-    Real("CylD1", AT(CylD1), 0.114592, "cylinder diameter at CylP1", RotaryAxis),
-    Real("CylZ1", AT(CylZ1), 0.0, "Z at CylP1", RotaryAxis),
-    Real("CylP2", AT(CylP2), 0.1, "second position along the cylinder axis", RotaryAxis),
-    Real("CylD2", AT(CylD2), 0.114592, "cylinder diameter at CylP2", RotaryAxis),
-    Real("CylZ2", AT(CylZ2), 0.0, "Z at CylP2", RotaryAxis),
+    Measure(Real("CylP1", AT(CylP1), 0.0, "first position along the cylinder axis", RotaryAxis)),
+    Measure(Real("CylD1", AT(CylD1), 0.114592, "cylinder diameter at CylP1", RotaryAxis)),
+    Measure(Real("CylZ1", AT(CylZ1), 0.0, "Z at CylP1", RotaryAxis)),
+    Measure(Real("CylP2", AT(CylP2), 0.1, "second position along the cylinder axis", RotaryAxis)),
+    Measure(Real("CylD2", AT(CylD2), 0.114592, "cylinder diameter at CylP2", RotaryAxis)),
+    Measure(Real("CylZ2", AT(CylZ2), 0.0, "Z at CylP2", RotaryAxis)),
     Int("CylDir", AT(CylDir), 0,
         "1: the path is mapped directly in cylinder coordinates instead of wrapped", RotaryAxis,
         CylDirMode),
-    Real("CylDirDmin", AT(CylDirDmin), 0.002, "smallest diameter of the direct mapping", CylDirect),
+    Measure(Real("CylDirDmin", AT(CylDirDmin), 0.002, "smallest diameter of the direct mapping",
+                 CylDirect)),
     Int("CylDirInter", AT(CylDirInter), 0, "exactly 1: the radius of the direct mapping is negated",
         RotaryAxis, CylDirInterExact),
     Int("CylAxeCart", AT(CylAxeCart), 0, "1 turns the wrapping of flat paths off", RotaryAxis,
@@ -235,23 +259,25 @@ constexpr auto kProcessHead = std::to_array<ProfileKey>({
     Int("MatAxeNo", AT(MatAxeNo), -1,
         "0 or 1 turns the axis matrix on in that mode; other values leave it off", Always,
         AxisMatrixMode),
-    RealList("MatAxeA", ARRAY(MatAxeA), {1, 0, 0},
-             "first point of the axis frame; for a rotary axis a point on the axis", AxisMatrix),
-    RealList("MatAxeB", ARRAY(MatAxeB), {0, 1, 0},
-             "second point of the axis frame; for a rotary axis a second point on it", AxisMatrix),
-    RealList("MatAxeC", ARRAY(MatAxeC), {0, 0, 1},
-             "third point of the axis frame: the side that becomes +Z", AxisMatrix),
+    Measure(RealList("MatAxeA", ARRAY(MatAxeA), {1, 0, 0},
+                     "first point of the axis frame; for a rotary axis a point on the axis",
+                     AxisMatrix)),
+    Measure(RealList("MatAxeB", ARRAY(MatAxeB), {0, 1, 0},
+                     "second point of the axis frame; for a rotary axis a second point on it",
+                     AxisMatrix)),
+    Measure(RealList("MatAxeC", ARRAY(MatAxeC), {0, 0, 1},
+                     "third point of the axis frame: the side that becomes +Z", AxisMatrix)),
     // Modulo display of the rotary axis.
-    Real("CylModulo", AT(CylModulo), 0.0,
-         "period of the rotary axis in machine units; 0 or less: no modulo display", CylWrap,
-         ModuloAxis),
+    Measure(Real("CylModulo", AT(CylModulo), 0.0,
+                 "period of the rotary axis in machine units; 0 or less: no modulo display",
+                 CylWrap, ModuloAxis)),
     Flag("CylMinusModuloZeroIsValModulo", AT(CylMinusModuloZeroIsValModulo), -1,
          "zero reached moving negatively prints minus the period", CylModuloOn),
     // Arc tolerances and segmentation.
     ByTyDri(Real("AF", AT(AF), 0.0, "largest distance between an arc and its segments"),
             KeyDefault::TyDriAF),
     ByTyDri(Real("AVM", AT(AVM), 0.0, "shortest segment of an arc"), KeyDefault::TyDriAVM),
-    Real("AVMA", AT(AVMA), 100.0, "longest segment of an arc"),
+    Limit(Real("AVMA", AT(AVMA), 100.0, "longest segment of an arc"), kUpper),
     Int("MASTERVTA", AT(MASTERVTA), 0,
         "non-zero: arcs are always written as segments and VTA is not read", Always, ForceVta),
     ByTyDri(Flag("VTA", AT(VTA), 0, "arcs are always written as segments", VtaNotForced),
@@ -260,25 +286,27 @@ constexpr auto kProcessHead = std::to_array<ProfileKey>({
          "the derived settings may turn VTA on by themselves"),
     // Z levels and depth passes.
     Int("TyZp", AT(TyZp), 0, "how the depth of one pass is chosen"),
-    Real("ZP", AT(ZP), 0.002, "clearance level of rapid moves"),
-    Real("ZD", AT(ZD), 0.0, "level where the depth passes start"),
-    Real("ZF", AT(ZF), -0.1, "final depth"),
-    Real("ZI", AT(ZI), 0.1, "depth of one pass when TyZp is neither 0 nor 1"),
-    Real("ZG", AT(ZG), 0.001, "further Z level the templates can print; must not be negative"),
+    Measure(Real("ZP", AT(ZP), 0.002, "clearance level of rapid moves")),
+    Measure(Real("ZD", AT(ZD), 0.0, "level where the depth passes start")),
+    Measure(Real("ZF", AT(ZF), -0.1, "final depth")),
+    Measure(Real("ZI", AT(ZI), 0.1, "depth of one pass when TyZp is neither 0 nor 1")),
+    Measure(
+        Real("ZG", AT(ZG), 0.001, "further Z level the templates can print; must not be negative")),
     Flag("CleaningZ", AT(CleaningZ), 0, "a cleaning pass runs after the last depth pass"),
     Int("WithCtrlZlevel", AT(WithCtrlZlevel), 0,
         "bit 1 skips the Z level checks, bit 2 the machine travel check"),
     // Start, retract, tool-change positions and the path offset.
-    RealList("XyzIni", ARRAY(XyzIni), {0, 0, 0}, "start position", Always, KeyDefault::TyDriZ),
+    Measure(
+        RealList("XyzIni", ARRAY(XyzIni), {0, 0, 0}, "start position", Always, KeyDefault::TyDriZ)),
     IntList("XyzIniW", ARRAY(XyzIniW), {0, 0, 0},
             "per axis, non-zero takes the start position from XyzUp"),
-    RealList("XyzUp", ARRAY(XyzUp), {0, 0, 0}, "upper (retract) position", Always,
-             KeyDefault::TyDriZ),
+    Measure(RealList("XyzUp", ARRAY(XyzUp), {0, 0, 0}, "upper (retract) position", Always,
+                     KeyDefault::TyDriZ)),
     IntList("XyzUpW", ARRAY(XyzUpW), {0, 0, 0},
             "per axis, non-zero takes the retract position from XyzIni"),
-    RealList("XyzTch", ARRAY(XyzTch), {0, 0, 0}, "tool-change position", Always,
-             KeyDefault::TyDriZ),
-    RealList("XyzOff", ARRAY(XyzOff), {0, 0, 0}, "offset added to every path point"),
+    Measure(RealList("XyzTch", ARRAY(XyzTch), {0, 0, 0}, "tool-change position", Always,
+                     KeyDefault::TyDriZ)),
+    Measure(RealList("XyzOff", ARRAY(XyzOff), {0, 0, 0}, "offset added to every path point")),
     // Cut pressure word.
     Real("CutPress", AT(CutPress), 10.0, "value printed by the cut-pressure code"),
     Text("CutPressSzf", AT(CutPressSzf), 19, "%.0f", "format of the cut pressure", kReal),
@@ -309,7 +337,7 @@ constexpr auto MFunctionRows() {
 constexpr auto kDwellRows = std::to_array<ProfileKey>({
     Flag("Sset", AT(Sset), 0, "enable flag of the conditional S word"),
     Flag("Tset", AT(Tset), 0, "enable flag of the conditional T word"),
-    Flag("Hset", AT(Hset), 0, "dwell switch; replaced at every toolpath start"),
+    Flag("Hset", IN(tool, Hset), 0, "dwell switch; replaced at every toolpath start"),
     Real("Hmult", AT(Hmult), 1000.0, "multiplier of the dwell value in the dwell word"),
     Real("Hval", AT(Hval), 1.0, "dwell value when the tool colour gives none"),
     Text("Hsz0", AT(H.sz0), 19, "G4", "prefix of the dwell word opening a block"),
@@ -379,8 +407,8 @@ constexpr auto kProcessTail = std::to_array<ProfileKey>({
          kInteger),
     Text("N1freeIncrszf", AT(N1freeIncrszf), 19, "%d",
          "format that prints the second free counter, then increments it", kInteger),
-    Int("FreeNo", AT(FreeNo), 1, "start value of the first free counter"),
-    Int("FreeN1o", AT(FreeN1o), 1, "start value of the second free counter"),
+    Int("FreeNo", IN(counters, FreeNo), 1, "start value of the first free counter"),
+    Int("FreeN1o", IN(counters, FreeN1o), 1, "start value of the second free counter"),
     Text("Neszf", AT(Neszf), 19, "%d",
          "format of the expected end number: block number plus the end-of-file blocks", kInteger),
     Int("TotNbBlocEnd", AT(endBlockCount), 0, "blocks the end of the single job file adds",
@@ -447,14 +475,14 @@ constexpr auto kWordKeys = std::to_array<ProfileKey>({
     Text("Dszf", AT(D.szf), 19, "", "format of the D word", kInteger),
     // Feed (F).
     Real("Fini", AT(Fini), 0.6, "feed in force at the start"),
-    Real("Fmin", AT(Fmin), 0.001, "lowest first and second feed of a toolpath"),
-    Real("Fmax", AT(Fmax), 24.0, "highest first and second feed of a toolpath"),
-    Real("Frmin", AT(Frmin), 12.0, "lowest fourth feed of a toolpath"),
+    Limit(Real("Fmin", AT(Fmin), 0.001, "lowest first and second feed of a toolpath"), kLower),
+    Limit(Real("Fmax", AT(Fmax), 24.0, "highest first and second feed of a toolpath"), kUpper),
+    Limit(Real("Frmin", AT(Frmin), 12.0, "lowest fourth feed of a toolpath"), kLower),
     Real("Frmax", AT(Frmax), 24.0, "highest fourth feed of a toolpath"),
-    Real("Fzmin", AT(Fzmin), -1.0, "lowest plunge feed; exactly -1 takes Fmin"),
-    Real("Fzmax", AT(Fzmax), -1.0, "highest plunge feed; exactly -1 takes Fmax"),
-    Real("Fzrmin", AT(Fzrmin), -1.0, "lowest fifth feed; exactly -1 takes Frmin"),
-    Real("Fzrmax", AT(Fzrmax), -1.0, "highest fifth feed; exactly -1 takes Frmax"),
+    Limit(Real("Fzmin", AT(Fzmin), -1.0, "lowest plunge feed; exactly -1 takes Fmin"), kLower),
+    Limit(Real("Fzmax", AT(Fzmax), -1.0, "highest plunge feed; exactly -1 takes Fmax"), kUpper),
+    Limit(Real("Fzrmin", AT(Fzrmin), -1.0, "lowest fifth feed; exactly -1 takes Frmin"), kLower),
+    Limit(Real("Fzrmax", AT(Fzrmax), -1.0, "highest fifth feed; exactly -1 takes Frmax"), kUpper),
     Real("FtoMac", AT(FtoMac), 16.66667,
          "factor from feed to machine value (first, second, fourth feed, Fini)"),
     Real("FZtoMac", AT(FZtoMac), -1.0,
@@ -472,12 +500,13 @@ constexpr auto kWordKeys = std::to_array<ProfileKey>({
     TextList("Gsz0", ARRAY(Gsz0), 4, 19, "the four G texts opening a block"),
     TextList("Gsz1", ARRAY(Gsz1), 4, 19, "the four G texts after another item"),
     // Coordinates X, Y, Z.
-    RealList("XyzVTM", ARRAY(XyzVTM), {1000, 1000, 1000},
-             "factor from host value to machine value per axis"),
-    RealList("XyzMTI", ARRAY(XyzMTI), {1000, 1000, 1000},
-             "factor from machine value to increments per axis"),
-    RealList("DimMachine", ARRAY(DimMachine), {-10, -10, -10, 10, 10, 10},
-             "machine travel: X, Y, Z minimum then maximum"),
+    Measure(RealList("XyzVTM", ARRAY(XyzVTM), {1000, 1000, 1000},
+                     "factor from host value to machine value per axis")),
+    Measure(RealList("XyzMTI", ARRAY(XyzMTI), {1000, 1000, 1000},
+                     "factor from machine value to increments per axis")),
+    Limit(RealList("DimMachine", ARRAY(DimMachine), {-10, -10, -10, 10, 10, 10},
+                   "machine travel: X, Y, Z minimum then maximum"),
+          kTravel),
     TextList("Xyzsz0", WORDS(Xyz, sz0), 3, 14, "prefixes of the X, Y, Z words opening a block"),
     TextList("Xyzsz1", WORDS(Xyz, sz1), 3, 14, "prefixes of the X, Y, Z words after another item"),
     TextList("Xyzsze", WORDS(Xyz, sze), 3, 14, "suffixes of the X, Y, Z words"),
@@ -488,10 +517,10 @@ constexpr auto kWordKeys = std::to_array<ProfileKey>({
     FlagList("Xyzav0", WORDS(Xyz, av0), {0, 0, 0},
              "per axis, the coordinate keeps its trailing zeros"),
     // Arc centres I, J, K.
-    RealList("IjkVTM", ARRAY(IjkVTM), {1000, 1000, 1000},
-             "factor from host value to machine value for arc centres"),
-    RealList("IjkMTI", ARRAY(IjkMTI), {1000, 1000, 1000},
-             "factor from machine value to increments for arc centres"),
+    Measure(RealList("IjkVTM", ARRAY(IjkVTM), {1000, 1000, 1000},
+                     "factor from host value to machine value for arc centres")),
+    Measure(RealList("IjkMTI", ARRAY(IjkMTI), {1000, 1000, 1000},
+                     "factor from machine value to increments for arc centres")),
     TextList("Ijksz0", WORDS(Ijk, sz0), 3, 14, "prefixes of the I, J, K words opening a block"),
     TextList("Ijksz1", WORDS(Ijk, sz1), 3, 14, "prefixes of the I, J, K words after another item"),
     TextList("Ijksze", WORDS(Ijk, sze), 3, 14, "suffixes of the I, J, K words"),
@@ -501,10 +530,12 @@ constexpr auto kWordKeys = std::to_array<ProfileKey>({
              "per axis, the centre always shows a decimal point"),
     FlagList("Ijkav0", WORDS(Ijk, av0), {0, 0, 0}, "per axis, the centre keeps its trailing zeros"),
     // Arc radius and arc angle.
-    Real("RayMin", AT(RayMin), 0.0001,
-         "arcs are written as arcs only when their radius lies above this"),
-    Real("RayMax", AT(RayMax), 10.0,
-         "arcs are written as arcs only when their radius lies below this"),
+    Limit(Real("RayMin", AT(RayMin), 0.0001,
+               "arcs are written as arcs only when their radius lies above this"),
+          kLower),
+    Limit(Real("RayMax", AT(RayMax), 10.0,
+               "arcs are written as arcs only when their radius lies below this"),
+          kUpper),
     Real("RcurvMin", AT(RcurvMin), 0.0005, "shortest arc length written as an arc"),
     Text("Raysz0", AT(Ray.sz0), 14, "", "prefix of the radius word opening a block"),
     Text("Raysz1", AT(Ray.sz1), 14, "", "prefix of the radius word after another item"),
@@ -513,8 +544,10 @@ constexpr auto kWordKeys = std::to_array<ProfileKey>({
     Flag("Rayavp", AT(Ray.avp), 0, "the radius always shows a decimal point"),
     Flag("Rayav0", AT(Ray.av0), 0, "the radius keeps its trailing zeros"),
     Real("AsomMin", AT(AsomMin), 0.007, "smallest absolute sweep in radians written as an arc"),
-    Real("AngToMac", AT(AngToMac), 57.29577951, "factor from radians to machine angle units"),
-    Real("AngMacToIncr", AT(AngMacToIncr), 1.0, "factor from machine angle units to increments"),
+    Measure(
+        Real("AngToMac", AT(AngToMac), 57.29577951, "factor from radians to machine angle units")),
+    Measure(Real("AngMacToIncr", AT(AngMacToIncr), 1.0,
+                 "factor from machine angle units to increments")),
     Text("Angsz0", AT(Ang.sz0), 14, "", "prefix of the angle word opening a block"),
     Text("Angsz1", AT(Ang.sz1), 14, "", "prefix of the angle word after another item"),
     Text("Angsze", AT(Ang.sze), 14, "", "suffix of the angle word"),
@@ -636,36 +669,30 @@ const char* KeyKindName(KeyKind kind) {
   return "?";
 }
 
-const char* KeyConditionText(KeyCondition condition) {
-  switch (condition) {
-    case Always: return "always";
-    case RotaryAxis: return "TypeAxe = 2";
-    case CylDirect: return "TypeAxe = 2 and CylDir = 1";
-    case AxisMatrix: return "MatAxeNo = 0 or 1";
-    case CylWrap: return "TypeAxe = 2 and CylAxeCart not 1";
-    case CylModuloOn: return "wrapping on and CylModulo > 0";
-    case VtaNotForced: return "MASTERVTA = 0";
-    case FilePerJob: return "TyUs = 2";
-    case FilePerLayer: return "TyUs = 1";
-    case FilePerToolpath: return "TyUs = 0";
-  }
-  return "?";
-}
-
-bool KeyConditionHolds(const ExportContext& ctx, KeyCondition condition) {
-  switch (condition) {
-    case KeyCondition::Always: return true;
-    case KeyCondition::RotaryAxis: return ctx.TypeAxe == 2;
-    case KeyCondition::CylDirect: return ctx.TypeAxe == 2 && ctx.cylDirOn;
-    case KeyCondition::AxisMatrix: return ctx.matAxeOn;
-    case KeyCondition::CylWrap: return ctx.cylWrapOn;
-    case KeyCondition::CylModuloOn: return ctx.cylWrapOn && ctx.CylModulo > 0.0;
-    case KeyCondition::VtaNotForced: return ctx.MASTERVTA == 0;
-    case KeyCondition::FilePerJob: return ctx.TyUs == 2;
-    case KeyCondition::FilePerLayer: return ctx.TyUs == 1;
-    case KeyCondition::FilePerToolpath: return ctx.TyUs == 0;
+bool KeyValueInRange(KeyRange range, int item, double value) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  if (std::isnan(value)) return false;
+  switch (range) {
+    case KeyRange::None: return true;
+    case KeyRange::Finite: return std::isfinite(value);
+    case KeyRange::Measure: return std::fabs(value) <= std::numeric_limits<float>::max();
+    case KeyRange::LowerLimit: return value != kInfinity;
+    case KeyRange::UpperLimit: return value != -kInfinity;
+    case KeyRange::Travel: return item < 3 ? value != kInfinity : value != -kInfinity;
   }
   return false;
+}
+
+const char* KeyRangeText(KeyRange range) {
+  switch (range) {
+    case KeyRange::None: return "";
+    case KeyRange::Finite: return "finite";
+    case KeyRange::Measure: return "finite, at most 3.4028235e38 either way";
+    case KeyRange::LowerLimit: return "finite, or -inf for no lower limit";
+    case KeyRange::UpperLimit: return "finite, or inf for no upper limit";
+    case KeyRange::Travel: return "finite; -inf for no lower, inf for no upper limit";
+  }
+  return "";
 }
 
 }  // namespace usipost

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "context/export_context.h"
+#include "profile/key_conditions.h"
 
 namespace usipost {
 
@@ -22,20 +23,6 @@ enum class KeyKind : unsigned char {
   FlagList,    // integer list, each item stored as 0 or 1
   RealList,    // real list
   BlockLines,  // numbered list: count key plus lines named prefix0, prefix1, ...
-};
-
-// When a key is read; a key not read leaves its destination as the context defaults set it.
-enum class KeyCondition : unsigned char {
-  Always,
-  RotaryAxis,      // TypeAxe is 2
-  CylDirect,       // rotary axis with CylDir 1 (cylDirOn)
-  AxisMatrix,      // MatAxeNo is 0 or 1 (matAxeOn)
-  CylWrap,         // the rotary axis wraps flat paths (cylWrapOn)
-  CylModuloOn,     // wrapping with a positive CylModulo
-  VtaNotForced,    // MASTERVTA is 0
-  FilePerJob,      // TyUs 2
-  FilePerLayer,    // TyUs 1
-  FilePerToolpath, // TyUs 0
 };
 
 // Where a number default comes from.
@@ -72,6 +59,17 @@ enum class KeyFormat : unsigned char {
   Integer,  // one int argument
 };
 
+// What values a real key may hold; every other value is refused as the profile is read. A value
+// that is not a number is refused by every class.
+enum class KeyRange : unsigned char {
+  None,        // not a real key
+  Finite,      // any finite real
+  Measure,     // a coordinate, scale, offset or cylinder setting: finite, within the float's range
+  LowerLimit,  // a lower limit: finite, or -inf for none
+  UpperLimit,  // an upper limit: finite, or +inf for none
+  Travel,      // lower limits of X, Y, Z, then upper limits of X, Y, Z
+};
+
 inline constexpr int kKeyNameSize = 32;    // longest key name plus its terminator
 inline constexpr int kMaxKeyItems = 6;     // largest number list (DimMachine)
 
@@ -88,6 +86,7 @@ struct ProfileKey {
   KeyCondition condition;       // when the key is read
   KeyAction action;             // what is derived right after the key
   KeyFormat format;             // printf format checked after loading
+  KeyRange range;               // values a real key may hold
   const char* meaning;          // one line for the key listing and the documentation
 };
 
@@ -108,11 +107,13 @@ const void* KeyDestination(const ExportContext& ctx, const ProfileKey& key, int 
 // The default a TyDri-dependent key takes for the TyDri value read (AF, AVM, VTA, start Z).
 double TyDriDefault(KeyDefault rule, int tyDri);
 
-// Whether a key with this condition is read, given what the keys before it set.
-bool KeyConditionHolds(const ExportContext& ctx, KeyCondition condition);
-
-// Short texts for listings: "integer", "flag", ... and "TypeAxe = 2", ...
+// Short texts for listings: "integer", "flag", ...
 const char* KeyKindName(KeyKind kind);
-const char* KeyConditionText(KeyCondition condition);
+
+// Whether item `item` of a key of class `range` may hold `value`.
+bool KeyValueInRange(KeyRange range, int item, double value);
+
+// "finite", "within float range", "finite or -inf (none)", ... for listings.
+const char* KeyRangeText(KeyRange range);
 
 }  // namespace usipost

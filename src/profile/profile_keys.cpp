@@ -1,12 +1,14 @@
 // Loading the machine profile into the context: walks the key tables in reading order, reads each
-// enabled key with its reader, applies what is derived right after it, and finally checks every
-// printf format the profile supplied before anything is printed with it.
+// enabled key with its reader, notes a real its class refuses, applies what is derived right after
+// it, and finally refuses such a real and checks every printf format the profile supplied before
+// anything is printed with it.
 #include "profile/profile_keys.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "blocks/format_check.h"
-#include "driver/messages.h"
+#include "output/messages.h"
 #include "profile/ini_file.h"
 #include "profile/key_tables.h"
 
@@ -20,8 +22,8 @@ double NumberDefault(const ExportContext& ctx, const ProfileKey& key, int item) 
   switch (key.defaultRule) {
     case KeyDefault::Fixed: return key.defaults[item];
     case KeyDefault::TyDriZ:
-      return item == 2 ? TyDriDefault(key.defaultRule, ctx.TyDri) : key.defaults[item];
-    default: return TyDriDefault(key.defaultRule, ctx.TyDri);
+      return item == 2 ? TyDriDefault(key.defaultRule, ctx.settings.TyDri) : key.defaults[item];
+    default: return TyDriDefault(key.defaultRule, ctx.settings.TyDri);
   }
 }
 
@@ -94,48 +96,49 @@ void ApplyKeyAction(ExportContext& ctx, const ProfileKey& key, bool read) {
   switch (key.action) {
     case KeyAction::None: break;
     case KeyAction::ClampTyUs:
-      if (ctx.TyUs < 0 || ctx.TyUs > 2) ctx.TyUs = 0;
+      if (ctx.settings.TyUs < 0 || ctx.settings.TyUs > 2) ctx.settings.TyUs = 0;
       break;
     case KeyAction::RotaryMode:
-      ctx.cylWrapOn = ctx.TypeAxe == 2;
-      ctx.cylDirOn = 0;
+      ctx.derived.cylWrapOn = ctx.settings.TypeAxe == 2;
+      ctx.derived.cylDirOn = 0;
       break;
     case KeyAction::CylAxeIndices:
       if (!read) break;
-      ctx.cylAngleIndex = ctx.CylAxe == 0 ? 1 : 0;
-      ctx.cylAxisIndex = ctx.CylAxe == 0 ? 0 : 1;
+      ctx.derived.cylAngleIndex = ctx.settings.CylAxe == 0 ? 1 : 0;
+      ctx.derived.cylAxisIndex = ctx.settings.CylAxe == 0 ? 0 : 1;
       break;
     case KeyAction::CylDirMode:
-      if (read) ctx.cylDirOn = ctx.CylDir == 1;
+      if (read) ctx.derived.cylDirOn = ctx.settings.CylDir == 1;
       break;
     case KeyAction::CylDirInterExact:
-      if (read) ctx.CylDirInter = ctx.CylDirInter == 1;
+      if (read) ctx.settings.CylDirInter = ctx.settings.CylDirInter == 1;
       break;
     case KeyAction::CylAxeCartOff:
-      if (read && ctx.CylAxeCart == 1) ctx.cylWrapOn = 0;
+      if (read && ctx.settings.CylAxeCart == 1) ctx.derived.cylWrapOn = 0;
       break;
     case KeyAction::AxisMatrixMode:
-      ctx.matAxeOn = ctx.MatAxeNo == 0 || ctx.MatAxeNo == 1;
-      if (ctx.matAxeOn) ctx.matAxeMode = ctx.MatAxeNo;
+      ctx.derived.matAxeOn = ctx.settings.MatAxeNo == 0 || ctx.settings.MatAxeNo == 1;
+      if (ctx.derived.matAxeOn) ctx.derived.matAxeMode = ctx.settings.MatAxeNo;
       break;
     case KeyAction::ModuloAxis:
       // The flag is read next only with a positive period; otherwise it stays off.
-      ctx.CylMinusModuloZeroIsValModulo = 0;
-      if (read && ctx.CylModulo > 0.0) {
-        ctx.moduloAxis = ctx.cylAngleIndex;
+      ctx.settings.CylMinusModuloZeroIsValModulo = 0;
+      if (read && ctx.settings.CylModulo > 0.0) {
+        ctx.derived.moduloAxis = ctx.derived.cylAngleIndex;
       } else {
-        ctx.CylModulo = 0.0;
-        ctx.moduloAxis = -1;
+        ctx.settings.CylModulo = 0.0;
+        ctx.derived.moduloAxis = -1;
       }
       break;
     case KeyAction::ForceVta:
-      if (ctx.MASTERVTA != 0) ctx.VTA = 1;
+      if (ctx.settings.MASTERVTA != 0) ctx.settings.VTA = 1;
       break;
     case KeyAction::SpindleFactor:
       // With SmMin set, the machine value runs from SmMin at Smin to StoMac x Smax at Smax.
       // Smax equal to Smin leaves no range to spread it over: StoMac then stays as read.
-      if (ctx.SmMin != 0.0 && ctx.Smax != ctx.Smin) {
-        ctx.StoMac = (ctx.StoMac * ctx.Smax - ctx.SmMin) / (ctx.Smax - ctx.Smin);
+      if (ctx.settings.SmMin != 0.0 && ctx.settings.Smax != ctx.settings.Smin) {
+        ctx.settings.StoMac = (ctx.settings.StoMac * ctx.settings.Smax - ctx.settings.SmMin) /
+                              (ctx.settings.Smax - ctx.settings.Smin);
       }
       break;
     case KeyAction::FillEmptyFormats:
@@ -144,17 +147,48 @@ void ApplyKeyAction(ExportContext& ctx, const ProfileKey& key, bool read) {
         if (item[0] == '\0') std::memcpy(item, kListFormatDefault, sizeof kListFormatDefault);
       }
       break;
-    case KeyAction::VarSlot8Flag: ctx.varSlots[8].av0 = ctx.VarAv08; break;
-    case KeyAction::VarSlot9Flag: ctx.varSlots[9].av0 = ctx.VarAv09; break;
+    case KeyAction::VarSlot8Flag: ctx.derived.varSlots[8].av0 = ctx.settings.VarAv08; break;
+    case KeyAction::VarSlot9Flag: ctx.derived.varSlots[9].av0 = ctx.settings.VarAv09; break;
   }
 }
 
-void LoadKeys(ExportContext& ctx, const ProfileSource& source, std::span<const ProfileKey> keys) {
+// Notes the first item of a real key that its class refuses, before what follows the key can
+// change the value (a period that is not a number would become 0).
+void NoteRefusedReal(ExportContext& ctx, const ProfileKey& key, RefusedReal* refused) {
+  if (key.range == KeyRange::None || refused == nullptr || refused->key != nullptr) return;
+  const int items = key.kind == KeyKind::RealList ? key.count : 1;
+  for (int i = 0; i < items; ++i) {
+    const double value = *RealAt(ctx, key, i);
+    if (!KeyValueInRange(key.range, i, value)) {
+      *refused = RefusedReal{&key, i, value};
+      return;
+    }
+  }
+}
+
+void LoadKeys(ExportContext& ctx, const ProfileSource& source, std::span<const ProfileKey> keys,
+              RefusedReal* refused) {
   for (const ProfileKey& key : keys) {
     const bool read = KeyConditionHolds(ctx, key.condition);
-    if (read) ReadKey(ctx, source, key);
+    if (read) {
+      ReadKey(ctx, source, key);
+      NoteRefusedReal(ctx, key, refused);
+    }
     ApplyKeyAction(ctx, key, read);
   }
+}
+
+// 0 after a message naming the key, its item, the section and what the key takes.
+int ReportRefusedReal(ExportContext& ctx, const char* section, const RefusedReal& refused) {
+  if (refused.key == nullptr) return 1;
+  char item[24] = "";
+  if (refused.key->kind == KeyKind::RealList) {
+    std::snprintf(item, sizeof item, ", item %d,", refused.item + 1);
+  }
+  ReportMessage(ctx, 1,
+                "Profile key %s%s in section [%s]: the value %.9g cannot be used; it must be %s",
+                refused.key->name, item, section, refused.value, KeyRangeText(refused.key->range));
+  return 0;
 }
 
 // Every format key of one table against the argument its word prints; 0 after a message
@@ -183,14 +217,14 @@ int CheckFormats(ExportContext& ctx, std::span<const ProfileKey> keys) {
 
 }  // namespace
 
-int LoadProcessKeys(ExportContext& ctx, const ProfileSource& source) {
-  LoadKeys(ctx, source, ProcessKeys());
-  LoadWordKeys(ctx, source);
+int LoadProcessKeys(ExportContext& ctx, const ProfileSource& source, RefusedReal* refused) {
+  LoadKeys(ctx, source, ProcessKeys(), refused);
+  LoadWordKeys(ctx, source, refused);
   return 1;
 }
 
-int LoadWordKeys(ExportContext& ctx, const ProfileSource& source) {
-  LoadKeys(ctx, source, WordKeys());
+int LoadWordKeys(ExportContext& ctx, const ProfileSource& source, RefusedReal* refused) {
+  LoadKeys(ctx, source, WordKeys(), refused);
   return 1;
 }
 
@@ -203,8 +237,10 @@ int LoadProfile(ExportContext& ctx, const char* profilePath, const char* section
   }
   const ProfileSource source{profilePath, sectionName,
                              load == ProfileLoad::Loaded ? &index : nullptr};
-  LoadProcessKeys(ctx, source);
-  return CheckFormats(ctx, ProcessKeys()) && CheckFormats(ctx, WordKeys());
+  RefusedReal refused;
+  LoadProcessKeys(ctx, source, &refused);
+  return ReportRefusedReal(ctx, sectionName, refused) && CheckFormats(ctx, ProcessKeys()) &&
+         CheckFormats(ctx, WordKeys());
 }
 
 }  // namespace usipost

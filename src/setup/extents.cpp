@@ -5,8 +5,8 @@
 
 #include <cmath>
 
+#include "context/increment_grid.h"
 #include "motion/axis_matrix.h"
-#include "motion/linear_motion.h"
 
 namespace usipost {
 namespace {
@@ -14,13 +14,14 @@ namespace {
 constexpr double kEmptyBound = 1e100;
 
 ExtentBox EmptyUnion() {
-  return ExtentBox{{kEmptyBound, kEmptyBound, kEmptyBound, -kEmptyBound, -kEmptyBound, -kEmptyBound}};
+  return ExtentBox{
+      {kEmptyBound, kEmptyBound, kEmptyBound, -kEmptyBound, -kEmptyBound, -kEmptyBound}};
 }
 
 // The host's box as the machine sees it: the bounding box of its eight mapped corners under the
 // axis matrix, then shifted by XyzOff.
 void MapBoxToMachineFrame(const ExportContext& ctx, ExtentBox* box) {
-  if (ctx.matAxeOn) {
+  if (ctx.derived.matAxeOn) {
     const double* v = box->v;
     const double xmin = v[0], ymin = v[1], zmin = v[2], xmax = v[3], ymax = v[4], zmax = v[5];
     const double corners[8][3] = {
@@ -29,14 +30,14 @@ void MapBoxToMachineFrame(const ExportContext& ctx, ExtentBox* box) {
     };
     ExtentBox mapped = EmptyUnion();
     for (const auto& corner : corners) {
-      ExtendBoxByPoint(ctx.matAxeMatrix, corner, &mapped.v[0], &mapped.v[3]);
+      ExtendBoxByPoint(ctx.derived.matAxeMatrix, corner, &mapped.v[0], &mapped.v[3]);
     }
     *box = mapped;
   }
-  if (ctx.xyzOffOn) {
+  if (ctx.derived.xyzOffOn) {
     for (int axis = 0; axis < 3; ++axis) {
-      box->v[axis] += ctx.XyzOff[axis];
-      box->v[axis + 3] += ctx.XyzOff[axis];
+      box->v[axis] += ctx.settings.XyzOff[axis];
+      box->v[axis + 3] += ctx.settings.XyzOff[axis];
     }
   }
 }
@@ -69,7 +70,7 @@ int UniteLayerToolpaths(ExportContext& ctx, Lay* lay, ExtentBox* out) {
 }  // namespace
 
 int ToolpathExtents(ExportContext& ctx, Pcr* pcr, ExtentBox* out) {
-  if (pcr == nullptr) pcr = ctx.pcr;
+  if (pcr == nullptr) pcr = ctx.walk.pcr;
   ExtentBox box;
   double* v = box.v;
   if (TenoGetMinMaxPcr(pcr, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 0) return 0;
@@ -81,7 +82,7 @@ int ToolpathExtents(ExportContext& ctx, Pcr* pcr, ExtentBox* out) {
 void MaterialExtents(ExportContext& ctx, ExtentBox* out) {
   ExtentBox box{};
   double* v = box.v;
-  TenoGetPosOfMaterial(ctx.job, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+  TenoGetPosOfMaterial(ctx.walk.job, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
   MapBoxToMachineFrame(ctx, &box);
   *out = box;
 }
@@ -93,10 +94,10 @@ int LayerExtents(ExportContext& ctx, Lay* lay, ExtentBox* out) {
 
 int JobExtents(ExportContext& ctx, ExtentBox* out) {
   *out = EmptyUnion();
-  const int layers = TenoGetNbLayer(ctx.job);
+  const int layers = TenoGetNbLayer(ctx.walk.job);
   int count = 0;
   for (int k = 0; k < layers; ++k) {
-    count += UniteLayerToolpaths(ctx, TenoGetLayer(ctx.job, k), out);
+    count += UniteLayerToolpaths(ctx, TenoGetLayer(ctx.walk.job, k), out);
   }
   return count;
 }
@@ -115,20 +116,20 @@ void BoxSize(const ExtentBox& box, double size[3]) {
   for (int axis = 0; axis < 3; ++axis) size[axis] = std::fabs(box.v[axis + 3] - box.v[axis]);
 }
 
-ExtentBox QuantizeBox(const ExportContext& ctx, const ExtentBox& box) {
+ExtentBox QuantizeBox(const Settings& settings, const ExtentBox& box) {
   ExtentBox machine;
   for (int k = 0; k < 6; ++k) {
     const int axis = k % 3;
     double value = box.v[k];  // a copy: the box itself keeps its host values
-    machine.v[k] = QuantizeValue(&value, ctx.XyzVTM[axis], ctx.XyzMTI[axis]);
+    machine.v[k] = QuantizeValue(&value, settings.XyzVTM[axis], settings.XyzMTI[axis]);
   }
   return machine;
 }
 
-void SetExtentForms(const ExportContext& ctx, const ExtentBox& box, ExtentForms* forms) {
+void SetExtentForms(const Settings& settings, const ExtentBox& box, ExtentForms* forms) {
   forms->box = box;
   BoxSize(box, forms->size);
-  forms->machine = QuantizeBox(ctx, box);
+  forms->machine = QuantizeBox(settings, box);
   BoxSize(forms->machine, forms->machineSize);
 }
 

@@ -11,9 +11,9 @@ int LayerExtents(ExportContext& ctx, Lay* lay, ExtentBox* out);
 int JobExtents(ExportContext& ctx, ExtentBox* out);
 void ExtendBoxByPoint(const double matrix[16], const double point[3], double min[3], double max[3]);
 void BoxSize(const ExtentBox& box, double size[3]);
-ExtentBox QuantizeBox(const ExportContext& ctx, const ExtentBox& box);
+ExtentBox QuantizeBox(const Settings& settings, const ExtentBox& box);
 
 // Stores box with its size, machine box and machine size.
-void SetExtentForms(const ExportContext& ctx, const ExtentBox& box, ExtentForms* forms);
+void SetExtentForms(const Settings& settings, const ExtentBox& box, ExtentForms* forms);
 
 }  // namespace usipost

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "blocks/tool_accessors.h"
-#include "motion/linear_motion.h"
+#include "context/increment_grid.h"
 #include "setup/extents.h"
 
 namespace usipost {
@@ -30,10 +30,10 @@ ToolTableEntry MakeToolTableEntry(ExportContext& ctx, Pcr* pcr, const TOutil& to
 }  // namespace
 
 void PrescanJob(ExportContext& ctx) {
-  ctx.toolTableCount = 0;
-  const int layers = TenoGetNbLayer(ctx.job);
+  ctx.tool.toolTableCount = 0;
+  const int layers = TenoGetNbLayer(ctx.walk.job);
   for (int k = 0; k < layers; ++k) {
-    Lay* lay = TenoGetLayer(ctx.job, k);
+    Lay* lay = TenoGetLayer(ctx.walk.job, k);
     const int toolpaths = TenoGetNbPcr(lay);
     for (int i = 0; i < toolpaths; ++i) {
       Pcr* pcr = TenoGetPcr(lay, i);
@@ -42,9 +42,9 @@ void PrescanJob(ExportContext& ctx) {
       TenoGetToolName(pcr, toolName, kToolTextSize);
       toolName[kToolTextSize - 1] = '\0';
       TOutil tool{};
-      if (OutilGet(toolName, &tool) != 0 && ctx.toolTableCount < kToolTableSize) {
-        ctx.toolTable[ctx.toolTableCount] = MakeToolTableEntry(ctx, pcr, tool);
-        ++ctx.toolTableCount;
+      if (OutilGet(toolName, &tool) != 0 && ctx.tool.toolTableCount < kToolTableSize) {
+        ctx.tool.toolTable[ctx.tool.toolTableCount] = MakeToolTableEntry(ctx, pcr, tool);
+        ++ctx.tool.toolTableCount;
       }
       TenoClosePcr(pcr);
     }

@@ -2,7 +2,8 @@
 // record is stored back, so that the life control of later toolpaths and exports sees the wear.
 #include "setup/toolpath_end.h"
 
-#include "driver/host_message_senders.h"
+#include "output/host_message_senders.h"
+#include "output/messages.h"
 
 namespace usipost {
 namespace {
@@ -12,14 +13,16 @@ constexpr int kPcrNameSize = 64;
 }  // namespace
 
 int EndToolpath(ExportContext& ctx) {
-  ctx.toolCopyUsed += ctx.feedLength;
-  ctx.feedLength = 0.0;
-  if (ctx.toolCopy >= 0 && ctx.toolCopy < 10) ctx.toolRecord.copyUsed[ctx.toolCopy] = ctx.toolCopyUsed;
-  if (OutilSave(ctx.toolName, &ctx.toolRecord) == 0) {
+  ctx.tool.toolCopyUsed += ctx.tool.feedLength;
+  ctx.tool.feedLength = 0.0;
+  if (ctx.tool.toolCopy >= 0 && ctx.tool.toolCopy < 10) {
+    ctx.tool.toolRecord.copyUsed[ctx.tool.toolCopy] = ctx.tool.toolCopyUsed;
+  }
+  if (OutilSave(ctx.tool.toolName, &ctx.tool.toolRecord) == 0) {
     char name[kPcrNameSize] = "";
-    TenoGetPcrName(ctx.pcr, name, kPcrNameSize);
+    TenoGetPcrName(ctx.walk.pcr, name, kPcrNameSize);
     name[kPcrNameSize - 1] = '\0';
-    ReportToolNotSaved(ctx, name, ctx.toolName);
+    ReportToolNotSaved(ctx, name, ctx.tool.toolName);
     return 0;
   }
   return 1;

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <numbers>
 
-#include "driver/host_message_senders.h"
+#include "context/increment_grid.h"
 #include "motion/linear_motion.h"
+#include "output/host_message_senders.h"
+#include "output/messages.h"
 #include "profile/context_setup.h"
 #include "setup/extents.h"
 
@@ -46,12 +48,13 @@ double Clamp(double value, double low, double high) {
 }
 
 double PassStepFor(const ExportContext& ctx) {
-  const double toolDepth = ctx.toolRecord.maxCutDepth;
-  switch (ctx.TyZp) {
-    case 0: return std::fabs(ctx.ZD - ctx.ZF) + 0.0001;  // one pass over the whole depth
+  const double toolDepth = ctx.tool.toolRecord.maxCutDepth;
+  switch (ctx.settings.TyZp) {
+    // One pass over the whole depth.
+    case 0: return std::fabs(ctx.settings.ZD - ctx.settings.ZF) + 0.0001;
     case 1: return toolDepth;
-    case 2: return ctx.ZI;
-    default: return toolDepth < ctx.ZI ? toolDepth : ctx.ZI;
+    case 2: return ctx.settings.ZI;
+    default: return toolDepth < ctx.settings.ZI ? toolDepth : ctx.settings.ZI;
   }
 }
 
@@ -60,27 +63,27 @@ double PassStepFor(const ExportContext& ctx) {
 void SetToolpathBox(ExportContext& ctx) {
   ExtentBox box;
   if (ToolpathExtents(ctx, nullptr, &box) != 0) {
-    SetExtentForms(ctx, box, &ctx.toolpathBox);
-    ctx.toolpathBoxKnown = 1;
-  } else if (ctx.toolpathBoxKnown == 0) {
-    SetExtentForms(ctx, ctx.jobBox.box, &ctx.toolpathBox);
+    SetExtentForms(ctx.settings, box, &ctx.extents.toolpathBox);
+    ctx.extents.toolpathBoxKnown = 1;
+  } else if (ctx.extents.toolpathBoxKnown == 0) {
+    SetExtentForms(ctx.settings, ctx.extents.jobBox.box, &ctx.extents.toolpathBox);
   }
 }
 
 // Tool and corrector numbers and the toolpath's geometry must suit the machine: 1, or 0 after
 // the message.
 int CheckToolpathAgainstMachine(ExportContext& ctx, const char* name) {
-  if (ctx.toolNumber < ctx.Tmin || ctx.toolNumber > ctx.Tmax) {
-    ReportToolNumberOutOfRange(ctx, name, ctx.toolName, ctx.toolNumber, ctx.Tmin, ctx.Tmax);
+  if (ctx.tool.toolNumber < ctx.settings.Tmin || ctx.tool.toolNumber > ctx.settings.Tmax) {
+    ReportToolNumberOutOfRange(ctx, name, ctx.tool.toolName, ctx.tool.toolNumber, ctx.settings.Tmin, ctx.settings.Tmax);
     return 0;
   }
-  if (ctx.correctorNumber < ctx.Dmin || ctx.correctorNumber > ctx.Dmax) {
-    ReportCorrectorOutOfRange(ctx, name, ctx.toolName, ctx.correctorNumber, ctx.Dmin, ctx.Dmax);
+  if (ctx.tool.correctorNumber < ctx.settings.Dmin || ctx.tool.correctorNumber > ctx.settings.Dmax) {
+    ReportCorrectorOutOfRange(ctx, name, ctx.tool.toolName, ctx.tool.correctorNumber, ctx.settings.Dmin, ctx.settings.Dmax);
     return 0;
   }
   SetToolpathBox(ctx);
-  const double* b = ctx.toolpathBox.box.v;
-  if ((ctx.WithCtrlZlevel & 2) == 0) {
+  const double* b = ctx.extents.toolpathBox.box.v;
+  if ((ctx.settings.WithCtrlZlevel & 2) == 0) {
     const int bits = CheckMachineLimits(ctx, b[0], b[3], b[1], b[4], b[2], b[5]);
     if (bits != 0) {
       char directions[19];
@@ -89,7 +92,7 @@ int CheckToolpathAgainstMachine(ExportContext& ctx, const char* name) {
       return 0;
     }
   }
-  const int axis = ctx.cylAxisIndex;
+  const int axis = ctx.derived.cylAxisIndex;
   if (CheckConicalInversion(ctx, b[axis], b[axis + 3]) == 1) {
     ReportToolpathError(ctx, name, ToolpathFault::kConicalInversion);
     return 0;
@@ -99,35 +102,38 @@ int CheckToolpathAgainstMachine(ExportContext& ctx, const char* name) {
 
 // The cutting data of the toolpath: pass depth, spindle speed, feeds, dwell and deepest Z.
 void DeriveCuttingData(ExportContext& ctx) {
-  const double minZ = ctx.toolpathBox.box.v[2];
-  ctx.passStep = PassStepFor(ctx);
+  const double minZ = ctx.extents.toolpathBox.box.v[2];
+  ctx.tool.passStep = PassStepFor(ctx);
 
-  double cutDepth = ctx.toolRecord.maxCutDepth;
-  if (ctx.passStep < cutDepth) cutDepth = ctx.passStep;
-  const double depthInMaterial = std::fabs((minZ > ctx.ZF ? minZ : ctx.ZF) - ctx.ZD);
+  double cutDepth = ctx.tool.toolRecord.maxCutDepth;
+  if (ctx.tool.passStep < cutDepth) cutDepth = ctx.tool.passStep;
+  const double depthInMaterial =
+      std::fabs((minZ > ctx.settings.ZF ? minZ : ctx.settings.ZF) - ctx.settings.ZD);
   if (depthInMaterial < cutDepth) cutDepth = depthInMaterial;
 
-  double speed = ToolSpindleSpeed(ctx.toolRecord, 0.0, cutDepth);
-  ctx.spindleMachine = SpindleToMachine(ctx, speed);
-  ctx.spindleSpeed = speed;
+  double speed = ToolSpindleSpeed(ctx.tool.toolRecord, 0.0, cutDepth);
+  ctx.tool.spindleMachine = SpindleToMachine(ctx.settings, speed);
+  ctx.tool.spindleSpeed = speed;
 
-  const bool colourDefined = ctx.toolColour >= 0;
+  const bool colourDefined = ctx.tool.toolColour >= 0;
   double feed = 0.0, secondFeed = 0.0, unused = 0.0, colourDwell = 0.0;
-  if (colourDefined && (ctx.UseFfromColor || ctx.UseTempoFromColor)) {
-    TenoGetToolColorInfosSlice(ctx.toolColour, 0, &feed, &secondFeed, &unused, &colourDwell);
+  if (colourDefined && (ctx.settings.UseFfromColor || ctx.settings.UseTempoFromColor)) {
+    TenoGetToolColorInfosSlice(ctx.tool.toolColour, 0, &feed, &secondFeed, &unused, &colourDwell);
   }
-  if (colourDefined && ctx.UseFfromColor) {
-    ColourFeeds(ctx, feed, secondFeed);
+  if (colourDefined && ctx.settings.UseFfromColor) {
+    ColourFeeds(ctx.settings, ctx.tool.toolFeeds, feed, secondFeed);
   } else {
-    ToolFeeds(ctx);
+    ToolFeeds(ctx.tool);
   }
-  ClampFeeds(ctx);
+  ClampFeeds(ctx.settings, ctx.tool.toolFeeds);
 
-  ctx.dwellValue = colourDefined && ctx.UseTempoFromColor ? colourDwell : ctx.Hval;
-  ctx.Hset = ctx.dwellValue >= 0 ? 1 : 0;
+  ctx.tool.dwellValue =
+      colourDefined && ctx.settings.UseTempoFromColor ? colourDwell : ctx.settings.Hval;
+  ctx.tool.Hset = ctx.tool.dwellValue >= 0 ? 1 : 0;
 
-  ctx.deepestZ = ctx.ZF > minZ ? ctx.ZF : minZ;
-  ctx.deepestZMachine = QuantizeValue(&ctx.deepestZ, ctx.XyzVTM[2], ctx.XyzMTI[2]);
+  ctx.tool.deepestZ = ctx.settings.ZF > minZ ? ctx.settings.ZF : minZ;
+  ctx.tool.deepestZMachine =
+      QuantizeValue(&ctx.tool.deepestZ, ctx.settings.XyzVTM[2], ctx.settings.XyzMTI[2]);
 }
 
 int FailToolpath(ExportContext& ctx) {
@@ -138,35 +144,35 @@ int FailToolpath(ExportContext& ctx) {
 }  // namespace
 
 int StartToolpath(ExportContext& ctx, Lay* lay) {
-  ctx.pcr = TenoGetPcr(lay, ctx.pcrIndex);
-  if (ctx.pcr == nullptr) {
-    ReportToolpathMissing(ctx, ctx.pcrIndex, ctx.layerIndex);
-    ctx.pcrOpen = 0;
+  ctx.walk.pcr = TenoGetPcr(lay, ctx.walk.pcrIndex);
+  if (ctx.walk.pcr == nullptr) {
+    ReportToolpathMissing(ctx, ctx.walk.pcrIndex, ctx.walk.layerIndex);
+    ctx.walk.pcrOpen = 0;
     return 0;
   }
-  const PcrName name = ReadPcrName(ctx.pcr, kPcrNameSize);
-  if (TenoOpenPcr(ctx.pcr) == 0) {
+  const PcrName name = ReadPcrName(ctx.walk.pcr, kPcrNameSize);
+  if (TenoOpenPcr(ctx.walk.pcr) == 0) {
     ReportToolpathNotOpened(ctx, name.text);
-    ctx.pcrOpen = 0;
-    ctx.pcr = nullptr;
+    ctx.walk.pcrOpen = 0;
+    ctx.walk.pcr = nullptr;
     return 0;
   }
-  ctx.pcrOpen = 1;
+  ctx.walk.pcrOpen = 1;
 
-  ctx.toolColour = TenoGetToolColor(ctx.pcr);
-  std::memset(ctx.toolColourName, 0, sizeof ctx.toolColourName);
-  if (ctx.toolColour >= 0) {
-    TenoGetToolColorName(ctx.pcr, ctx.toolColourName, kToolTextSize);
-    ctx.toolColourName[kToolTextSize - 1] = '\0';
+  ctx.tool.toolColour = TenoGetToolColor(ctx.walk.pcr);
+  std::memset(ctx.tool.toolColourName, 0, sizeof ctx.tool.toolColourName);
+  if (ctx.tool.toolColour >= 0) {
+    TenoGetToolColorName(ctx.walk.pcr, ctx.tool.toolColourName, kToolTextSize);
+    ctx.tool.toolColourName[kToolTextSize - 1] = '\0';
   } else {
-    std::strcpy(ctx.toolColourName, "COL_NOT_DEF");
+    std::strcpy(ctx.tool.toolColourName, "COL_NOT_DEF");
   }
-  std::memset(ctx.toolName, 0, sizeof ctx.toolName);
-  TenoGetToolName(ctx.pcr, ctx.toolName, kToolTextSize);
-  ctx.toolName[kToolTextSize - 1] = '\0';
+  std::memset(ctx.tool.toolName, 0, sizeof ctx.tool.toolName);
+  TenoGetToolName(ctx.walk.pcr, ctx.tool.toolName, kToolTextSize);
+  ctx.tool.toolName[kToolTextSize - 1] = '\0';
 
-  if (OutilGet(ctx.toolName, &ctx.toolRecord) == 0) {
-    ReportUnknownTool(ctx, name.text, ctx.toolName);
+  if (OutilGet(ctx.tool.toolName, &ctx.tool.toolRecord) == 0) {
+    ReportUnknownTool(ctx, name.text, ctx.tool.toolName);
     return FailToolpath(ctx);
   }
   if (SelectToolCopy(ctx) == 0) return FailToolpath(ctx);
@@ -176,29 +182,29 @@ int StartToolpath(ExportContext& ctx, Lay* lay) {
 }
 
 void CloseToolpath(ExportContext& ctx) {
-  if (ctx.pcr != nullptr && ctx.pcrOpen == 1) TenoClosePcr(ctx.pcr);
-  ctx.pcrOpen = 0;
-  ctx.pcr = nullptr;
+  if (ctx.walk.pcr != nullptr && ctx.walk.pcrOpen == 1) TenoClosePcr(ctx.walk.pcr);
+  ctx.walk.pcrOpen = 0;
+  ctx.walk.pcr = nullptr;
 }
 
 int SelectToolCopy(ExportContext& ctx) {
-  ctx.toolCopy = PickToolCopy(ctx.toolRecord, ctx.Lusictrl != 0, &ctx.toolNumber,
-                              &ctx.correctorNumber, &ctx.toolCopyUsed);
-  if (ctx.toolCopy < 0) {
-    const PcrName name = ReadPcrName(ctx.pcr, kPcrNameLongSize);
-    ReportNoUsableToolCopy(ctx, name.text, ctx.toolName);
+  ctx.tool.toolCopy = PickToolCopy(ctx.tool.toolRecord, ctx.settings.Lusictrl != 0, &ctx.tool.toolNumber,
+                              &ctx.tool.correctorNumber, &ctx.tool.toolCopyUsed);
+  if (ctx.tool.toolCopy < 0) {
+    const PcrName name = ReadPcrName(ctx.walk.pcr, kPcrNameLongSize);
+    ReportNoUsableToolCopy(ctx, name.text, ctx.tool.toolName);
     return 0;
   }
   // Occurrence: the entry of this tool number counts one more toolpath; a free entry starts it.
-  ctx.toolOccurrence = 0;
-  for (OccurrenceEntry& entry : ctx.occurrences) {
+  ctx.tool.toolOccurrence = 0;
+  for (OccurrenceEntry& entry : ctx.tool.occurrences) {
     if (entry.count <= 0) {
-      entry = OccurrenceEntry{ctx.toolNumber, 1};
-      ctx.toolOccurrence = 1;
+      entry = OccurrenceEntry{ctx.tool.toolNumber, 1};
+      ctx.tool.toolOccurrence = 1;
       break;
     }
-    if (entry.toolNumber == ctx.toolNumber) {
-      ctx.toolOccurrence = ++entry.count;
+    if (entry.toolNumber == ctx.tool.toolNumber) {
+      ctx.tool.toolOccurrence = ++entry.count;
       break;
     }
   }
@@ -231,18 +237,22 @@ int CheckMachineLimits(const ExportContext& ctx, double minX, double maxX, doubl
   const double high[3] = {maxX, maxY, maxZ};
   int bits = 0;
   for (int axis = 0; axis < 3; ++axis) {
-    const bool carriesAngle = ctx.TypeAxe == 2 && ctx.cylAngleIndex == axis;
+    const bool carriesAngle = ctx.settings.TypeAxe == 2 && ctx.derived.cylAngleIndex == axis;
     if (carriesAngle) continue;  // a rotary coordinate has no travel limit
-    if (low[axis] < ctx.DimMachine[axis] - kLimitTolerance) bits |= 1 << (2 * axis);
-    if (high[axis] > ctx.DimMachine[axis + 3] + kLimitTolerance) bits |= 1 << (2 * axis + 1);
+    if (low[axis] < ctx.settings.DimMachine[axis] - kLimitTolerance) bits |= 1 << (2 * axis);
+    if (high[axis] > ctx.settings.DimMachine[axis + 3] + kLimitTolerance) {
+      bits |= 1 << (2 * axis + 1);
+    }
   }
   return bits;
 }
 
 int CheckConicalInversion(const ExportContext& ctx, double low, double high) {
-  if (!ctx.cylWrapOn || !ctx.cylInterpolated) return 0;
-  const double radiusAtLow = ctx.CylD1 * 0.5 + (low - ctx.CylP1) * ctx.cylRadiusSlope;
-  const double radiusAtHigh = ctx.CylD1 * 0.5 + (high - ctx.CylP1) * ctx.cylRadiusSlope;
+  if (!ctx.derived.cylWrapOn || !ctx.derived.cylInterpolated) return 0;
+  const double radiusAtLow =
+      ctx.settings.CylD1 * 0.5 + (low - ctx.settings.CylP1) * ctx.derived.cylRadiusSlope;
+  const double radiusAtHigh =
+      ctx.settings.CylD1 * 0.5 + (high - ctx.settings.CylP1) * ctx.derived.cylRadiusSlope;
   return radiusAtLow <= 0 || radiusAtHigh <= 0 ? 1 : 0;
 }
 
@@ -262,42 +272,41 @@ double ToolSpindleSpeed(const TOutil& rec, double from, double to) {
   return speed;
 }
 
-void ToolFeeds(ExportContext& ctx) {
-  const TOutil& rec = ctx.toolRecord;
+void ToolFeeds(ToolpathTool& tool) {
+  const TOutil& rec = tool.toolRecord;
   double cut = rec.feedCut;
   if (toolCalcSwitches.FcalcAuto) {
-    cut = rec.teeth * rec.feedPerTooth * ctx.spindleSpeed;
+    cut = rec.teeth * rec.feedPerTooth * tool.spindleSpeed;
     if (cut > rec.feedMax) {
       cut = rec.feedMax;
     } else if (cut < rec.feedMin) {
       cut = rec.feedMin;
     }
   }
-  ctx.toolFeeds[0].value = cut;
-  ctx.toolFeeds[1].value = rec.feedSecond;
-  ctx.toolFeeds[2].value = rec.feedPlunge;
-  ctx.toolFeeds[3].value = rec.feedFast;
+  tool.toolFeeds[0].value = cut;
+  tool.toolFeeds[1].value = rec.feedSecond;
+  tool.toolFeeds[2].value = rec.feedPlunge;
+  tool.toolFeeds[3].value = rec.feedFast;
 }
 
-void ColourFeeds(ExportContext& ctx, double a, double b) {
-  ctx.toolFeeds[0].value = a;
-  ctx.toolFeeds[1].value = b;
-  ctx.toolFeeds[2].value = b;
-  ctx.toolFeeds[3].value = ctx.Frmax;
+void ColourFeeds(const Settings& settings, ToolFeed feeds[5], double a, double b) {
+  feeds[0].value = a;
+  feeds[1].value = b;
+  feeds[2].value = b;
+  feeds[3].value = settings.Frmax;
 }
 
-void ClampFeeds(ExportContext& ctx) {
-  ToolFeed* f = ctx.toolFeeds;
-  f[0].value = Clamp(f[0].value, ctx.Fmin, ctx.Fmax);
-  f[1].value = Clamp(f[1].value, ctx.Fmin, ctx.Fmax);
-  f[2].value = Clamp(f[2].value, ctx.Fzmin, ctx.Fzmax);
-  f[3].value = Clamp(f[3].value, ctx.Frmin, ctx.Frmax);
-  f[4].value = Clamp(f[3].value, ctx.Fzrmin, ctx.Fzrmax);
-  f[0].machine = f[0].value * ctx.FtoMac;
-  f[1].machine = f[1].value * ctx.FtoMac;
-  f[2].machine = f[2].value * ctx.FZtoMac;
-  f[3].machine = f[3].value * ctx.FtoMac;
-  f[4].machine = f[4].value * ctx.FZtoMac;
+void ClampFeeds(const Settings& settings, ToolFeed f[5]) {
+  f[0].value = Clamp(f[0].value, settings.Fmin, settings.Fmax);
+  f[1].value = Clamp(f[1].value, settings.Fmin, settings.Fmax);
+  f[2].value = Clamp(f[2].value, settings.Fzmin, settings.Fzmax);
+  f[3].value = Clamp(f[3].value, settings.Frmin, settings.Frmax);
+  f[4].value = Clamp(f[3].value, settings.Fzrmin, settings.Fzrmax);
+  f[0].machine = f[0].value * settings.FtoMac;
+  f[1].machine = f[1].value * settings.FtoMac;
+  f[2].machine = f[2].value * settings.FZtoMac;
+  f[3].machine = f[3].value * settings.FtoMac;
+  f[4].machine = f[4].value * settings.FZtoMac;
 }
 
 }  // namespace usipost

@@ -33,12 +33,12 @@ double MeanToolDiameter(const TOutil& rec, double from, double to);
 double ToolSpindleSpeed(const TOutil& rec, double from, double to);
 
 // Feeds F0 to F3 from the tool record (F0 computed when the FcalcAuto switch is on).
-void ToolFeeds(ExportContext& ctx);
+void ToolFeeds(ToolpathTool& tool);
 
-// Feeds F0 to F3 from the colour's feeds a and b.
-void ColourFeeds(ExportContext& ctx, double a, double b);
+// Feeds F0 to F3 from the colour's feeds a and b (F3 the fastest the profile allows).
+void ColourFeeds(const Settings& settings, ToolFeed feeds[5], double a, double b);
 
 // Clamps the feeds into the profile's limits, derives F4 from F3 and the machine values.
-void ClampFeeds(ExportContext& ctx);
+void ClampFeeds(const Settings& settings, ToolFeed feeds[5]);
 
 }  // namespace usipost

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -43,7 +44,7 @@ struct NameRun : TemplateRun {
       : TemplateRun(Toolpath(inputFileName)) {
     host.outputNamePattern = outputName;
     ctx->clock = FixedTime;
-    SetWordFormat(ctx->Xyz[0], "X", " X", "%.3f");
+    SetWordFormat(ctx->settings.Xyz[0], "X", " X", "%.3f");
     OpenToolpath();
     OpenOutputFile();
   }
@@ -101,16 +102,20 @@ TEST(NameCodes, NoOutputWithoutAnOpenFile) {
   NameRun run("C:\\work\\part.dxf", "D:\\nc\\job1.nc");
   const char* codes[] = {"pf", "pg", "pi"};
   run.CloseOutputFile();  // the handle stays, the file is closed
-  for (const char* code : codes) EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
-  run.ctx->fileOut = nullptr;  // before the first file was obtained
-  for (const char* code : codes) EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
+  for (const char* code : codes) {
+    EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
+  }
+  run.ctx->walk.fileOut = nullptr;  // before the first file was obtained
+  for (const char* code : codes) {
+    EXPECT_EQ(run.RunCode(ProgramCode, code).text, "NO OUTPUT") << code;
+  }
 }
 
 TEST(NameCodes, ToolpathAndJobNames) {
   NameRun run("C:\\work\\part.dxf");
   run.host.job.outputName = "D:\\jobs\\plate";
   EXPECT_EQ(run.Expand("pn;pu"), "CONTOUR 1;D:\\jobs\\plate");
-  run.ctx->job = nullptr;
+  run.ctx->walk.job = nullptr;
   EXPECT_EQ(run.RunCode(ProgramCode, "pu").text, "NO_DOSSIER");
 }
 
@@ -118,9 +123,9 @@ TEST(NameCodes, ToolpathAndJobNames) {
 // preset texts.
 TEST(NameCodes, PresetTextsWhenTheHostWritesNothing) {
   NameRun run("C:\\work\\part.dxf");
-  TenoClosePcr(run.ctx->pcr);
-  run.ctx->pcrOpen = 0;
-  run.ctx->pcr = nullptr;
+  TenoClosePcr(run.ctx->walk.pcr);
+  run.ctx->walk.pcrOpen = 0;
+  run.ctx->walk.pcr = nullptr;
   EXPECT_EQ(run.Expand("p1;ph;pn"), "INPUT;INPUT;PCR NO DEFINED");
   EXPECT_EQ(run.Expand("p4"), "NO FILE INFO FOR INPUT");
 }
@@ -140,6 +145,46 @@ TEST(NameCodes, EachCodeConsumesTwoCharactersAndCountsAsAnItem) {
     EXPECT_EQ(r.consumed, 2) << code;
     EXPECT_EQ(r.afterFirst, 1) << code;
     EXPECT_FALSE(r.text.empty()) << code;
+  }
+}
+
+
+// Names come from the CAM user: whatever they hold, a name printed by any code stays text in its
+// block. Control bytes, "(", ")" and ";" print as "_", inside a comment and outside one; every
+// other byte, Latin-1 letters included, prints as it is.
+TEST(NameCodes, NamesCannotEndABlockOrOpenOrCloseAComment) {
+  struct Row {
+    const char* name;
+    const char* printed;
+  };
+  const Row rows[] = {
+      {"Pocket)\r\nG0 Z-50\r\nM3\r\n(x", "Pocket___G0 Z-50__M3___x"},
+      {"Top\rSide\nEnd", "Top_Side_End"},
+      {"Rough (2)", "Rough _2_"},
+      {"Face;M30", "Face_M30"},
+      {"\x01\t\x1f\x7f" "A", "____A"},
+      {"Caf\xe9 \xd8rsted \xff", "Caf\xe9 \xd8rsted \xff"},
+      {"Plain-name_1 #2 %+ \"q\" <b>", "Plain-name_1 #2 %+ \"q\" <b>"},
+  };
+  const char* codes[] = {"p1", "ph", "pf", "pg", "pi", "pn", "pu", "ts", "tp", "tr", "tc"};
+  for (const Row& row : rows) {
+    NameRun run(row.name, row.name);
+    run.host.job.layers[0].toolpaths[0].name = row.name;
+    run.host.job.outputName = row.name;
+    run.ctx->tool.toolColour = -1;
+    std::snprintf(run.ctx->tool.toolName, sizeof run.ctx->tool.toolName, "%s", row.name);
+    std::snprintf(run.ctx->tool.toolRecord.supplier, sizeof run.ctx->tool.toolRecord.supplier, "%s", row.name);
+    std::snprintf(run.ctx->tool.toolRecord.reference, sizeof run.ctx->tool.toolRecord.reference, "%s",
+                  row.name);
+    for (const char* code : codes) {
+      EXPECT_EQ(run.Expand(code), row.printed) << code << " of " << row.name;
+      EXPECT_EQ(run.Expand((std::string("(") + code + ")").c_str()),
+                std::string("(") + row.printed + ")") << code << " of " << row.name;
+    }
+    EXPECT_EQ(run.Expand("(p4)"), std::string("(NO FILE INFO FOR ") + row.printed + ")");
+    run.ctx->tool.toolColour = 3;
+    std::snprintf(run.ctx->tool.toolColourName, sizeof run.ctx->tool.toolColourName, "%s", row.name);
+    EXPECT_EQ(run.Expand("(tc)"), std::string("(") + row.printed + ")");
   }
 }
 

@@ -29,9 +29,9 @@ TEST(OrdinaryCharacters, RunsStopWhereSomethingElseBegins) {
   for (const auto& row : rows) {
     TemplateRun run;
     run.OpenOutputFile();
-    SetWordFormat(run.ctx->Xyz[0], "X", " X", "%.3f");
-    run.ctx->machinePos[0] = 1.5;
-    std::snprintf(run.ctx->NszEnd, sizeof run.ctx->NszEnd, "\n");
+    SetWordFormat(run.ctx->settings.Xyz[0], "X", " X", "%.3f");
+    run.ctx->modal.machinePos[0] = 1.5;
+    std::snprintf(run.ctx->settings.NszEnd, sizeof run.ctx->settings.NszEnd, "\n");
     EXPECT_EQ(run.Expand(row.text), std::string(row.block) + "\n") << row.text;
   }
 }

@@ -55,9 +55,9 @@ TEST(ExpandTemplate, PlainTextLiteralsEscapesAndSlots) {
       {"@", {}},
   };
   ExpectBlocks(rows, [](ExportContext& ctx) {
-    ctx.varSlots[0].value = 7.0;
-    ctx.varSlots[9].value = 1.0;
-    ctx.varSlots[9].multiplier = 2.0;
+    ctx.derived.varSlots[0].value = 7.0;
+    ctx.derived.varSlots[9].value = 1.0;
+    ctx.derived.varSlots[9].multiplier = 2.0;
   });
 }
 
@@ -69,34 +69,34 @@ TEST(ExpandTemplate, ItemsSetAfterFirstExceptSeparatorAndEmptyLiterals) {
       {"@0g", {"0 G0\n"}},    {"n0g", {"1 G0\n"}},    {"Gn!g", {"G\n", "G0\n"}},
   };
   ExpectBlocks(rows, [](ExportContext& ctx) {
-    BlockOutput::SetText(ctx.Gsz0[0], "G0");
-    BlockOutput::SetText(ctx.Gsz1[0], " G0");
+    BlockOutput::SetText(ctx.settings.Gsz0[0], "G0");
+    BlockOutput::SetText(ctx.settings.Gsz1[0], " G0");
   });
 }
 
 TEST(ExpandTemplate, NumberingCodesPrintTheCounters) {
   BlockOutput out;
   ExportContext& ctx = *out.ctx;
-  ctx.blockNumber = 40;
-  ctx.blocksInFile = 3;
-  ctx.FreeNo = 5;
-  ctx.FreeN1o = 20;
-  ctx.endBlockCount = 4;
-  BlockOutput::SetText(ctx.NfreeIncrszf, "F%d");
-  BlockOutput::SetText(ctx.Nfreeszf, "f%d");
-  BlockOutput::SetText(ctx.N1freeIncrszf, "G%03d");
-  BlockOutput::SetText(ctx.Neszf, "E%d");
+  ctx.counters.blockNumber = 40;
+  ctx.counters.blocksInFile = 3;
+  ctx.counters.FreeNo = 5;
+  ctx.counters.FreeN1o = 20;
+  ctx.settings.endBlockCount = 4;
+  BlockOutput::SetText(ctx.settings.NfreeIncrszf, "F%d");
+  BlockOutput::SetText(ctx.settings.Nfreeszf, "f%d");
+  BlockOutput::SetText(ctx.settings.N1freeIncrszf, "G%03d");
+  BlockOutput::SetText(ctx.settings.Neszf, "E%d");
   EXPECT_EQ(ExpandTemplate(ctx, "n0 n1 n2 n2 n3 n4 n5 ne"), 1);
   EXPECT_EQ(out.Writes(), Blocks{"40 3 F5 F6 f7 G020 21 E44\n"});
-  EXPECT_EQ(ctx.FreeNo, 7);
-  EXPECT_EQ(ctx.FreeN1o, 21);
+  EXPECT_EQ(ctx.counters.FreeNo, 7);
+  EXPECT_EQ(ctx.counters.FreeN1o, 21);
 }
 
 void ListLineSetup(ExportContext& ctx) {
-  ctx.blockNumber = 10;
-  BlockOutput::SetText(ctx.Nszf, "N%d ");
-  BlockOutput::SetText(ctx.Gsz0[0], "G0");
-  BlockOutput::SetText(ctx.Gsz1[0], " G0");
+  ctx.counters.blockNumber = 10;
+  BlockOutput::SetText(ctx.settings.Nszf, "N%d ");
+  BlockOutput::SetText(ctx.settings.Gsz0[0], "G0");
+  BlockOutput::SetText(ctx.settings.Gsz1[0], " G0");
 }
 
 TEST(ExpandTemplate, BlockBreaksSplitATemplateIntoBlocks) {
@@ -117,26 +117,26 @@ TEST(ExpandTemplate, BlockBreaksSplitATemplateIntoBlocks) {
 TEST(ExpandTemplate, NumberedBlocksFollowNrepAndNincr) {
   BlockOutput out;
   ExportContext& ctx = *out.ctx;
-  ctx.NwithBl = 1;
-  ctx.Nrep = 2;
-  ctx.Nincr = 10;
-  ctx.blockNumber = 10;
-  BlockOutput::SetText(ctx.Nszf, "N%d ");
+  ctx.settings.NwithBl = 1;
+  ctx.settings.Nrep = 2;
+  ctx.settings.Nincr = 10;
+  ctx.counters.blockNumber = 10;
+  BlockOutput::SetText(ctx.settings.Nszf, "N%d ");
   for (int i = 0; i < 5; ++i) ASSERT_EQ(ExpandTemplate(ctx, "G1"), 1);
   EXPECT_EQ(out.Writes(), (Blocks{"N10 G1\n", "N10 G1\n", "N20 G1\n", "N20 G1\n", "N30 G1\n"}));
-  EXPECT_EQ(ctx.blocksInFile, 5);
+  EXPECT_EQ(ctx.counters.blocksInFile, 5);
   // A template that prints nothing writes no block and uses up no number.
   EXPECT_EQ(ExpandTemplate(ctx, "^\"\""), 1);
   EXPECT_EQ(out.Writes().size(), 5u);
-  EXPECT_EQ(ctx.blockNumber, 30);
-  EXPECT_EQ(ctx.blockRepeat, 1);
+  EXPECT_EQ(ctx.counters.blockNumber, 30);
+  EXPECT_EQ(ctx.counters.blockRepeat, 1);
 }
 
 TEST(ExpandTemplate, NumberWithAnEmptyFormatLeavesTheBlockOpening) {
   BlockOutput out;
-  out.ctx->NwithBl = 1;
-  BlockOutput::SetText(out.ctx->Gsz0[0], "G0");
-  BlockOutput::SetText(out.ctx->Gsz1[0], " G0");
+  out.ctx->settings.NwithBl = 1;
+  BlockOutput::SetText(out.ctx->settings.Gsz0[0], "G0");
+  BlockOutput::SetText(out.ctx->settings.Gsz1[0], " G0");
   EXPECT_EQ(ExpandTemplate(*out.ctx, "g"), 1);
   EXPECT_EQ(out.Writes(), Blocks{"G0\n"});
 }
@@ -148,8 +148,8 @@ TEST(ExpandTemplate, AFailedWriteStopsTheTemplateAndKeepsTheCounters) {
   out.host.faults.writeFileOut = 2;
   EXPECT_EQ(ExpandTemplate(ctx, "G0nG1nG2"), 0);
   EXPECT_EQ(out.Writes(), Blocks{"G0\n"});  // the block written before stays written
-  EXPECT_EQ(ctx.blocksInFile, 1);
-  EXPECT_EQ(ctx.blockNumber, 11);
+  EXPECT_EQ(ctx.counters.blocksInFile, 1);
+  EXPECT_EQ(ctx.counters.blockNumber, 11);
   ASSERT_EQ(out.host.messages.size(), 1u);  // host message 8, with the block that failed
   EXPECT_NE(out.host.messages[0].find("N11 G1"), std::string::npos) << out.host.messages[0];
 }
@@ -176,8 +176,8 @@ TEST(ExpandTemplate, BlockTooLongIsRefusedWhole) {
   for (const LongRow& row : rows) {
     SCOPED_TRACE(row.text.substr(0, 8));
     BlockOutput out;
-    out.ctx->varSlots[1].value = 1e300;
-    BlockOutput::SetText(out.ctx->Nszf, "N%d");
+    out.ctx->derived.varSlots[1].value = 1e300;
+    BlockOutput::SetText(out.ctx->settings.Nszf, "N%d");
     EXPECT_EQ(ExpandTemplate(*out.ctx, row.text.c_str()), 0);
     EXPECT_EQ(out.Writes(), row.written);
     ASSERT_EQ(out.host.messages.size(), 1u);
@@ -197,14 +197,14 @@ TEST(ExpandTemplate, RandomTemplatesNeverOverrunTheBlock) {
   for (int i = 0; i < 3000; ++i) {
     BlockOutput out;
     ExportContext& ctx = *out.ctx;
-    ctx.NwithBl = static_cast<int>(random() % 2);
-    BlockOutput::SetText(ctx.Nszf, "N%d ");
+    ctx.settings.NwithBl = static_cast<int>(random() % 2);
+    BlockOutput::SetText(ctx.settings.Nszf, "N%d ");
     for (int a = 0; a < 3; ++a) {
-      BlockOutput::SetText(ctx.Xyz[a].sz0, longText.c_str());
-      BlockOutput::SetText(ctx.Xyz[a].sz1, longText.c_str());
-      BlockOutput::SetText(ctx.Xyz[a].sze, longText.c_str());
-      BlockOutput::SetText(ctx.Xyz[a].szf, "%200.200f");
-      ctx.machinePos[a] = 1e300;
+      BlockOutput::SetText(ctx.settings.Xyz[a].sz0, longText.c_str());
+      BlockOutput::SetText(ctx.settings.Xyz[a].sz1, longText.c_str());
+      BlockOutput::SetText(ctx.settings.Xyz[a].sze, longText.c_str());
+      BlockOutput::SetText(ctx.settings.Xyz[a].szf, "%200.200f");
+      ctx.modal.machinePos[a] = 1e300;
     }
     std::string text;
     const int length = static_cast<int>(random() % 120);

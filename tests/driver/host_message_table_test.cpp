@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "driver/host_message_table.h"
+#include "output/host_message_table.h"
 #include "support/host_fixture.h"
 
 namespace usipost::testing {

@@ -28,19 +28,19 @@ class JobWalkTest : public HostTest {
     host.job = JobOfShape(shape);
     host.tools["TOOL"] = memhost::MakeTool(3, 3);
     ctx = NewWalkContext();
-    ctx->TyUs = tyUs;
-    SetLines(ctx->HeadTot, {"HT"});
-    SetLines(ctx->HeadTotLay, {"HTL"});
-    SetLines(ctx->HeadTotPcr, {"HTP"});
-    SetLines(ctx->EndTotPcr, {"ETP"});
-    SetLines(ctx->EndTotLay, {"ETL"});
-    SetLines(ctx->EndTot, {"ET"});
-    SetLines(ctx->HeadLay, {"HL"});
-    SetLines(ctx->HeadLayPcr, {"HLP"});
-    SetLines(ctx->EndLayPcr, {"ELP"});
-    SetLines(ctx->EndLay, {"EL"});
-    SetLines(ctx->HeadPcr, {"HP"});
-    SetLines(ctx->EndPcr, {"EP"});
+    ctx->settings.TyUs = tyUs;
+    SetLines(ctx->settings.HeadTot, {"HT"});
+    SetLines(ctx->settings.HeadTotLay, {"HTL"});
+    SetLines(ctx->settings.HeadTotPcr, {"HTP"});
+    SetLines(ctx->settings.EndTotPcr, {"ETP"});
+    SetLines(ctx->settings.EndTotLay, {"ETL"});
+    SetLines(ctx->settings.EndTot, {"ET"});
+    SetLines(ctx->settings.HeadLay, {"HL"});
+    SetLines(ctx->settings.HeadLayPcr, {"HLP"});
+    SetLines(ctx->settings.EndLayPcr, {"ELP"});
+    SetLines(ctx->settings.EndLay, {"EL"});
+    SetLines(ctx->settings.HeadPcr, {"HP"});
+    SetLines(ctx->settings.EndPcr, {"EP"});
   }
 
   // The list lines of each file, in order (the writes that are not 13-byte machine records).
@@ -159,16 +159,17 @@ TEST_F(JobWalkTest, ProgramNumberAndBlockCountersAcrossFiles) {
   for (int tyUs : {0, 1}) {
     auto prepare = [&] {
       Prepare({1, 1}, tyUs);
-      SetLines(ctx->HeadPcr, {});  // so that a file's first write is its first header record
-      SetLines(ctx->HeadLay, {});
-      SetLines(ctx->HeadLayPcr, {});
-      ctx->Pmin = ctx->programNumber = 10;
-      ctx->Pincr = 5;
+      // So that a file's first write is its first header record.
+      SetLines(ctx->settings.HeadPcr, {});
+      SetLines(ctx->settings.HeadLay, {});
+      SetLines(ctx->settings.HeadLayPcr, {});
+      ctx->settings.Pmin = ctx->counters.programNumber = 10;
+      ctx->settings.Pincr = 5;
     };
     prepare();
     ASSERT_EQ(ExportJob(*ctx), 1);
     ASSERT_EQ(host.files.size(), 2u);
-    EXPECT_EQ(ctx->programNumber, 10 + 3 * 5) << "two files and the final close";
+    EXPECT_EQ(ctx->counters.programNumber, 10 + 3 * 5) << "two files and the final close";
     const int firstFileWrites = static_cast<int>(host.files[0].writes.size());
 
     prepare();
@@ -200,11 +201,12 @@ TEST_P(FailingStep, StopsTheWalkAndClosesWhatIsOpen) {
   Prepare({1, 1}, GetParam().tyUs);
   GetParam().inject(host, *ctx);
   EXPECT_EQ(ExportJob(*ctx), 0);
-  EXPECT_EQ(host.messages.size(), GetParam().message ? 1u : 0u) << ::testing::PrintToString(host.messages);
+  EXPECT_EQ(host.messages.size(), GetParam().message ? 1u : 0u)
+      << ::testing::PrintToString(host.messages);
   EXPECT_EQ(host.counts.toolSave, GetParam().toolSaves);
   EXPECT_EQ(ListsPerFile(), GetParam().lists);
-  EXPECT_EQ(ctx->fileOpen, 0);
-  EXPECT_EQ(ctx->pcrOpen, 0);
+  EXPECT_EQ(ctx->walk.fileOpen, 0);
+  EXPECT_EQ(ctx->walk.pcrOpen, 0);
   for (const auto& file : host.files) EXPECT_EQ(file.opened, file.closed) << file.name;
 }
 
@@ -215,38 +217,80 @@ constexpr int kToolpathCallsBeforeStart = 2 + 2 + 1;
 INSTANTIATE_TEST_SUITE_P(
     Walk, FailingStep,
     ::testing::Values(
-        FailureCase{"JobFileNotObtained", 2,
-                    [](MemoryHost& h, ExportContext&) { h.faults.getFileOut = 1; }, false, 0, {}},
-        FailureCase{"JobFileNotOpened", 2,
-                    [](MemoryHost& h, ExportContext&) { h.faults.openFileOut = 1; }, false, 0, {{}}},
-        FailureCase{"SecondLayerFileNotOpened", 1,
-                    [](MemoryHost& h, ExportContext&) { h.faults.openFileOut = 2; }, false, 1,
+        FailureCase{"JobFileNotObtained",
+                    2,
+                    [](MemoryHost& h, ExportContext&) { h.faults.getFileOut = 1; },
+                    false,
+                    0,
+                    {}},
+        FailureCase{"JobFileNotOpened",
+                    2,
+                    [](MemoryHost& h, ExportContext&) { h.faults.openFileOut = 1; },
+                    false,
+                    0,
+                    {{}}},
+        FailureCase{"SecondLayerFileNotOpened",
+                    1,
+                    [](MemoryHost& h, ExportContext&) { h.faults.openFileOut = 2; },
+                    false,
+                    1,
                     {{"HL", "HLP", "ELP", "EL"}, {}}},
-        FailureCase{"SecondToolpathFileNotOpened", 0,
-                    [](MemoryHost& h, ExportContext&) { h.faults.openFileOut = 2; }, false, 1,
+        FailureCase{"SecondToolpathFileNotOpened",
+                    0,
+                    [](MemoryHost& h, ExportContext&) { h.faults.openFileOut = 2; },
+                    false,
+                    1,
                     {{"HP", "EP"}, {}}},
-        FailureCase{"ToolpathMissing", 0,
-                    [](MemoryHost& h, ExportContext&) { h.faults.getPcr = kToolpathCallsBeforeStart + 1; },
-                    true, 0, {}},
-        FailureCase{"ToolpathNotOpened", 1,
-                    [](MemoryHost& h, ExportContext&) { h.faults.openPcr = kToolpathCallsBeforeStart + 1; },
-                    true, 0, {{"HL"}}},
-        FailureCase{"ToolUnknown", 2, [](MemoryHost& h, ExportContext&) { h.tools.clear(); }, true,
-                    0, {{"HT", "HTL"}}},
-        FailureCase{"HeaderRecordFails", 1,
-                    [](MemoryHost& h, ExportContext&) { h.faults.writeFileOut = 3; }, true, 0,
+        FailureCase{
+            "ToolpathMissing",
+            0,
+            [](MemoryHost& h, ExportContext&) { h.faults.getPcr = kToolpathCallsBeforeStart + 1; },
+            true,
+            0,
+            {}},
+        FailureCase{
+            "ToolpathNotOpened",
+            1,
+            [](MemoryHost& h, ExportContext&) { h.faults.openPcr = kToolpathCallsBeforeStart + 1; },
+            true,
+            0,
+            {{"HL"}}},
+        FailureCase{"ToolUnknown",
+                    2,
+                    [](MemoryHost& h, ExportContext&) { h.tools.clear(); },
+                    true,
+                    0,
+                    {{"HT", "HTL"}}},
+        FailureCase{"HeaderRecordFails",
+                    1,
+                    [](MemoryHost& h, ExportContext&) { h.faults.writeFileOut = 3; },
+                    true,
+                    0,
                     {{"HL", "HLP"}}},
-        FailureCase{"DepthPassCannotRewind", 0,
-                    [](MemoryHost& h, ExportContext&) { h.faults.rewindPcr = 1; }, true, 0,
+        FailureCase{"DepthPassCannotRewind",
+                    0,
+                    [](MemoryHost& h, ExportContext&) { h.faults.rewindPcr = 1; },
+                    true,
+                    0,
                     {{"HP"}}},
         // The toolpath's file is closed by the final clean-up, its trailer never written.
-        FailureCase{"ToolRecordNotStored", 0,
-                    [](MemoryHost& h, ExportContext&) { h.faults.toolSave = 1; }, true, 1, {{"HP"}}},
-        FailureCase{"ToolRecordNotStoredInLayerFile", 1,
-                    [](MemoryHost& h, ExportContext&) { h.faults.toolSave = 1; }, true, 1,
+        FailureCase{"ToolRecordNotStored",
+                    0,
+                    [](MemoryHost& h, ExportContext&) { h.faults.toolSave = 1; },
+                    true,
+                    1,
+                    {{"HP"}}},
+        FailureCase{"ToolRecordNotStoredInLayerFile",
+                    1,
+                    [](MemoryHost& h, ExportContext&) { h.faults.toolSave = 1; },
+                    true,
+                    1,
                     {{"HL", "HLP"}}},
-        FailureCase{"ToolRecordNotStoredInJobFile", 2,
-                    [](MemoryHost& h, ExportContext&) { h.faults.toolSave = 2; }, true, 2,
+        FailureCase{"ToolRecordNotStoredInJobFile",
+                    2,
+                    [](MemoryHost& h, ExportContext&) { h.faults.toolSave = 2; },
+                    true,
+                    2,
                     {{"HT", "HTL", "HTP", "ETP", "ETL", "HTL", "HTP"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -340,7 +384,7 @@ TEST_F(JobWalkTest, TheReleaseRunsAfterTheCleanUp) {
   nothingOpen = false;
   RunExport(*context, kMissingProfile, "Machine", memhost::JobHandle(),
             [](ExportContext& c, const char*, const char*) {
-              nothingOpen = c.fileOpen == 0 && c.pcrOpen == 0;
+              nothingOpen = c.walk.fileOpen == 0 && c.walk.pcrOpen == 0;
               return 1;
             });
   EXPECT_TRUE(nothingOpen);

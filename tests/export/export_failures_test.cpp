@@ -1,12 +1,16 @@
-// Whole exports that fail at the toolpath start, in the depth passes or at the toolpath end:
-// each gives its message, the status 0, and leaves no toolpath or output file open (the fixture
-// checks the host afterwards).
+// Whole exports that fail at the toolpath start, in the depth passes, at a record that would not
+// be finite, or at the toolpath end: each gives its message, the status 0, and leaves no toolpath
+// or output file open (the fixture checks the host afterwards).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "driver/export_entry.h"
@@ -33,6 +37,44 @@ struct FailureRow {
 };
 
 void NoChange(memhost::MemoryHost&) {}
+
+// Machine travel without bounds, for moves and boxes far beyond any machine.
+constexpr char kOpenTravel[] = "DimMachine=-inf,-inf,-inf,inf,inf,inf\n";
+constexpr char kOpenTravelTextRecords[] = "DimMachine=-inf,-inf,-inf,inf,inf,inf\nVarAv09=1\n";
+
+// The toolpath P1 moves through `to` after a rapid to (0.01, 0, 0); its box stays small.
+std::function<void(memhost::MemoryHost&)> MovesTo(double x, double y, double z) {
+  return [=](memhost::MemoryHost& h) {
+    memhost::MemToolpath& t = h.job.layers[0].toolpaths[0];
+    t.records = {Rapid(0.01, 0, 0), Line(x, y, z)};
+    t.extentFromRecords = false;
+    const double box[6] = {0, 0, -0.01, 0.01, 0.01, 0};
+    std::memcpy(t.extent, box, sizeof box);
+  };
+}
+
+bool IsFiniteFloatAt(const std::string& bytes, std::size_t at) {
+  float v;
+  std::memcpy(&v, bytes.data() + at, sizeof v);
+  return std::isfinite(v);
+}
+
+// Every binary record (a write of 13 bytes) and every text record ("code x y z") holds finite
+// values only.
+void ExpectOnlyFiniteRecords(const memhost::MemoryHost& host, bool text) {
+  for (const memhost::MemOutputFile& file : host.files) {
+    for (const std::string& write : file.writes) {
+      if (!text) {
+        ASSERT_EQ(write.size(), 13u);
+        for (std::size_t at = 1; at < 13; at += 4) EXPECT_TRUE(IsFiniteFloatAt(write, at));
+        continue;
+      }
+      std::istringstream fields(write);
+      std::string field;
+      while (fields >> field) EXPECT_TRUE(std::isfinite(std::strtod(field.c_str(), nullptr))) << write;
+    }
+  }
+}
 
 // One toolpath in one layer: the pre-scan, the job's and the layer's extents each get and open it
 // once before the toolpath start does, so the start's calls are the fourth.
@@ -102,9 +144,66 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"pass_step_zero", "TyZp=2\nZI=0\n", NoChange,
                    "Toolpath P1: depth passes of step 0 cannot go down from 0 to the final "
                    "depth -0.1"},
+        // A profile real that is not a number never reaches a record: the load refuses it.
+        FailureRow{"profile_real_not_a_number", "XyzOff=0,nan,0\n", NoChange,
+                   "Profile key XyzOff, item 2, in section [MACHINE]: the value nan cannot be "
+                   "used; it must be finite, at most 3.4028235e38 either way"},
         FailureRow{"tool_not_saved", "",
                    [](memhost::MemoryHost& h) { h.faults.toolSave = 1; },
                    "Toolpath P1: tool TOOL could not be stored in the tool database"}),
+    [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.what); });
+
+
+// Moves, boxes and tools that would put a value into a record that is not a finite float: the
+// export stops at that record, the records before it stay written, and none written holds one.
+class HostileRecord : public ExportFailure {};
+
+TEST_P(HostileRecord, StopsAtTheRecordAndWritesNoneThatIsNotFinite) {
+  const FailureRow& row = GetParam();
+  row.arrange(host);
+  const ProfileFile profile = ProfileFile::Section(std::string("TyUs=0\n") + row.profile);
+  EXPECT_EQ(UsiExporte(profile.c_str(), testing::kTestSection, memhost::JobHandle()), 0);
+  EXPECT_THAT(host.messages, ElementsAre(row.message));
+  ASSERT_EQ(host.files.size(), 1u);
+  EXPECT_FALSE(host.files[0].writes.empty());
+  ExpectOnlyFiniteRecords(host, std::strstr(row.profile, "VarAv09=1") != nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HostileRecord,
+    ::testing::Values(
+        // A finite host coordinate that the axis scale takes beyond the float.
+        FailureRow{"huge_coordinate", kOpenTravel, MovesTo(1e300, 0, -0.01),
+                   "Toolpath P1: X = 1e+303 out of range in record 20"},
+        FailureRow{"huge_coordinate_text", kOpenTravelTextRecords,
+                   MovesTo(1e300, 0, -0.01),
+                   "Toolpath P1: X = 1e+303 out of range in record 20"},
+        // Each factor fits a float; their product with the coordinate does not.
+        FailureRow{"huge_unit_factor", "XyzVTM=1000,1e38,1000\n", MovesTo(0.01, 5, -0.01),
+                   "Toolpath P1: Y = 5e+38 out of range in record 20"},
+        // FLT_MAX is (2^24 - 1) increments of 2^104; on increments of 2^105 it is 2^23 - 0.5,
+        // which rounds up to 2^23 increments: 2^128, beyond the float.
+        FailureRow{"beyond_float_after_quantization",
+                   "XyzVTM=1,1000,1000\nXyzMTI=2.4651903288156619e-32,1000,1000\n"
+                   "DimMachine=-inf,-inf,-inf,inf,inf,inf\n",
+                   MovesTo(std::numeric_limits<float>::max(), 0, -0.01),
+                   "Toolpath P1: X = 3.40282367e+38 out of range in record 20"},
+        // A radius of 5e-301 turns an arc length of 0.01 into an angle beyond any float.
+        FailureRow{"cylinder_radius_tiny", "TypeAxe=2\nCylAxe=0\nCylD1=1e-300\nCylD2=1e-300\n",
+                   MovesTo(0.01, 0.01, -0.01),
+                   "Toolpath P1: Y = 2e+301 out of range in record 20"},
+        // The header's box rows carry the extent in thousandths.
+        FailureRow{"huge_extent", kOpenTravel,
+                   [](memhost::MemoryHost& h) {
+                     memhost::MemToolpath& t = h.job.layers[0].toolpaths[0];
+                     t.extentFromRecords = false;
+                     const double box[6] = {0, 0, -0.01, 1e300, 0.01, 0};
+                     std::memcpy(t.extent, box, sizeof box);
+                   },
+                   "Toolpath P1: X = 1e+303 out of range in record 1"},
+        FailureRow{"huge_tool_in_tool_table", "VarAv08=1\n",
+                   [](memhost::MemoryHost& h) { h.tools["TOOL"].dim2 = 1e300; },
+                   "Toolpath P1: Y = 1e+303 out of range in record 251"}),
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.what); });
 
 }  // namespace

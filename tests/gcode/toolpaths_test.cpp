@@ -99,6 +99,14 @@ TEST(Toolpaths, LongCommentsAreCutAtACharacterBoundary) {
   EXPECT_EQ(run.job.layers[0].toolpaths[0].name, std::string(62, 'a'));
 }
 
+// A ";" comment may hold what a "(" comment cannot; as a name each such byte, and a tab, is
+// replaced so that the name cannot end a block or a comment of the program it is printed in.
+TEST(Toolpaths, NamesFromCommentsHoldNoByteThatEndsABlockOrAComment) {
+  const test_support::ImportRun run = Import("; Pocket (rough); M3\tfast \xe9\nG0 X0 Y0 Z0\n");
+  ASSERT_TRUE(run.ok) << run.error.message;
+  EXPECT_EQ(run.job.layers[0].toolpaths[0].name, "Pocket _rough__ M3_fast \xe9");
+}
+
 TEST(Toolpaths, SummaryCounts) {
   const test_support::ImportRun run = Import(
       "G0 X10 Y0 Z0\n"

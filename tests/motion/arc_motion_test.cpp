@@ -107,16 +107,16 @@ class ArcTest : public MoveTest {
   void SetUp() override {
     MoveTest::SetUp();
     SetGrid(*ctx, 1000, 1000);
-    ctx->RayMin = 0.0001;
-    ctx->RayMax = 10.0;
-    ctx->RcurvMin = 0.0005;
-    ctx->AsomMin = 0.007;
-    ctx->AngToMac = 57.29577951;
-    ctx->AngMacToIncr = 1000;
-    ctx->AF = 2e-05;
-    ctx->AVM = 0.0001;
-    ctx->AVMA = 100.0;
-    ctx->WithMessage = 1;
+    ctx->settings.RayMin = 0.0001;
+    ctx->settings.RayMax = 10.0;
+    ctx->settings.RcurvMin = 0.0005;
+    ctx->settings.AsomMin = 0.007;
+    ctx->settings.AngToMac = 57.29577951;
+    ctx->settings.AngMacToIncr = 1000;
+    ctx->settings.AF = 2e-05;
+    ctx->settings.AVM = 0.0001;
+    ctx->settings.AVMA = 100.0;
+    ctx->settings.WithMessage = 1;
   }
 
   int Arc(int type, double ex, double ey, double ez, double cx, double cy, double cz) {
@@ -133,29 +133,29 @@ TEST_F(ArcTest, ArcRecordCarriesTheEndAndStoresTheCentreWords) {
   const int centreChanged[3] = {1, 1, 1};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_DOUBLE_EQ(ctx->centrePos[i], centrePos[i]);
-    EXPECT_DOUBLE_EQ(ctx->centreRel[i], centreRel[i]);
-    EXPECT_EQ(ctx->centreChanged[i], centreChanged[i]);
+    EXPECT_DOUBLE_EQ(ctx->modal.centrePos[i], centrePos[i]);
+    EXPECT_DOUBLE_EQ(ctx->modal.centreRel[i], centreRel[i]);
+    EXPECT_EQ(ctx->modal.centreChanged[i], centreChanged[i]);
   }
-  EXPECT_DOUBLE_EQ(ctx->arcAngle, -90.0);
-  EXPECT_DOUBLE_EQ(ctx->machineDelta[0], 10);
-  EXPECT_DOUBLE_EQ(ctx->machineDelta[1], -10);
-  EXPECT_NEAR(ctx->feedLength, 0.01 * kPi / 2, 1e-15);
-  EXPECT_DOUBLE_EQ(ctx->lastHostPoint[0], 0.03);
-  EXPECT_DOUBLE_EQ(ctx->lastHostPoint[1], 0.03);
+  EXPECT_DOUBLE_EQ(ctx->modal.arcAngle, -90.0);
+  EXPECT_DOUBLE_EQ(ctx->modal.machineDelta[0], 10);
+  EXPECT_DOUBLE_EQ(ctx->modal.machineDelta[1], -10);
+  EXPECT_NEAR(ctx->tool.feedLength, 0.01 * kPi / 2, 1e-15);
+  EXPECT_DOUBLE_EQ(ctx->modal.lastHostPoint[0], 0.03);
+  EXPECT_DOUBLE_EQ(ctx->modal.lastHostPoint[1], 0.03);
 
   // Back counter-clockwise around the same centre: record 40, the centre words unchanged.
   ASSERT_EQ(Arc(3, 0.02, 0.04, -0.001, 0.02, 0.03, -0.001), 1);
   EXPECT_EQ(Records().back(), MachineRec(40, 20, 40, -1));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(ctx->centreChanged[i], 0);
-  EXPECT_DOUBLE_EQ(ctx->centreRel[0], -10);
-  EXPECT_DOUBLE_EQ(ctx->arcAngle, 90.0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ctx->modal.centreChanged[i], 0);
+  EXPECT_DOUBLE_EQ(ctx->modal.centreRel[0], -10);
+  EXPECT_DOUBLE_EQ(ctx->modal.arcAngle, 90.0);
   EXPECT_THAT(host.messages, IsEmpty());
 }
 
 // A quarter circle of radius 0.01 with AF 2e-05: 12 points on the circle, then the end point.
 TEST_F(ArcTest, SegmentsWithVtaOnLieOnTheCircle) {
-  ctx->VTA = 1;
+  ctx->settings.VTA = 1;
   PlaceAt(*ctx, {0, 0.01, 0});
   ASSERT_EQ(Arc(2, 0.01, 0, 0, 0, 0, 0), 1);
   const std::vector<Record> records = Records();
@@ -168,16 +168,16 @@ TEST_F(ArcTest, SegmentsWithVtaOnLieOnTheCircle) {
     EXPECT_NEAR(records[k - 1].y, 10 * std::sin(kPi / 2 + k * step), 0.0006);
   }
   EXPECT_EQ(records.back(), MachineRec(20, 10, 0, 0));
-  EXPECT_NEAR(ctx->feedLength, 13 * 2 * 0.01 * std::sin(kPi / 4 / 13), 2e-6);
-  EXPECT_DOUBLE_EQ(ctx->lastHostPoint[0], 0.01);
+  EXPECT_NEAR(ctx->tool.feedLength, 13 * 2 * 0.01 * std::sin(kPi / 4 / 13), 2e-6);
+  EXPECT_DOUBLE_EQ(ctx->modal.lastHostPoint[0], 0.01);
 }
 
 // With no chord tolerance and no shortest segment, a half circle of radius 0.005 takes no more
 // segments than its 15708 increments of length, never the million any arc may take.
 TEST_F(ArcTest, SegmentsNeverFinerThanTheGrid) {
-  ctx->VTA = 1;
-  ctx->AF = 0;
-  ctx->AVM = 0;
+  ctx->settings.VTA = 1;
+  ctx->settings.AF = 0;
+  ctx->settings.AVM = 0;
   PlaceAt(*ctx, {0, 0, 0});
   ASSERT_EQ(Arc(3, 0.01, 0, 0, 0.005, 0, 0), 1);
   EXPECT_LE(Records().size(), 15708u);
@@ -187,7 +187,7 @@ TEST_F(ArcTest, SegmentsNeverFinerThanTheGrid) {
 
 // The segment points follow the end radius; the whole Z change falls on the first segment.
 TEST_F(ArcTest, SegmentsOfASpiralFollowTheEndRadiusAtTheEndZ) {
-  ctx->VTA = 1;
+  ctx->settings.VTA = 1;
   PlaceAt(*ctx, {0, 0.02, 0});
   ASSERT_EQ(Arc(2, 0.01, 0, -0.002, 0, 0, -0.002), 1);
   const std::vector<Record> records = Records();
@@ -221,12 +221,12 @@ TEST_F(ArcTest, ArcConditionsAtTheirBounds) {
     host.files[0].bytes.clear();
     SetGrid(*ctx, 1, 1024);
     PlaceAt(*ctx, {0, 0.5, 0});
-    ctx->RayMin = r.RayMin;
-    ctx->RayMax = r.RayMax;
-    ctx->RcurvMin = r.RcurvMin;
-    ctx->AsomMin = r.AsomMin;
-    ctx->VTA = r.VTA;
-    ctx->AF = 0.001;
+    ctx->settings.RayMin = r.RayMin;
+    ctx->settings.RayMax = r.RayMax;
+    ctx->settings.RcurvMin = r.RcurvMin;
+    ctx->settings.AsomMin = r.AsomMin;
+    ctx->settings.VTA = r.VTA;
+    ctx->settings.AF = 0.001;
     ASSERT_EQ(Arc(2, 0.5, 0, 0, 0, 0, 0), 1);
     const std::vector<Record> records = Records();
     ASSERT_FALSE(records.empty());
@@ -256,14 +256,14 @@ TEST_F(ArcTest, SweepBeyondTheLimitIsOneStraightMoveWithTheAlphaMessage) {
     SCOPED_TRACE(r.name);
     host.files[0].bytes.clear();
     host.messages.clear();
-    ctx->VTA = r.VTA;
+    ctx->settings.VTA = r.VTA;
     PlaceAt(*ctx, {r.start[0], r.start[1], r.start[2]});
-    const double startX = ctx->machinePos[0], startY = ctx->machinePos[1];
+    const double startX = ctx->modal.machinePos[0], startY = ctx->modal.machinePos[1];
     ASSERT_EQ(Arc(r.type, r.end[0], r.end[1], r.end[2], 0, 0, 0), 1);
     EXPECT_THAT(Records(), ElementsAre(MachineRec(20, r.end[0] * 1000, r.end[1] * 1000, 0)));
     EXPECT_THAT(host.messages, ElementsAre(r.message));
-    EXPECT_DOUBLE_EQ(ctx->machineDelta[0], r.end[0] * 1000 - startX);
-    EXPECT_DOUBLE_EQ(ctx->machineDelta[1], r.end[1] * 1000 - startY);
+    EXPECT_DOUBLE_EQ(ctx->modal.machineDelta[0], r.end[0] * 1000 - startX);
+    EXPECT_DOUBLE_EQ(ctx->modal.machineDelta[1], r.end[1] * 1000 - startY);
   }
 }
 
@@ -277,7 +277,7 @@ TEST_F(ArcTest, SweepThatIsNotANumberIsOneStraightMove) {
 }
 
 TEST_F(ArcTest, AlphaMessageIsQuietWithoutWithMessage) {
-  ctx->WithMessage = 0;
+  ctx->settings.WithMessage = 0;
   PlaceAt(*ctx, {0, 0.01, 0});
   ASSERT_EQ(Arc(3, 0.01, 0, 0, 0, 0, 0), 1);
   EXPECT_THAT(host.messages, IsEmpty());
@@ -290,42 +290,42 @@ TEST_F(ArcTest, CounterClockwiseFullTurnToAnotherRadiusIsOneStraightMove) {
   ASSERT_EQ(Arc(3, 0.02, 0, 0, 0, 0, 0), 1);
   EXPECT_THAT(Records(), ElementsAre(MachineRec(20, 20, 0, 0)));
   EXPECT_THAT(host.messages, IsEmpty());
-  EXPECT_DOUBLE_EQ(ctx->machineDelta[0], 10);
+  EXPECT_DOUBLE_EQ(ctx->modal.machineDelta[0], 10);
 }
 
 TEST_F(ArcTest, EndOnTheStartInXYWritesNothing) {
   PlaceAt(*ctx, {0.01, 0, 0});
   ASSERT_EQ(Arc(2, 0.0100003, 0.0000004, -0.001, 0.005, 0, 0), 1);
   EXPECT_THAT(Records(), IsEmpty());
-  EXPECT_DOUBLE_EQ(ctx->machinePos[2], -1);  // Z and the centre words still follow
-  EXPECT_DOUBLE_EQ(ctx->centrePos[0], 5);
-  EXPECT_DOUBLE_EQ(ctx->lastHostPoint[0], 0.01);
-  EXPECT_DOUBLE_EQ(ctx->lastHostPoint[2], -0.001);
-  EXPECT_EQ(ctx->feedLength, 0.0);
+  EXPECT_DOUBLE_EQ(ctx->modal.machinePos[2], -1);  // Z and the centre words still follow
+  EXPECT_DOUBLE_EQ(ctx->modal.centrePos[0], 5);
+  EXPECT_DOUBLE_EQ(ctx->modal.lastHostPoint[0], 0.01);
+  EXPECT_DOUBLE_EQ(ctx->modal.lastHostPoint[2], -0.001);
+  EXPECT_EQ(ctx->tool.feedLength, 0.0);
 }
 
 // With AEA the end is moved onto the start circle at the sweep quantized to whole degrees.
 TEST_F(ArcTest, AeaPutsTheEndOnTheStartCircleAtTheQuantizedSweep) {
-  ctx->AEA = 1;
-  ctx->AngMacToIncr = 1;
+  ctx->settings.AEA = 1;
+  ctx->settings.AngMacToIncr = 1;
   PlaceAt(*ctx, {0.01, 0, 0});
   const double a = 45.4 / 57.29577951308232;
   ASSERT_EQ(Arc(3, 0.0101 * std::cos(a), 0.0101 * std::sin(a), 0, 0, 0, 0), 1);
-  EXPECT_DOUBLE_EQ(ctx->arcAngle, 45.0);
+  EXPECT_DOUBLE_EQ(ctx->modal.arcAngle, 45.0);
   EXPECT_THAT(Records(), ElementsAre(MachineRec(40, 7.071, 7.071, 0)));
-  EXPECT_DOUBLE_EQ(ctx->machineDelta[0], 7.071 - 10);
-  EXPECT_DOUBLE_EQ(ctx->machineDelta[1], 7.071);
-  EXPECT_DOUBLE_EQ(ctx->lastHostPoint[0], 0.007071);
-  EXPECT_DOUBLE_EQ(ctx->lastHostPoint[1], 0.007071);
+  EXPECT_DOUBLE_EQ(ctx->modal.machineDelta[0], 7.071 - 10);
+  EXPECT_DOUBLE_EQ(ctx->modal.machineDelta[1], 7.071);
+  EXPECT_DOUBLE_EQ(ctx->modal.lastHostPoint[0], 0.007071);
+  EXPECT_DOUBLE_EQ(ctx->modal.lastHostPoint[1], 0.007071);
 }
 
 TEST_F(ArcTest, FailedRecordFailsTheArc) {
   PlaceAt(*ctx, {0.02, 0.04, 0});
   host.faults.writeFileOut = 1;
   EXPECT_EQ(Arc(2, 0.03, 0.03, 0, 0.02, 0.03, 0), 0);
-  EXPECT_DOUBLE_EQ(ctx->lastHostPoint[0], 0.02);
+  EXPECT_DOUBLE_EQ(ctx->modal.lastHostPoint[0], 0.02);
 
-  ctx->VTA = 1;  // segments stop at the first failed move
+  ctx->settings.VTA = 1;  // segments stop at the first failed move
   PlaceAt(*ctx, {0.02, 0.04, 0});
   host.faults.writeFileOut = 3;
   EXPECT_EQ(Arc(2, 0.03, 0.03, 0, 0.02, 0.03, 0), 0);

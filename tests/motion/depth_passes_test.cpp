@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "driver/output_files.h"
+#include "output/output_file.h"
 #include "support/host_fixture.h"
 #include "support/setup_context.h"
 
@@ -31,7 +31,7 @@ class DepthPassTest : public HostTest {
   void SetUp() override {
     HostTest::SetUp();
     ctx = test_support::NewSetupContext();
-    ctx->VTA = 0;
+    ctx->settings.VTA = 0;
     SetPosition(0, 0, 0.02);
   }
 
@@ -39,8 +39,8 @@ class DepthPassTest : public HostTest {
   void SetPosition(double x, double y, double z) {
     const double p[3] = {x, y, z};
     for (int i = 0; i < 3; ++i) {
-      ctx->lastHostPoint[i] = p[i];
-      ctx->machinePos[i] = std::floor(p[i] * 1e6 + 0.5) / 1000;
+      ctx->modal.lastHostPoint[i] = p[i];
+      ctx->modal.machinePos[i] = std::floor(p[i] * 1e6 + 0.5) / 1000;
     }
   }
 
@@ -48,14 +48,14 @@ class DepthPassTest : public HostTest {
   template <typename Body>
   int WithToolpath(std::initializer_list<memhost::MemRecord> records, Body body) {
     host.job.layers = {Layer({Toolpath(records, "P1")})};
-    ctx->pcr = memhost::ToolpathHandle(0, 0);
-    EXPECT_NE(TenoOpenPcr(ctx->pcr), 0);
-    ctx->pcrOpen = 1;
+    ctx->walk.pcr = memhost::ToolpathHandle(0, 0);
+    EXPECT_NE(TenoOpenPcr(ctx->walk.pcr), 0);
+    ctx->walk.pcrOpen = 1;
     EXPECT_EQ(OpenOutputFile(*ctx), 1);
     const int result = body();
     CloseOutputFile(*ctx);
-    TenoClosePcr(ctx->pcr);
-    ctx->pcrOpen = 0;
+    TenoClosePcr(ctx->walk.pcr);
+    ctx->walk.pcrOpen = 0;
     return result;
   }
 
@@ -66,9 +66,9 @@ class DepthPassTest : public HostTest {
   // One pass over the band [bottom, top].
   int Clip(double top, double bottom, std::initializer_list<memhost::MemRecord> records) {
     return WithToolpath(records, [&] {
-      ctx->passTop = top;
-      ctx->passBottom = bottom;
-      EXPECT_NE(TenoRewindPcr(ctx->pcr), 0);
+      ctx->walk.passTop = top;
+      ctx->walk.passBottom = bottom;
+      EXPECT_NE(TenoRewindPcr(ctx->walk.pcr), 0);
       return ClipPass(*ctx);
     });
   }
@@ -82,7 +82,7 @@ class DepthPassTest : public HostTest {
 };
 
 TEST_F(DepthPassTest, ShallowToolpathRunsOnePass) {
-  ctx->passStep = 0.03;
+  ctx->tool.passStep = 0.03;
   EXPECT_EQ(Run({Rapid(0.01, 0, 0), Line(0.02, 0, -0.01), Line(0.03, 0, -0.01)}), 1);
   EXPECT_EQ(host.counts.rewindPcr, 1);
   EXPECT_THAT(Records(), ElementsAre("10 10.000 0.000 2.000", "20 10.000 0.000 0.000",
@@ -90,30 +90,30 @@ TEST_F(DepthPassTest, ShallowToolpathRunsOnePass) {
 }
 
 TEST_F(DepthPassTest, ToolpathAtTheFinalDepthRunsTwoClampedPasses) {
-  ctx->passStep = 0.05;
+  ctx->tool.passStep = 0.05;
   EXPECT_EQ(Run({Rapid(0.01, 0, -0.1), Line(0.02, 0, -0.1)}), 1);
   EXPECT_EQ(host.counts.rewindPcr, 2);
   EXPECT_THAT(Records(), ElementsAre("10 10.000 0.000 2.000", "20 10.000 0.000 -50.000",
                                      "20 20.000 0.000 -50.000",  // first pass, clamped
                                      "10 10.000 0.000 2.000", "20 10.000 0.000 -100.000",
                                      "20 20.000 0.000 -100.000"));
-  EXPECT_EQ(ctx->cleaningPass, 0);
+  EXPECT_EQ(ctx->walk.cleaningPass, 0);
 }
 
 TEST_F(DepthPassTest, BandsComeDownByTheStepAndStopAtTheFinalDepth) {
   SetPosition(0, 0, 0);
-  ctx->passStep = 0.03;
+  ctx->tool.passStep = 0.03;
   EXPECT_EQ(Run({Line(0, 0, -0.1)}), 1);
   EXPECT_EQ(host.counts.rewindPcr, 4);  // [0, -0.03] [-0.03, -0.06] [-0.06, -0.09] [-0.09, -0.1]
   EXPECT_THAT(Records(), ElementsAre("20 0.000 0.000 -30.000", "20 0.000 0.000 -60.000",
                                      "20 0.000 0.000 -90.000", "20 0.000 0.000 -100.000"));
-  EXPECT_DOUBLE_EQ(ctx->passTop, -0.09);
-  EXPECT_DOUBLE_EQ(ctx->passBottom, -0.1);
+  EXPECT_DOUBLE_EQ(ctx->walk.passTop, -0.09);
+  EXPECT_DOUBLE_EQ(ctx->walk.passBottom, -0.1);
 }
 
 TEST_F(DepthPassTest, CleaningPassSpansTheWholeDepthAndRetractsOnEveryRapid) {
-  ctx->passStep = 0.05;
-  ctx->CleaningZ = 1;
+  ctx->tool.passStep = 0.05;
+  ctx->settings.CleaningZ = 1;
   // The last rapid goes to where the tool already is: only the cleaning pass writes it.
   EXPECT_EQ(Run({Rapid(0.01, 0, -0.1), Line(0.02, 0, -0.1), Rapid(0.02, 0, -0.1)}), 1);
   EXPECT_EQ(host.counts.rewindPcr, 2);
@@ -122,9 +122,9 @@ TEST_F(DepthPassTest, CleaningPassSpansTheWholeDepthAndRetractsOnEveryRapid) {
                                      "10 10.000 0.000 2.000", "20 10.000 0.000 -100.000",
                                      "20 20.000 0.000 -100.000", "10 20.000 0.000 2.000",
                                      "20 20.000 0.000 -100.000"));
-  EXPECT_EQ(ctx->cleaningPass, 1);
-  EXPECT_DOUBLE_EQ(ctx->passTop, 0.0);
-  EXPECT_DOUBLE_EQ(ctx->passBottom, -0.1);
+  EXPECT_EQ(ctx->walk.cleaningPass, 1);
+  EXPECT_DOUBLE_EQ(ctx->walk.passTop, 0.0);
+  EXPECT_DOUBLE_EQ(ctx->walk.passBottom, -0.1);
 }
 
 TEST_F(DepthPassTest, RapidAboveTheBandWritesNothingAndTheToolReentersAtTheTop) {
@@ -183,14 +183,14 @@ TEST_F(DepthPassTest, ArcStaysAnArcInsideTheBandAndAlongTheBottom) {
   // Quarter circle of radius 0.01 around the origin, counter-clockwise, inside the band.
   EXPECT_EQ(Clip(0, -0.03, {Arc(3, 0, 0.01, -0.01, 0, 0, 0.5)}), 0);
   EXPECT_THAT(Records(), ElementsAre("40 0.000 10.000 -10.000"));
-  EXPECT_DOUBLE_EQ(ctx->centrePos[2], -10);  // the centre takes the end point's Z
+  EXPECT_DOUBLE_EQ(ctx->modal.centrePos[2], -10);  // the centre takes the end point's Z
 
   host = memhost::MemoryHost{};
   memhost::InstallHost(host);
   SetPosition(0.01, 0, -0.05);
   EXPECT_EQ(Clip(0, -0.03, {Arc(2, 0, -0.01, -0.05, 0, 0, 0)}), 1);  // below: along the bottom
   EXPECT_THAT(Records(), ElementsAre("30 0.000 -10.000 -30.000"));
-  EXPECT_DOUBLE_EQ(ctx->centrePos[2], -30);
+  EXPECT_DOUBLE_EQ(ctx->modal.centrePos[2], -30);
 }
 
 TEST_F(DepthPassTest, ArcCrossingABandPlaneBecomesStraightMoves) {
@@ -202,14 +202,14 @@ TEST_F(DepthPassTest, ArcCrossingABandPlaneBecomesStraightMoves) {
 TEST_F(DepthPassTest, UnknownRecordsAreSkippedWithANoteOnlyWhenMessagesAreOn) {
   const memhost::MemRecord data48{48, {0.5, 0.5, 0.5}, {0, 0, 0}};
   SetPosition(0, 0, 0);
-  ctx->passStep = 0.2;
+  ctx->tool.passStep = 0.2;
   EXPECT_EQ(Run({data48, Line(0.01, 0, -0.01)}), 1);
   EXPECT_THAT(host.messages, IsEmpty());
   EXPECT_THAT(Records(), ElementsAre("20 10.000 0.000 -10.000"));
 
   host = memhost::MemoryHost{};
   memhost::InstallHost(host);
-  ctx->WithMessage = 1;
+  ctx->settings.WithMessage = 1;
   EXPECT_EQ(Run({data48, Line(0.02, 0, -0.01)}), 1);
   EXPECT_THAT(host.messages, ElementsAre("Data 48 is skiped"));
   EXPECT_THAT(Records(), ElementsAre("20 20.000 0.000 -10.000"));
@@ -217,7 +217,7 @@ TEST_F(DepthPassTest, UnknownRecordsAreSkippedWithANoteOnlyWhenMessagesAreOn) {
 
 TEST_F(DepthPassTest, RefusedRewindStopsWithItsMessage) {
   SetPosition(0, 0, 0);
-  ctx->passStep = 0.05;
+  ctx->tool.passStep = 0.05;
   host.faults.rewindPcr = 2;
   EXPECT_EQ(Run({Line(0, 0, -0.1)}), 0);
   EXPECT_THAT(host.messages, ElementsAre("Toolpath P1: Can't rewind"));
@@ -226,7 +226,7 @@ TEST_F(DepthPassTest, RefusedRewindStopsWithItsMessage) {
 
 TEST_F(DepthPassTest, FailedMoveStopsThePasses) {
   SetPosition(0, 0, 0);
-  ctx->passStep = 0.05;
+  ctx->tool.passStep = 0.05;
   host.faults.writeFileOut = 2;
   EXPECT_EQ(Run({Line(0, 0, -0.1), Line(0.01, 0, -0.1), Line(0.02, 0, -0.1)}), 0);
   EXPECT_EQ(host.counts.rewindPcr, 1);
@@ -236,7 +236,7 @@ TEST_F(DepthPassTest, FailedMoveStopsThePasses) {
 
 TEST_F(DepthPassTest, RecordWithoutFiniteCoordinatesStopsThePasses) {
   SetPosition(0, 0, 0);
-  ctx->passStep = 0.05;
+  ctx->tool.passStep = 0.05;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(Run({Line(0, 0, -0.1), Line(nan, 0, -0.1), Line(0.02, 0, -0.1)}), 0);
   EXPECT_EQ(host.counts.rewindPcr, 1);
@@ -269,8 +269,8 @@ TEST_F(DepthPassTest, StepThatCannotReachTheFinalDepthStopsTheExportAtOnce) {
     SCOPED_TRACE(row.message);
     host = memhost::MemoryHost{};
     memhost::InstallHost(host);
-    ctx->ZD = row.ZD;
-    ctx->passStep = row.step;
+    ctx->settings.ZD = row.ZD;
+    ctx->tool.passStep = row.step;
     EXPECT_EQ(Run({Line(0, 0, -0.1)}), 0);
     EXPECT_THAT(host.messages, ElementsAre(row.message));
     EXPECT_EQ(host.counts.rewindPcr, 0);

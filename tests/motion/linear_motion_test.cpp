@@ -19,35 +19,13 @@ using usipost::testing::SetGrid;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// --- QuantizeValue ---
-
-TEST(QuantizeValue, SnapsToTheNearestIncrementAndWritesTheHostValueBack) {
-  struct Row {
-    double v, vtm, mti;
-    double machine, writtenBack;
-  };
-  const Row rows[] = {
-      {0.0123456, 1000, 100, 12.35, 0.01235},
-      {0.0123456, -1000, 100, -12.35, 0.01235},  // a reversed axis keeps the host sign
-      {2.5, 1, 1, 3, 3},                          // ties go towards +infinity
-      {-2.5, 1, 1, -2, -2},
-      {-2.5000001, 1, 1, -3, -3},
-      {-1.5e-05, 1000, 100, -0.02, -2e-05},       // (v * vtm) * mti = -1.5000000000000002
-  };
-  for (const Row& r : rows) {
-    double v = r.v;
-    EXPECT_DOUBLE_EQ(QuantizeValue(&v, r.vtm, r.mti), r.machine) << r.v;
-    EXPECT_DOUBLE_EQ(v, r.writtenBack) << r.v;
-  }
-}
-
 // --- QuantizeAxes, plain ---
 
 TEST(QuantizeAxes, PlainSnapsEachAxisAndFlagsOnlyTheAxesThatMove) {
   auto ctx = NewZeroContext();
   SetGrid(*ctx, 1000, 100);
-  ctx->machinePos[1] = 5.0;  // Y already there
-  ctx->machinePos[2] = 1.0;
+  ctx->modal.machinePos[1] = 5.0;  // Y already there
+  ctx->modal.machinePos[2] = 1.0;
   double p[3] = {0.0123456, 0.005004, 0.0};
   EXPECT_EQ(QuantizeAxes(*ctx, p), 0b101);
   const double machine[3] = {12.35, 5.0, 0.0}, delta[3] = {12.35, 0.0, -1.0};
@@ -55,9 +33,9 @@ TEST(QuantizeAxes, PlainSnapsEachAxisAndFlagsOnlyTheAxesThatMove) {
   const int changed[3] = {1, 0, 1};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_DOUBLE_EQ(ctx->machinePos[i], machine[i]);
-    EXPECT_DOUBLE_EQ(ctx->machineDelta[i], delta[i]);
-    EXPECT_EQ(ctx->axisChanged[i], changed[i]);
+    EXPECT_DOUBLE_EQ(ctx->modal.machinePos[i], machine[i]);
+    EXPECT_DOUBLE_EQ(ctx->modal.machineDelta[i], delta[i]);
+    EXPECT_EQ(ctx->modal.axisChanged[i], changed[i]);
     EXPECT_DOUBLE_EQ(p[i], back[i]);
   }
 }
@@ -67,24 +45,24 @@ TEST(QuantizeAxes, PlainSnapsEachAxisAndFlagsOnlyTheAxesThatMove) {
 TEST(QuantizeAxes, PlainRoundsTiesTowardsPlusInfinityWithTheScale) {
   auto ctx = NewZeroContext();
   SetGrid(*ctx, {1, 1000, 1}, {1, 100, 1});
-  ctx->machinePos[0] = 9;
+  ctx->modal.machinePos[0] = 9;
   double p[3] = {-2.5, -1.5e-05, 2.5};
   EXPECT_EQ(QuantizeAxes(*ctx, p), 0b111);
-  EXPECT_EQ(ctx->machinePos[0], -2.0);
-  EXPECT_DOUBLE_EQ(ctx->machinePos[1], -0.01);
-  EXPECT_EQ(ctx->machinePos[2], 3.0);
+  EXPECT_EQ(ctx->modal.machinePos[0], -2.0);
+  EXPECT_DOUBLE_EQ(ctx->modal.machinePos[1], -0.01);
+  EXPECT_EQ(ctx->modal.machinePos[2], 3.0);
 }
 
 TEST(QuantizeAxes, PlainLeavesTheModuloDisplayAloneWithoutTheDirectMapping) {
   auto ctx = NewZeroContext();
   SetGrid(*ctx, 1, 1000);
-  ctx->cylAngleIndex = 1;
-  ctx->CylModulo = 360;
-  ctx->moduloPos[1] = 42;
+  ctx->derived.cylAngleIndex = 1;
+  ctx->settings.CylModulo = 360;
+  ctx->modal.moduloPos[1] = 42;
   double p[3] = {1, -30, 2};
   QuantizeAxes(*ctx, p);
-  EXPECT_EQ(ctx->moduloPos[1], 42);
-  EXPECT_EQ(ctx->moduloPos[0], 0);
+  EXPECT_EQ(ctx->modal.moduloPos[1], 42);
+  EXPECT_EQ(ctx->modal.moduloPos[0], 0);
 }
 
 // The direct cylindrical mapping delivers the angle in p[cylAngleIndex]: the modulo rule acts on
@@ -108,29 +86,29 @@ TEST(QuantizeAxes, ModuloRuleShowsTheTurnAndTheDirection) {
     SCOPED_TRACE(r.name);
     auto ctx = NewZeroContext();
     SetGrid(*ctx, 1, 1000);
-    ctx->cylDirOn = 1;
-    ctx->cylAngleIndex = 1;
-    ctx->CylModulo = 360;
-    ctx->machinePos[1] = r.from;
-    ctx->rotaryDirection = r.direction > 0 ? -1.0 : 1.0;  // the rule must set it
+    ctx->derived.cylDirOn = 1;
+    ctx->derived.cylAngleIndex = 1;
+    ctx->settings.CylModulo = 360;
+    ctx->modal.machinePos[1] = r.from;
+    ctx->modal.rotaryDirection = r.direction > 0 ? -1.0 : 1.0;  // the rule must set it
     double p[3] = {0.5, r.to, -0.25};
     QuantizeAxes(*ctx, p);
-    EXPECT_EQ(ctx->machinePos[1], r.to);
-    EXPECT_DOUBLE_EQ(ctx->moduloPos[1], r.moduloPos);
-    EXPECT_EQ(ctx->rotaryDirection, r.direction);
-    EXPECT_EQ(ctx->moduloPos[0], 0.5);
-    EXPECT_EQ(ctx->moduloPos[2], -0.25);
+    EXPECT_EQ(ctx->modal.machinePos[1], r.to);
+    EXPECT_DOUBLE_EQ(ctx->modal.moduloPos[1], r.moduloPos);
+    EXPECT_EQ(ctx->modal.rotaryDirection, r.direction);
+    EXPECT_EQ(ctx->modal.moduloPos[0], 0.5);
+    EXPECT_EQ(ctx->modal.moduloPos[2], -0.25);
   }
 }
 
 TEST(QuantizeAxes, DirectMappingWithoutModuloShowsThePosition) {
   auto ctx = NewZeroContext();
   SetGrid(*ctx, 1, 1000);
-  ctx->cylDirOn = 1;
-  ctx->cylAngleIndex = 0;
+  ctx->derived.cylDirOn = 1;
+  ctx->derived.cylAngleIndex = 0;
   double p[3] = {-30, 1, 2};
   QuantizeAxes(*ctx, p);
-  EXPECT_EQ(ctx->moduloPos[0], -30);
+  EXPECT_EQ(ctx->modal.moduloPos[0], -30);
 }
 
 // --- QuantizeAxes, cylinder wrapping ---
@@ -139,12 +117,12 @@ TEST(QuantizeAxes, DirectMappingWithoutModuloShowsThePosition) {
 std::unique_ptr<ExportContext> WrappedContext() {
   auto ctx = NewZeroContext();
   SetGrid(*ctx, {1000, 57.29577951, 1000}, {1000, 1000, 1000});
-  ctx->cylWrapOn = 1;
-  ctx->cylAxisIndex = 0;
-  ctx->cylAngleIndex = 1;
-  ctx->CylP1 = ctx->CylP2 = 0.0;
-  ctx->CylD1 = 0.1;
-  ctx->CylZ1 = 0.05;
+  ctx->derived.cylWrapOn = 1;
+  ctx->derived.cylAxisIndex = 0;
+  ctx->derived.cylAngleIndex = 1;
+  ctx->settings.CylP1 = ctx->settings.CylP2 = 0.0;
+  ctx->settings.CylD1 = 0.1;
+  ctx->settings.CylZ1 = 0.05;
   return ctx;
 }
 
@@ -152,23 +130,23 @@ TEST(QuantizeAxes, WrapsAFlatPointOntoTheCylinder) {
   auto ctx = WrappedContext();
   double p[3] = {0.02, 0.0785398, -0.001};
   EXPECT_EQ(QuantizeAxes(*ctx, p), 0b111);
-  EXPECT_DOUBLE_EQ(ctx->machinePos[0], 20);
-  EXPECT_DOUBLE_EQ(ctx->machinePos[1], 90);
-  EXPECT_DOUBLE_EQ(ctx->machinePos[2], 49);
+  EXPECT_DOUBLE_EQ(ctx->modal.machinePos[0], 20);
+  EXPECT_DOUBLE_EQ(ctx->modal.machinePos[1], 90);
+  EXPECT_DOUBLE_EQ(ctx->modal.machinePos[2], 49);
   // Written back in flat host terms: depth below the surface and arc length on the grid.
   EXPECT_DOUBLE_EQ(p[0], 0.02);
   EXPECT_NEAR(p[1], 90 / 57.29577951 * 0.05, 1e-15);
   EXPECT_NEAR(p[2], -0.001, 1e-15);
-  EXPECT_EQ(ctx->rotaryDirection, 1.0);
-  EXPECT_EQ(ctx->moduloPos[1], 90);
+  EXPECT_EQ(ctx->modal.rotaryDirection, 1.0);
+  EXPECT_EQ(ctx->modal.moduloPos[1], 90);
 }
 
 TEST(QuantizeAxes, WrappingWithCylInvNegatesTheAngleButNotTheHostValue) {
   auto ctx = WrappedContext();
-  ctx->CylInv = 1;
+  ctx->settings.CylInv = 1;
   double p[3] = {0.02, 0.0785398, -0.001};
   QuantizeAxes(*ctx, p);
-  EXPECT_DOUBLE_EQ(ctx->machinePos[1], -90);
+  EXPECT_DOUBLE_EQ(ctx->modal.machinePos[1], -90);
   EXPECT_NEAR(p[1], 90 / 57.29577951 * 0.05, 1e-15);
 }
 
@@ -176,39 +154,39 @@ TEST(QuantizeAxes, WrappingWithCylInvNegatesTheAngleButNotTheHostValue) {
 // measured from CylP1 after that position is quantized.
 TEST(QuantizeAxes, WrappingFollowsTheSectionAlongTheAxis) {
   auto ctx = WrappedContext();
-  ctx->CylP1 = 0.01;
-  ctx->cylZSlope = 5.0;        // surface Z 0.05 at 0.01, 0.1 at 0.02
-  ctx->cylRadiusSlope = 2.5;   // radius 0.05 at 0.01, 0.075 at 0.02
+  ctx->settings.CylP1 = 0.01;
+  ctx->derived.cylZSlope = 5.0;        // surface Z 0.05 at 0.01, 0.1 at 0.02
+  ctx->derived.cylRadiusSlope = 2.5;   // radius 0.05 at 0.01, 0.075 at 0.02
   double p[3] = {0.0200004, 0.075 * 1.5707963267948966, -0.001};
   QuantizeAxes(*ctx, p);
-  EXPECT_DOUBLE_EQ(ctx->machinePos[0], 20);
-  EXPECT_DOUBLE_EQ(ctx->machinePos[2], 99);
-  EXPECT_DOUBLE_EQ(ctx->machinePos[1], 90);
+  EXPECT_DOUBLE_EQ(ctx->modal.machinePos[0], 20);
+  EXPECT_DOUBLE_EQ(ctx->modal.machinePos[2], 99);
+  EXPECT_DOUBLE_EQ(ctx->modal.machinePos[1], 90);
   EXPECT_NEAR(p[2], -0.001, 1e-15);
 }
 
 TEST(QuantizeAxes, WrappingOnTheAxisKeepsTheLastAngle) {
   auto ctx = WrappedContext();
-  ctx->CylD1 = 0.0;
-  ctx->machinePos[1] = 45;
-  ctx->machineDelta[1] = 3;
-  ctx->axisChanged[1] = 1;
+  ctx->settings.CylD1 = 0.0;
+  ctx->modal.machinePos[1] = 45;
+  ctx->modal.machineDelta[1] = 3;
+  ctx->modal.axisChanged[1] = 1;
   double p[3] = {0.02, 0.0785398, -0.001};
   EXPECT_EQ(QuantizeAxes(*ctx, p), 0b101);
-  EXPECT_EQ(ctx->machinePos[1], 45);
-  EXPECT_EQ(ctx->machineDelta[1], 0);
-  EXPECT_EQ(ctx->axisChanged[1], 0);
+  EXPECT_EQ(ctx->modal.machinePos[1], 45);
+  EXPECT_EQ(ctx->modal.machineDelta[1], 0);
+  EXPECT_EQ(ctx->modal.axisChanged[1], 0);
   EXPECT_EQ(p[1], 0.0785398);  // not written back either
 }
 
 TEST(QuantizeAxes, WrappingAppliesTheModuloRuleToTheAngle) {
   auto ctx = WrappedContext();
-  ctx->CylModulo = 360;
+  ctx->settings.CylModulo = 360;
   double p[3] = {0.02, -0.05 * 30 / 57.29577951, -0.001};
   QuantizeAxes(*ctx, p);
-  EXPECT_DOUBLE_EQ(ctx->machinePos[1], -30);
-  EXPECT_DOUBLE_EQ(ctx->moduloPos[1], 330);
-  EXPECT_EQ(ctx->rotaryDirection, -1.0);
+  EXPECT_DOUBLE_EQ(ctx->modal.machinePos[1], -30);
+  EXPECT_DOUBLE_EQ(ctx->modal.moduloPos[1], 330);
+  EXPECT_EQ(ctx->modal.rotaryDirection, -1.0);
 }
 
 // --- Moves ---
@@ -221,43 +199,43 @@ TEST_F(MoveTest, FeedMoveWritesRecord20AndCountsTheWrittenBackLength) {
   EXPECT_EQ(host.files[0].writes.size(), 1u);
   EXPECT_DOUBLE_EQ(p[0], 0.01235);
   EXPECT_DOUBLE_EQ(p[2], -0.004);
-  EXPECT_DOUBLE_EQ(ctx->feedLength, std::sqrt(0.01235 * 0.01235 + 0.004 * 0.004));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(ctx->lastHostPoint[i], p[i]);
+  EXPECT_DOUBLE_EQ(ctx->tool.feedLength, std::sqrt(0.01235 * 0.01235 + 0.004 * 0.004));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ctx->modal.lastHostPoint[i], p[i]);
 }
 
 TEST_F(MoveTest, FeedMoveWithinOneIncrementWritesNothingButTakesThePoint) {
   SetGrid(*ctx, 1000, 100);
   PlaceAt(*ctx, {0.01, 0.02, 0.03});
-  ctx->lastHostPoint[0] = 0.0100042;  // what a move handed over last, before its write-back
-  ctx->feedLength = 5.0;
+  ctx->modal.lastHostPoint[0] = 0.0100042;  // what a move handed over last, before its write-back
+  ctx->tool.feedLength = 5.0;
   double p[3] = {0.010004, 0.019996, 0.03};
   ASSERT_EQ(MoveLinear(*ctx, p), 1);
   EXPECT_THAT(Records(), IsEmpty());
-  EXPECT_EQ(ctx->feedLength, 5.0);
-  EXPECT_DOUBLE_EQ(ctx->lastHostPoint[0], 0.01);
-  EXPECT_DOUBLE_EQ(ctx->lastHostPoint[1], 0.02);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(ctx->axisChanged[i], 0);
+  EXPECT_EQ(ctx->tool.feedLength, 5.0);
+  EXPECT_DOUBLE_EQ(ctx->modal.lastHostPoint[0], 0.01);
+  EXPECT_DOUBLE_EQ(ctx->modal.lastHostPoint[1], 0.02);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ctx->modal.axisChanged[i], 0);
 }
 
 TEST_F(MoveTest, FailedFeedMoveKeepsTheLastPointAndLength) {
   SetGrid(*ctx, 1000, 100);
   host.faults.writeFileOut = 1;
-  ctx->feedLength = 1.0;
+  ctx->tool.feedLength = 1.0;
   double p[3] = {0.5, 0.5, 0.5};
   EXPECT_EQ(MoveLinear(*ctx, p), 0);
-  EXPECT_EQ(ctx->feedLength, 1.0);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(ctx->lastHostPoint[i], 0.0);
+  EXPECT_EQ(ctx->tool.feedLength, 1.0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ctx->modal.lastHostPoint[i], 0.0);
 }
 
 TEST_F(MoveTest, RapidRetractsTraversesAndPlungesEvenStandingStill) {
   SetGrid(*ctx, 1000, 1000);
-  ctx->ZP = 0.01;
-  ctx->clearanceZ = 10;
+  ctx->settings.ZP = 0.01;
+  ctx->derived.clearanceZ = 10;
   PlaceAt(*ctx, {0.001, 0.002, -0.001});
   double p[3] = {0.001, 0.002, -0.001};
   ASSERT_EQ(MoveRapid(*ctx, p), 1);
   EXPECT_THAT(Records(), ElementsAre(MachineRec(10, 1, 2, 10), MachineRec(20, 1, 2, -1)));
-  EXPECT_DOUBLE_EQ(ctx->feedLength, 0.011);  // from the last Z up to the clearance height
+  EXPECT_DOUBLE_EQ(ctx->tool.feedLength, 0.011);  // from the last Z up to the clearance height
 }
 
 TEST_F(MoveTest, RapidStopsAtTheFirstFailedRecord) {
@@ -266,7 +244,7 @@ TEST_F(MoveTest, RapidStopsAtTheFirstFailedRecord) {
   double p[3] = {0.001, 0.002, -0.001};
   EXPECT_EQ(MoveRapid(*ctx, p), 0);
   EXPECT_THAT(Records(), ElementsAre(MachineRec(10, 1, 2, 0)));
-  EXPECT_EQ(ctx->lastHostPoint[0], 0.0);
+  EXPECT_EQ(ctx->modal.lastHostPoint[0], 0.0);
 }
 
 // On a grid of 1/1024 the distances below are exact, so "within one increment" is tested at
@@ -292,9 +270,9 @@ TEST_F(MoveTest, RapidToWithinOneIncrementIsAFeedMoveOutsideTheCleaningPass) {
     host.files[0].bytes.clear();
     SetGrid(*ctx, 1, 1024);
     PlaceAt(*ctx, {0.5, 0.25, -0.125});
-    ctx->cleaningPass = r.cleaningPass;
+    ctx->walk.cleaningPass = r.cleaningPass;
     double p[3];
-    for (int i = 0; i < 3; ++i) p[i] = ctx->lastHostPoint[i] + r.offset[i] / 1024;
+    for (int i = 0; i < 3; ++i) p[i] = ctx->modal.lastHostPoint[i] + r.offset[i] / 1024;
     ASSERT_EQ(MoveRapidTo(*ctx, p), 1);
     std::vector<int> codes;
     for (const Record& rec : Records()) codes.push_back(rec.code);

@@ -71,12 +71,12 @@ class PathReadingTest : public testing::HostTest {
 
   // A fresh context for the next row of a table; the toolpath of the previous row is closed.
   void Reset() {
-    if (ctx.pcrOpen) TenoClosePcr(ctx.pcr);
+    if (ctx.walk.pcrOpen) TenoClosePcr(ctx.walk.pcr);
     SetContextDefaults(ctx);
   }
 
   void TearDown() override {
-    if (ctx.pcrOpen) TenoClosePcr(ctx.pcr);
+    if (ctx.walk.pcrOpen) TenoClosePcr(ctx.walk.pcr);
     HostTest::TearDown();
   }
 
@@ -91,32 +91,32 @@ class PathReadingTest : public testing::HostTest {
     }
     host.job.layers = {layer};
     host.messages.clear();
-    ctx.job = memhost::JobHandle();
+    ctx.walk.job = memhost::JobHandle();
     OpenToolpath(0);
   }
 
   void LoadToolpath(const std::vector<MemRecord>& records) { LoadToolpaths({records}); }
 
   void OpenToolpath(int index) {
-    if (ctx.pcrOpen) TenoClosePcr(ctx.pcr);
-    ctx.pcr = memhost::ToolpathHandle(0, index);
-    ASSERT_NE(TenoOpenPcr(ctx.pcr), 0);
-    ctx.pcrOpen = 1;
+    if (ctx.walk.pcrOpen) TenoClosePcr(ctx.walk.pcr);
+    ctx.walk.pcr = memhost::ToolpathHandle(0, index);
+    ASSERT_NE(TenoOpenPcr(ctx.walk.pcr), 0);
+    ctx.walk.pcrOpen = 1;
   }
 
   // The direct cylindrical mapping as the derived settings leave it (angle on Y, axis along X).
   void SetDirectMapping() {
-    ctx.TypeAxe = 2;
-    ctx.CylDir = 1;
-    ctx.cylDirOn = 1;
-    ctx.CylDirDmin = 0.002;
+    ctx.settings.TypeAxe = 2;
+    ctx.settings.CylDir = 1;
+    ctx.derived.cylDirOn = 1;
+    ctx.settings.CylDirDmin = 0.002;
   }
 
   void SetOffset(double x, double y, double z) {
-    ctx.XyzOff[0] = x;
-    ctx.XyzOff[1] = y;
-    ctx.XyzOff[2] = z;
-    ctx.xyzOffOn = 1;
+    ctx.settings.XyzOff[0] = x;
+    ctx.settings.XyzOff[1] = y;
+    ctx.settings.XyzOff[2] = z;
+    ctx.derived.xyzOffOn = 1;
   }
 
   int Read() { return ReadPathRecord(ctx, &type); }
@@ -155,11 +155,11 @@ TEST_F(PathReadingTest, RecordsAreClassifiedByTheirTypeByte) {
 
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << "type byte " << int{row.record.type});
-    ctx.recordCentre[0] = ctx.recordCentre[1] = ctx.recordCentre[2] = -99.0;
+    ctx.walk.recordCentre[0] = ctx.walk.recordCentre[1] = ctx.walk.recordCentre[2] = -99.0;
     ASSERT_EQ(Read(), 1);
     EXPECT_EQ(type, row.type);
-    ExpectPoint(ctx.recordPoint, row.point, 0.0);
-    ExpectPoint(ctx.recordCentre, row.hasCentre ? row.centre : Point{-99, -99, -99}, 0.0);
+    ExpectPoint(ctx.walk.recordPoint, row.point, 0.0);
+    ExpectPoint(ctx.walk.recordCentre, row.hasCentre ? row.centre : Point{-99, -99, -99}, 0.0);
   }
   EXPECT_EQ(Read(), 0);
   EXPECT_TRUE(host.messages.empty());
@@ -167,21 +167,21 @@ TEST_F(PathReadingTest, RecordsAreClassifiedByTheirTypeByte) {
 
 TEST_F(PathReadingTest, CopiedRecordsPassEveryMappingUnchanged) {
   LoadToolpath({Record(48, -0.0, 0.3, 1e-9), Record(254, 0, 0, 0), Record(255, 1, 2, 3)});
-  ctx.matAxeOn = 1;
-  std::memcpy(ctx.matAxeMatrix, kQuarterTurn, sizeof kQuarterTurn);
+  ctx.derived.matAxeOn = 1;
+  std::memcpy(ctx.derived.matAxeMatrix, kQuarterTurn, sizeof kQuarterTurn);
   SetDirectMapping();
   SetOffset(1, 1, 1);
 
   ASSERT_EQ(Read(), 1);
   EXPECT_EQ(type, 48);
-  EXPECT_TRUE(std::signbit(ctx.recordPoint[0])) << "a negative zero stays as the host gave it";
-  ExpectPoint(ctx.recordPoint, {0, 0.3, 1e-9}, 0.0);
+  EXPECT_TRUE(std::signbit(ctx.walk.recordPoint[0])) << "a negative zero stays as the host gave it";
+  ExpectPoint(ctx.walk.recordPoint, {0, 0.3, 1e-9}, 0.0);
   ASSERT_EQ(Read(), 1);
   EXPECT_EQ(type, 254);
-  ExpectPoint(ctx.recordPoint, {0, 0, 0}, 0.0);  // on the cylinder axis, yet not refused
+  ExpectPoint(ctx.walk.recordPoint, {0, 0, 0}, 0.0);  // on the cylinder axis, yet not refused
   ASSERT_EQ(Read(), 1);
   EXPECT_EQ(type, 255);
-  ExpectPoint(ctx.recordPoint, {1, 2, 3}, 0.0);
+  ExpectPoint(ctx.walk.recordPoint, {1, 2, 3}, 0.0);
   EXPECT_TRUE(host.messages.empty());
 }
 
@@ -196,12 +196,12 @@ TEST_F(PathReadingTest, DoublesAreReadLittleEndianAtOddOffsets) {
       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80,
   };
-  std::memcpy(ctx.pathRecord.bytes, bytes, sizeof bytes);
+  std::memcpy(ctx.walk.pathRecord.bytes, bytes, sizeof bytes);
   ASSERT_EQ(MapPathRecord(ctx, &type), 1);
   EXPECT_EQ(type, 2);
-  ExpectPoint(ctx.recordPoint, {1.0, -2.5, 0.1}, 0.0);
-  ExpectPoint(ctx.recordCentre, {0.5, 0.0, 0.0}, 0.0);
-  EXPECT_TRUE(std::signbit(ctx.recordCentre[2]));
+  ExpectPoint(ctx.walk.recordPoint, {1.0, -2.5, 0.1}, 0.0);
+  ExpectPoint(ctx.walk.recordCentre, {0.5, 0.0, 0.0}, 0.0);
+  EXPECT_TRUE(std::signbit(ctx.walk.recordCentre[2]));
 }
 
 TEST_F(PathReadingTest, RecordsWithASecondPointAreRefusedUnderTheMappings) {
@@ -219,28 +219,28 @@ TEST_F(PathReadingTest, RecordsWithASecondPointAreRefusedUnderTheMappings) {
     Reset();
     LoadToolpath({Record(1, 0.02, 0.05, 0), Record(row.type, 0.02, 0, 0.05, 0.02, 0, 0),
                   Record(1, 0.02, 0.05, 0)});
-    ctx.matAxeOn = row.matAxeOn;
+    ctx.derived.matAxeOn = row.matAxeOn;
     if (row.cylDirOn) SetDirectMapping();
 
     ASSERT_EQ(Read(), 1);
     double before[3];
-    std::memcpy(before, ctx.recordPoint, sizeof before);
+    std::memcpy(before, ctx.walk.recordPoint, sizeof before);
     EXPECT_EQ(Read(), 0);
     EXPECT_EQ(host.messages, std::vector<std::string>{HostMessageText(row.message, "POCKET")});
-    ExpectPoint(ctx.recordPoint, {before[0], before[1], before[2]}, 0.0);
+    ExpectPoint(ctx.walk.recordPoint, {before[0], before[1], before[2]}, 0.0);
   }
 }
 
 TEST_F(PathReadingTest, MatrixMapsTheEndPointBeforeTheOffset) {
   LoadToolpath({Record(1, 1, 2, 3), Record(0, -1, 0, 0.5)});
-  ctx.matAxeOn = 1;
-  std::memcpy(ctx.matAxeMatrix, kQuarterTurn, sizeof kQuarterTurn);
+  ctx.derived.matAxeOn = 1;
+  std::memcpy(ctx.derived.matAxeMatrix, kQuarterTurn, sizeof kQuarterTurn);
   SetOffset(0.1, 0, 0);
 
   ASSERT_EQ(Read(), 1);
-  ExpectPoint(ctx.recordPoint, {2.1, -1, 3});
+  ExpectPoint(ctx.walk.recordPoint, {2.1, -1, 3});
   ASSERT_EQ(Read(), 1);
-  ExpectPoint(ctx.recordPoint, {0.1, 1, 0.5});
+  ExpectPoint(ctx.walk.recordPoint, {0.1, 1, 0.5});
 }
 
 TEST_F(PathReadingTest, DirectMappingTurnsAQuarterPointIntoAngleAndRadius) {
@@ -248,7 +248,7 @@ TEST_F(PathReadingTest, DirectMappingTurnsAQuarterPointIntoAngleAndRadius) {
   SetDirectMapping();
   ASSERT_EQ(Read(), 1);
   EXPECT_EQ(type, 0);
-  ExpectPoint(ctx.recordPoint, {0.02, kPi / 2, 0.05});
+  ExpectPoint(ctx.walk.recordPoint, {0.02, kPi / 2, 0.05});
 }
 
 TEST_F(PathReadingTest, RawAngleIsMeasuredFromPlusZTowardsPlusQ) {
@@ -269,7 +269,7 @@ TEST_F(PathReadingTest, RawAngleIsMeasuredFromPlusZTowardsPlusQ) {
     double p[3] = {0.7, row.q, row.z};
     ASSERT_EQ(MapCylinderDirect(ctx, p, 0), 1);
     ExpectPoint(p, {0.7, row.angle, row.radius});
-    EXPECT_NEAR(ctx.cylAnglePrev, row.angle, 1e-12);
+    EXPECT_NEAR(ctx.walk.cylAnglePrev, row.angle, 1e-12);
   }
 }
 
@@ -298,9 +298,9 @@ TEST_F(PathReadingTest, FeedMovesKeepTheAngleContinuousAcrossTheSeam) {
   for (const Step& step : steps) {
     SCOPED_TRACE(::testing::Message() << "type " << step.type << " raw " << step.raw);
     ASSERT_EQ(Read(), 1);
-    EXPECT_NEAR(ctx.recordPoint[1], step.angle, 1e-12);
-    EXPECT_NEAR(ctx.recordPoint[2], 0.05, 1e-15);
-    EXPECT_NEAR(ctx.cylAnglePrev, step.raw, 1e-12);
+    EXPECT_NEAR(ctx.walk.recordPoint[1], step.angle, 1e-12);
+    EXPECT_NEAR(ctx.walk.recordPoint[2], 0.05, 1e-15);
+    EXPECT_NEAR(ctx.walk.cylAnglePrev, step.raw, 1e-12);
   }
 }
 
@@ -308,11 +308,11 @@ TEST_F(PathReadingTest, HalfTurnFromTheTopIsHalfATurn) {
   LoadToolpath({Record(0, 0.02, 0, 0.05), Record(1, 0.02, 0, -0.05), Record(1, 0.02, 0, 0.05)});
   SetDirectMapping();
   ASSERT_EQ(Read(), 1);
-  EXPECT_EQ(ctx.recordPoint[1], 0.0);
+  EXPECT_EQ(ctx.walk.recordPoint[1], 0.0);
   ASSERT_EQ(Read(), 1);
-  EXPECT_DOUBLE_EQ(ctx.recordPoint[1], -kPi) << "never three half turns";
+  EXPECT_DOUBLE_EQ(ctx.walk.recordPoint[1], -kPi) << "never three half turns";
   ASSERT_EQ(Read(), 1);
-  EXPECT_DOUBLE_EQ(ctx.recordPoint[1], 0.0) << "and back the same way";
+  EXPECT_DOUBLE_EQ(ctx.walk.recordPoint[1], 0.0) << "and back the same way";
 }
 
 TEST_F(PathReadingTest, ContinuousAngleOutlivesTheToolpath) {
@@ -321,38 +321,38 @@ TEST_F(PathReadingTest, ContinuousAngleOutlivesTheToolpath) {
   ASSERT_EQ(Read(), 1);
   OpenToolpath(1);
   ASSERT_EQ(Read(), 1);
-  EXPECT_NEAR(ctx.recordPoint[1], 2 * kPi - 3.0, 1e-12);
+  EXPECT_NEAR(ctx.walk.recordPoint[1], 2 * kPi - 3.0, 1e-12);
 }
 
 TEST_F(PathReadingTest, AngleOnX) {
   LoadToolpath({Record(0, 0.05, 0.02, 0), Record(1, -0.05, 0.03, 0)});
   SetDirectMapping();
-  ctx.cylAngleIndex = 0;
-  ctx.cylAxisIndex = 1;
+  ctx.derived.cylAngleIndex = 0;
+  ctx.derived.cylAxisIndex = 1;
   ASSERT_EQ(Read(), 1);
-  ExpectPoint(ctx.recordPoint, {kPi / 2, 0.02, 0.05});
+  ExpectPoint(ctx.walk.recordPoint, {kPi / 2, 0.02, 0.05});
   ASSERT_EQ(Read(), 1);
-  ExpectPoint(ctx.recordPoint, {3 * kPi / 2, 0.03, 0.05});
+  ExpectPoint(ctx.walk.recordPoint, {3 * kPi / 2, 0.03, 0.05});
 }
 
 TEST_F(PathReadingTest, CylInvNegatesTheWrittenAngleOnly) {
   LoadToolpath({RecordAtAngle(0, 3.0), RecordAtAngle(1, -3.0)});
   SetDirectMapping();
-  ctx.CylInv = 1;
+  ctx.settings.CylInv = 1;
   ASSERT_EQ(Read(), 1);
-  EXPECT_NEAR(ctx.recordPoint[1], -3.0, 1e-12);
-  EXPECT_NEAR(ctx.cylAngleAccum, 3.0, 1e-12);
+  EXPECT_NEAR(ctx.walk.recordPoint[1], -3.0, 1e-12);
+  EXPECT_NEAR(ctx.walk.cylAngleAccum, 3.0, 1e-12);
   ASSERT_EQ(Read(), 1);
-  EXPECT_NEAR(ctx.recordPoint[1], -(2 * kPi - 3.0), 1e-12) << "unwrapped on the raw angle";
-  EXPECT_NEAR(ctx.cylAnglePrev, -3.0, 1e-12);
+  EXPECT_NEAR(ctx.walk.recordPoint[1], -(2 * kPi - 3.0), 1e-12) << "unwrapped on the raw angle";
+  EXPECT_NEAR(ctx.walk.cylAnglePrev, -3.0, 1e-12);
 }
 
 TEST_F(PathReadingTest, CylDirInterWritesTheRadiusAsANegativeZ) {
   LoadToolpath({Record(0, 0.02, 0.05, 0)});
   SetDirectMapping();
-  ctx.CylDirInter = 1;
+  ctx.settings.CylDirInter = 1;
   ASSERT_EQ(Read(), 1);
-  ExpectPoint(ctx.recordPoint, {0.02, kPi / 2, -0.05});
+  ExpectPoint(ctx.walk.recordPoint, {0.02, kPi / 2, -0.05});
 }
 
 TEST_F(PathReadingTest, OffsetShiftsTheMappedPoint) {
@@ -360,7 +360,7 @@ TEST_F(PathReadingTest, OffsetShiftsTheMappedPoint) {
   SetDirectMapping();
   SetOffset(0.001, 0.1, 0.01);
   ASSERT_EQ(Read(), 1);
-  ExpectPoint(ctx.recordPoint, {0.021, kPi / 2 + 0.1, 0.06});
+  ExpectPoint(ctx.walk.recordPoint, {0.021, kPi / 2 + 0.1, 0.06});
 }
 
 TEST_F(PathReadingTest, PointsTooCloseToTheAxisAreRefused) {
@@ -378,8 +378,8 @@ TEST_F(PathReadingTest, PointsTooCloseToTheAxisAreRefused) {
     EXPECT_EQ(Read(), 0);
     EXPECT_EQ(host.messages,
               std::vector<std::string>{HostMessageText(23, "POCKET", row.diameter, 2.0)});
-    EXPECT_DOUBLE_EQ(ctx.cylAngleAccum, kPi / 2) << "the continuous angle is untouched";
-    EXPECT_DOUBLE_EQ(ctx.cylAnglePrev, kPi / 2);
+    EXPECT_DOUBLE_EQ(ctx.walk.cylAngleAccum, kPi / 2) << "the continuous angle is untouched";
+    EXPECT_DOUBLE_EQ(ctx.walk.cylAnglePrev, kPi / 2);
   }
 }
 
@@ -389,13 +389,13 @@ TEST_F(PathReadingTest, MatrixAndDirectMappingBringAxisAndRadiusBack) {
   const double forward[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.5, 0, 0.01, 1};
   const double inverse[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5, 0, -0.01, 1};
   LoadToolpath({Record(0, 0.52, 0.05, -0.01)});
-  ctx.matAxeOn = 1;
-  std::memcpy(ctx.matAxeMatrix, forward, sizeof forward);
-  std::memcpy(ctx.matAxeInverse, inverse, sizeof inverse);
+  ctx.derived.matAxeOn = 1;
+  std::memcpy(ctx.derived.matAxeMatrix, forward, sizeof forward);
+  std::memcpy(ctx.derived.matAxeInverse, inverse, sizeof inverse);
   SetDirectMapping();
   SetOffset(0, 0, 0.001);
   ASSERT_EQ(Read(), 1);
-  ExpectPoint(ctx.recordPoint, {0.52, kPi / 2, 0.041});
+  ExpectPoint(ctx.walk.recordPoint, {0.52, kPi / 2, 0.041});
 }
 
 TEST_F(PathReadingTest, EndOfRecordsLeavesTheType) {
@@ -433,11 +433,11 @@ TEST_F(PathReadingTest, NonFiniteCoordinatesStopTheExport) {
       EXPECT_EQ(host.messages,
                 std::vector<std::string>{"Toolpath POCKET: path record 2 has a coordinate that "
                                          "is not a finite number; export stopped"});
-      ExpectPoint(ctx.recordPoint, {0.1, 0.2, 0.3}, 0.0);
+      ExpectPoint(ctx.walk.recordPoint, {0.1, 0.2, 0.3}, 0.0);
     } else {
       EXPECT_TRUE(host.messages.empty());
       ASSERT_EQ(Read(), 1);
-      ExpectPoint(ctx.recordPoint, {0.4, 0.5, 0.6}, 0.0);
+      ExpectPoint(ctx.walk.recordPoint, {0.4, 0.5, 0.6}, 0.0);
     }
   }
 }
@@ -447,8 +447,8 @@ TEST_F(PathReadingTest, NonFiniteFeedLeavesTheContinuousAngle) {
   SetDirectMapping();
   ASSERT_EQ(Read(), 1);
   EXPECT_EQ(Read(), -1);
-  EXPECT_NEAR(ctx.cylAngleAccum, 1.0, 1e-12);
-  EXPECT_NEAR(ctx.cylAnglePrev, 1.0, 1e-12);
+  EXPECT_NEAR(ctx.walk.cylAngleAccum, 1.0, 1e-12);
+  EXPECT_NEAR(ctx.walk.cylAnglePrev, 1.0, 1e-12);
 }
 
 TEST_F(PathReadingTest, NonFiniteRecordIsNumberedWithinItsToolpath) {

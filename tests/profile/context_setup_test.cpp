@@ -27,53 +27,54 @@ using testing_support::HostMessageText;
 // The values a profile without any key leaves in the fields the derived settings read.
 void SetProfileDefaults(ExportContext& ctx) {
   for (int i = 0; i < 3; ++i) {
-    ctx.XyzVTM[i] = ctx.XyzMTI[i] = ctx.IjkVTM[i] = ctx.IjkMTI[i] = 1000.0;
+    ctx.settings.XyzVTM[i] = ctx.settings.XyzMTI[i] = ctx.settings.IjkVTM[i] =
+        ctx.settings.IjkMTI[i] = 1000.0;
   }
-  ctx.XyzIni[2] = ctx.XyzUp[2] = ctx.XyzTch[2] = 0.02;
-  ctx.ZP = 0.002;
-  ctx.ZD = 0.0;
-  ctx.ZF = -0.1;
-  ctx.ZI = 0.1;
-  ctx.ZG = 0.001;
-  ctx.AutomaticVecto = 1;
-  ctx.AF = 1e-05;
-  ctx.AVM = 5e-05;
-  ctx.AVMA = 100.0;
-  ctx.MatAxeNo = -1;
+  ctx.settings.XyzIni[2] = ctx.settings.XyzUp[2] = ctx.settings.XyzTch[2] = 0.02;
+  ctx.settings.ZP = 0.002;
+  ctx.settings.ZD = 0.0;
+  ctx.settings.ZF = -0.1;
+  ctx.settings.ZI = 0.1;
+  ctx.settings.ZG = 0.001;
+  ctx.settings.AutomaticVecto = 1;
+  ctx.settings.AF = 1e-05;
+  ctx.settings.AVM = 5e-05;
+  ctx.settings.AVMA = 100.0;
+  ctx.settings.MatAxeNo = -1;
   const double a[3] = {1, 0, 0}, b[3] = {0, 1, 0}, c[3] = {0, 0, 1};
-  std::memcpy(ctx.MatAxeA, a, sizeof a);
-  std::memcpy(ctx.MatAxeB, b, sizeof b);
-  std::memcpy(ctx.MatAxeC, c, sizeof c);
-  ctx.Pmin = 1;
-  ctx.Pincr = 1;
-  ctx.Nmin = 1;
-  ctx.Nincr = 1;
-  ctx.Sini = 5000.0;
-  ctx.Smin = 5000.0;
-  ctx.Smax = 18000.0;
-  ctx.StoMac = 1.0;
-  ctx.SmMin = 0.0;
-  ctx.Tmin = 0;
-  ctx.Tmax = 255;
-  ctx.Dmin = 0;
-  ctx.Dmax = 255;
-  ctx.Fini = 0.6;
-  ctx.Fmin = 0.001;
-  ctx.Fmax = 24.0;
-  ctx.Frmin = 12.0;
-  ctx.Frmax = 24.0;
-  ctx.Fzmin = ctx.Fzmax = ctx.Fzrmin = ctx.Fzrmax = -1.0;
-  ctx.FtoMac = 16.66667;
-  ctx.FZtoMac = -1.0;
+  std::memcpy(ctx.settings.MatAxeA, a, sizeof a);
+  std::memcpy(ctx.settings.MatAxeB, b, sizeof b);
+  std::memcpy(ctx.settings.MatAxeC, c, sizeof c);
+  ctx.settings.Pmin = 1;
+  ctx.settings.Pincr = 1;
+  ctx.settings.Nmin = 1;
+  ctx.settings.Nincr = 1;
+  ctx.settings.Sini = 5000.0;
+  ctx.settings.Smin = 5000.0;
+  ctx.settings.Smax = 18000.0;
+  ctx.settings.StoMac = 1.0;
+  ctx.settings.SmMin = 0.0;
+  ctx.settings.Tmin = 0;
+  ctx.settings.Tmax = 255;
+  ctx.settings.Dmin = 0;
+  ctx.settings.Dmax = 255;
+  ctx.settings.Fini = 0.6;
+  ctx.settings.Fmin = 0.001;
+  ctx.settings.Fmax = 24.0;
+  ctx.settings.Frmin = 12.0;
+  ctx.settings.Frmax = 24.0;
+  ctx.settings.Fzmin = ctx.settings.Fzmax = ctx.settings.Fzrmin = ctx.settings.Fzrmax = -1.0;
+  ctx.settings.FtoMac = 16.66667;
+  ctx.settings.FZtoMac = -1.0;
 }
 
 // A rotary axis as the process keys leave it for TypeAxe=2 (CylAxe 0: angle on Y, axis along X).
 void SetRotaryAxis(ExportContext& ctx) {
-  ctx.TypeAxe = 2;
-  ctx.cylWrapOn = 1;
-  ctx.CylD1 = ctx.CylD2 = 0.114592;
-  ctx.CylP1 = 0.0;
-  ctx.CylP2 = 0.1;
+  ctx.settings.TypeAxe = 2;
+  ctx.derived.cylWrapOn = 1;
+  ctx.settings.CylD1 = ctx.settings.CylD2 = 0.114592;
+  ctx.settings.CylP1 = 0.0;
+  ctx.settings.CylP2 = 0.1;
 }
 
 void SetPoint(double p[3], double x, double y, double z) {
@@ -88,7 +89,7 @@ class ContextSetupTest : public testing::HostTest {
     HostTest::SetUp();
     SetContextDefaults(ctx);
     SetProfileDefaults(ctx);
-    ctx.job = memhost::JobHandle();
+    ctx.walk.job = memhost::JobHandle();
   }
 
   std::unique_ptr<ExportContext> owner = std::make_unique<ExportContext>();
@@ -100,51 +101,51 @@ TEST_F(ContextSetupTest, DefaultsClearEveryFieldOutsideTheStartingTable) {
   SetContextDefaults(ctx);
 
   // A sample from every section: handles, counters, settings, texts, lists, run state.
-  EXPECT_EQ(ctx.job, nullptr);
-  EXPECT_EQ(ctx.pcr, nullptr);
-  EXPECT_EQ(ctx.fileOut, nullptr);
-  EXPECT_EQ(ctx.blockNumber, 0);
-  EXPECT_EQ(ctx.ZP, 0.0);
-  EXPECT_EQ(ctx.CylP1, 0.0);
-  EXPECT_EQ(ctx.CylZ1, 0.0);
-  EXPECT_EQ(ctx.CylZ2, 0.0);
-  EXPECT_EQ(ctx.cylAngleAccum, 0.0);
-  EXPECT_EQ(ctx.cylAnglePrev, 0.0);
-  EXPECT_EQ(ctx.recordsRead, 0);
-  EXPECT_EQ(ctx.XyzVTM[2], 0.0);
-  EXPECT_EQ(ctx.machinePos[1], 0.0);
-  EXPECT_STREQ(ctx.Nszf, "");
-  EXPECT_STREQ(ctx.Xyz[2].szf, "");
-  EXPECT_STREQ(ctx.toolName, "");
-  EXPECT_EQ(ctx.HeadPcr.count, 0);
-  EXPECT_STREQ(ctx.EndTot.lines[19], "");
-  EXPECT_EQ(ctx.toolRecord.copyT[9], 0);
-  EXPECT_EQ(ctx.toolpathBox.machine.v[5], 0.0);
-  EXPECT_EQ(ctx.moduloPos[0], 0.0);
+  EXPECT_EQ(ctx.walk.job, nullptr);
+  EXPECT_EQ(ctx.walk.pcr, nullptr);
+  EXPECT_EQ(ctx.walk.fileOut, nullptr);
+  EXPECT_EQ(ctx.counters.blockNumber, 0);
+  EXPECT_EQ(ctx.settings.ZP, 0.0);
+  EXPECT_EQ(ctx.settings.CylP1, 0.0);
+  EXPECT_EQ(ctx.settings.CylZ1, 0.0);
+  EXPECT_EQ(ctx.settings.CylZ2, 0.0);
+  EXPECT_EQ(ctx.walk.cylAngleAccum, 0.0);
+  EXPECT_EQ(ctx.walk.cylAnglePrev, 0.0);
+  EXPECT_EQ(ctx.walk.recordsRead, 0);
+  EXPECT_EQ(ctx.settings.XyzVTM[2], 0.0);
+  EXPECT_EQ(ctx.modal.machinePos[1], 0.0);
+  EXPECT_STREQ(ctx.settings.Nszf, "");
+  EXPECT_STREQ(ctx.settings.Xyz[2].szf, "");
+  EXPECT_STREQ(ctx.tool.toolName, "");
+  EXPECT_EQ(ctx.settings.HeadPcr.count, 0);
+  EXPECT_STREQ(ctx.settings.EndTot.lines[19], "");
+  EXPECT_EQ(ctx.tool.toolRecord.copyT[9], 0);
+  EXPECT_EQ(ctx.extents.toolpathBox.machine.v[5], 0.0);
+  EXPECT_EQ(ctx.modal.moduloPos[0], 0.0);
 }
 
 TEST_F(ContextSetupTest, DefaultsSetTheStartingTable) {
   std::memset(&ctx, 0xA5, sizeof ctx);
   SetContextDefaults(ctx);
 
-  EXPECT_EQ(ctx.CylD1, 0.114);
-  EXPECT_EQ(ctx.CylD2, 0.114);
-  EXPECT_EQ(ctx.CylP2, 0.1);
-  EXPECT_EQ(ctx.CylDirDmin, 0.002);
-  EXPECT_EQ(ctx.cylAngleIndex, 1);
-  EXPECT_EQ(ctx.cylAxisIndex, 0);
+  EXPECT_EQ(ctx.settings.CylD1, 0.114);
+  EXPECT_EQ(ctx.settings.CylD2, 0.114);
+  EXPECT_EQ(ctx.settings.CylP2, 0.1);
+  EXPECT_EQ(ctx.settings.CylDirDmin, 0.002);
+  EXPECT_EQ(ctx.derived.cylAngleIndex, 1);
+  EXPECT_EQ(ctx.derived.cylAxisIndex, 0);
   for (int k = 0; k < 16; ++k) {
     const double identity = (k % 5 == 0) ? 1.0 : 0.0;
-    EXPECT_EQ(ctx.matAxeMatrix[k], identity) << "forward element " << k;
-    EXPECT_EQ(ctx.matAxeInverse[k], identity) << "inverse element " << k;
+    EXPECT_EQ(ctx.derived.matAxeMatrix[k], identity) << "forward element " << k;
+    EXPECT_EQ(ctx.derived.matAxeInverse[k], identity) << "inverse element " << k;
   }
-  EXPECT_EQ(ctx.moduloAxis, -1);
-  EXPECT_EQ(ctx.rotaryDirection, 1.0);
-  for (const OccurrenceEntry& entry : ctx.occurrences) {
+  EXPECT_EQ(ctx.derived.moduloAxis, -1);
+  EXPECT_EQ(ctx.modal.rotaryDirection, 1.0);
+  for (const OccurrenceEntry& entry : ctx.tool.occurrences) {
     EXPECT_EQ(entry.toolNumber, -1);
     EXPECT_EQ(entry.count, -1);
   }
-  for (const VarSlot& slot : ctx.varSlots) {
+  for (const VarSlot& slot : ctx.derived.varSlots) {
     EXPECT_EQ(slot.value, 0.0);
     EXPECT_EQ(slot.multiplier, 1.0);
     EXPECT_STREQ(slot.format, "%.0f");
@@ -159,50 +160,50 @@ TEST_F(ContextSetupTest, DefaultsSetTheStartingTable) {
 }
 
 TEST_F(ContextSetupTest, DefaultProfilePassesTheChecksAndStartsAtTheStartPoint) {
-  ctx.ScalcAuto = 1;
-  ctx.FcalcAuto = 0;
+  ctx.settings.ScalcAuto = 1;
+  ctx.settings.FcalcAuto = 0;
   ASSERT_EQ(DeriveSettings(ctx), 1);
   EXPECT_TRUE(host.messages.empty());
 
   EXPECT_EQ(toolCalcSwitches.ScalcAuto, 1);
   EXPECT_EQ(toolCalcSwitches.FcalcAuto, 0);
-  EXPECT_EQ(ctx.xyzScale[0], 1e6);
-  EXPECT_EQ(ctx.ijkScale[2], 1e6);
-  EXPECT_DOUBLE_EQ(ctx.xyzIncrement[1], 1e-6);
-  EXPECT_EQ(ctx.VTA, 0);
+  EXPECT_EQ(ctx.derived.xyzScale[0], 1e6);
+  EXPECT_EQ(ctx.derived.ijkScale[2], 1e6);
+  EXPECT_DOUBLE_EQ(ctx.derived.xyzIncrement[1], 1e-6);
+  EXPECT_EQ(ctx.settings.VTA, 0);
 
-  EXPECT_DOUBLE_EQ(ctx.startPoint[2], 0.02);
-  EXPECT_EQ(ctx.machinePos[0], 0.0);
-  EXPECT_EQ(ctx.machinePos[2], 20.0);
+  EXPECT_DOUBLE_EQ(ctx.derived.startPoint[2], 0.02);
+  EXPECT_EQ(ctx.modal.machinePos[0], 0.0);
+  EXPECT_EQ(ctx.modal.machinePos[2], 20.0);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(ctx.lastHostPoint[i], ctx.startPoint[i]);
-    EXPECT_EQ(ctx.machineDelta[i], 0.0);
+    EXPECT_EQ(ctx.modal.lastHostPoint[i], ctx.derived.startPoint[i]);
+    EXPECT_EQ(ctx.modal.machineDelta[i], 0.0);
   }
-  EXPECT_DOUBLE_EQ(ctx.retractPoint[2], 0.02);
-  EXPECT_DOUBLE_EQ(ctx.toolChangePoint[2], 0.02);
+  EXPECT_DOUBLE_EQ(ctx.derived.retractPoint[2], 0.02);
+  EXPECT_DOUBLE_EQ(ctx.derived.toolChangePoint[2], 0.02);
 
-  EXPECT_DOUBLE_EQ(ctx.ZP, 0.002);
-  EXPECT_EQ(ctx.clearanceZ, 2.0);
-  EXPECT_EQ(ctx.passStep, ctx.ZP);
-  EXPECT_EQ(ctx.passTop, 0.0);
-  EXPECT_EQ(ctx.passBottom, -0.1);
-  EXPECT_DOUBLE_EQ(ctx.deepestZ, -0.1);
-  EXPECT_EQ(ctx.deepestZMachine, -100.0);
+  EXPECT_DOUBLE_EQ(ctx.settings.ZP, 0.002);
+  EXPECT_EQ(ctx.derived.clearanceZ, 2.0);
+  EXPECT_EQ(ctx.tool.passStep, ctx.settings.ZP);
+  EXPECT_EQ(ctx.walk.passTop, 0.0);
+  EXPECT_EQ(ctx.walk.passBottom, -0.1);
+  EXPECT_DOUBLE_EQ(ctx.tool.deepestZ, -0.1);
+  EXPECT_EQ(ctx.tool.deepestZMachine, -100.0);
 
-  EXPECT_EQ(ctx.programNumber, 1);
-  EXPECT_EQ(ctx.blockNumber, 1);
-  EXPECT_EQ(ctx.toolNumber, 0);
-  EXPECT_EQ(ctx.correctorNumber, 0);
-  EXPECT_DOUBLE_EQ(ctx.initialFeed, 16.66667 * 0.6);
-  EXPECT_EQ(ctx.spindleSpeed, 5000.0);
-  EXPECT_EQ(ctx.spindleMachine, 0.0);
-  EXPECT_EQ(ctx.cylInterpolated, 0);
-  EXPECT_EQ(ctx.xyzOffOn, 0);
+  EXPECT_EQ(ctx.counters.programNumber, 1);
+  EXPECT_EQ(ctx.counters.blockNumber, 1);
+  EXPECT_EQ(ctx.tool.toolNumber, 0);
+  EXPECT_EQ(ctx.tool.correctorNumber, 0);
+  EXPECT_DOUBLE_EQ(ctx.derived.initialFeed, 16.66667 * 0.6);
+  EXPECT_EQ(ctx.tool.spindleSpeed, 5000.0);
+  EXPECT_EQ(ctx.tool.spindleMachine, 0.0);
+  EXPECT_EQ(ctx.derived.cylInterpolated, 0);
+  EXPECT_EQ(ctx.derived.xyzOffOn, 0);
 }
 
 TEST_F(ContextSetupTest, SwitchesKeepTheLastDerivedValues) {
-  ctx.ScalcAuto = 0;
-  ctx.FcalcAuto = 1;
+  ctx.settings.ScalcAuto = 0;
+  ctx.settings.FcalcAuto = 1;
   ASSERT_EQ(DeriveSettings(ctx), 1);
   EXPECT_EQ(toolCalcSwitches.ScalcAuto, 0);
   EXPECT_EQ(toolCalcSwitches.FcalcAuto, 1);
@@ -215,37 +216,83 @@ struct ZLevelCase {
 };
 
 const ZLevelCase kZLevelCases[] = {
-    {"final depth above the first pass", [](ExportContext& c) { c.ZF = 0.001; }, 53},
-    {"first pass above the clearance", [](ExportContext& c) { c.ZD = 0.5; c.ZF = 0.0; }, 54},
+    {"final depth above the first pass", [](ExportContext& c) { c.settings.ZF = 0.001; }, 53},
+    {"first pass above the clearance",
+     [](ExportContext& c) {
+       c.settings.ZD = 0.5;
+       c.settings.ZF = 0.0;
+     },
+     54},
     {"first pass above the rounded clearance",
-     [](ExportContext& c) { c.ZP = 0.0020004; c.ZD = 0.0020002; c.ZF = 0.0; }, 54},
+     [](ExportContext& c) {
+       c.settings.ZP = 0.0020004;
+       c.settings.ZD = 0.0020002;
+       c.settings.ZF = 0.0;
+     },
+     54},
     {"first pass below the clearance once rounded up",
-     [](ExportContext& c) { c.ZP = 0.0049996; c.ZD = 0.0049998; c.ZF = 0.0; }, 0},
-    {"first pass at the clearance", [](ExportContext& c) { c.ZD = 0.002; }, 0},
+     [](ExportContext& c) {
+       c.settings.ZP = 0.0049996;
+       c.settings.ZD = 0.0049998;
+       c.settings.ZF = 0.0;
+     },
+     0},
+    {"first pass at the clearance", [](ExportContext& c) { c.settings.ZD = 0.002; }, 0},
     {"check bit 1 skips the Z checks",
-     [](ExportContext& c) { c.ZD = 0.5; c.WithCtrlZlevel = 1; }, 0},
+     [](ExportContext& c) {
+       c.settings.ZD = 0.5;
+       c.settings.WithCtrlZlevel = 1;
+     },
+     0},
     {"check bit 2 keeps the Z checks",
-     [](ExportContext& c) { c.ZD = 0.5; c.WithCtrlZlevel = 2; }, 54},
+     [](ExportContext& c) {
+       c.settings.ZD = 0.5;
+       c.settings.WithCtrlZlevel = 2;
+     },
+     54},
     {"both check bits skip the Z checks",
-     [](ExportContext& c) { c.ZD = 0.5; c.WithCtrlZlevel = 3; }, 0},
-    {"further Z level negative", [](ExportContext& c) { c.ZG = -0.001; }, 55},
-    {"retract below the clearance", [](ExportContext& c) { c.XyzUp[2] = 0.001; }, 57},
+     [](ExportContext& c) {
+       c.settings.ZD = 0.5;
+       c.settings.WithCtrlZlevel = 3;
+     },
+     0},
+    {"further Z level negative", [](ExportContext& c) { c.settings.ZG = -0.001; }, 55},
+    {"retract below the clearance", [](ExportContext& c) { c.settings.XyzUp[2] = 0.001; }, 57},
     {"retract taken from the start, below the clearance",
-     [](ExportContext& c) { c.XyzUpW[2] = 1; c.XyzIni[2] = 0.001; }, 57},
-    {"start below the clearance", [](ExportContext& c) { c.XyzIni[2] = 0.0; }, 56},
+     [](ExportContext& c) {
+       c.settings.XyzUpW[2] = 1;
+       c.settings.XyzIni[2] = 0.001;
+     },
+     57},
+    {"start below the clearance", [](ExportContext& c) { c.settings.XyzIni[2] = 0.0; }, 56},
     {"start taken from the retract passes",
-     [](ExportContext& c) { c.XyzIni[2] = 0.0; c.XyzIniW[2] = 1; }, 0},
+     [](ExportContext& c) {
+       c.settings.XyzIni[2] = 0.0;
+       c.settings.XyzIniW[2] = 1;
+     },
+     0},
     {"start rounding up to the clearance passes",
-     [](ExportContext& c) { c.XyzIni[2] = 0.0019996; }, 0},
-    {"tool change below the clearance", [](ExportContext& c) { c.XyzTch[2] = 0.001; }, 58},
-    {"clearance at every rest position",
-     [](ExportContext& c) { c.ZP = 0.02; }, 0},
+     [](ExportContext& c) { c.settings.XyzIni[2] = 0.0019996; }, 0},
+    {"tool change below the clearance", [](ExportContext& c) { c.settings.XyzTch[2] = 0.001; }, 58},
+    {"clearance at every rest position", [](ExportContext& c) { c.settings.ZP = 0.02; }, 0},
     {"the earlier check wins: 55 before 58",
-     [](ExportContext& c) { c.ZG = -1.0; c.XyzTch[2] = 0.0; }, 55},
+     [](ExportContext& c) {
+       c.settings.ZG = -1.0;
+       c.settings.XyzTch[2] = 0.0;
+     },
+     55},
     {"the earlier check wins: 57 before 56",
-     [](ExportContext& c) { c.XyzUp[2] = 0.0; c.XyzIni[2] = 0.0; }, 57},
+     [](ExportContext& c) {
+       c.settings.XyzUp[2] = 0.0;
+       c.settings.XyzIni[2] = 0.0;
+     },
+     57},
     {"the earlier check wins: 53 before 54",
-     [](ExportContext& c) { c.ZD = 0.5; c.ZF = 0.6; }, 53},
+     [](ExportContext& c) {
+       c.settings.ZD = 0.5;
+       c.settings.ZF = 0.6;
+     },
+     53},
 };
 
 TEST_F(ContextSetupTest, ZLevelChecks) {
@@ -253,7 +300,7 @@ TEST_F(ContextSetupTest, ZLevelChecks) {
     SCOPED_TRACE(row.name);
     SetContextDefaults(ctx);
     SetProfileDefaults(ctx);
-    ctx.job = memhost::JobHandle();
+    ctx.walk.job = memhost::JobHandle();
     host.messages.clear();
     row.setup(ctx);
 
@@ -264,7 +311,7 @@ TEST_F(ContextSetupTest, ZLevelChecks) {
     } else {
       EXPECT_EQ(result, 0);
       EXPECT_EQ(host.messages, std::vector<std::string>{HostMessageText(row.message)});
-      EXPECT_EQ(ctx.programNumber, 0) << "later steps must not run";
+      EXPECT_EQ(ctx.counters.programNumber, 0) << "later steps must not run";
     }
   }
 }
@@ -279,15 +326,15 @@ TEST_F(ContextSetupTest, ProfileTexts) {
   const Row rows[] = {
       {"", {},
        [](const ExportContext& c) {
-         EXPECT_DOUBLE_EQ(c.ZP, 0.002);
-         EXPECT_EQ(c.clearanceZ, 2.0);
-         EXPECT_DOUBLE_EQ(c.startPoint[2], 0.02);
-         EXPECT_EQ(c.machinePos[2], 20.0);
-         EXPECT_EQ(c.Fzmin, c.Fmin);
-         EXPECT_EQ(c.Fzrmax, c.Frmax);
-         EXPECT_EQ(c.FZtoMac, c.FtoMac);
-         EXPECT_EQ(c.spindleSpeed, 5000.0);
-         EXPECT_EQ(c.VTA, 0);
+         EXPECT_DOUBLE_EQ(c.settings.ZP, 0.002);
+         EXPECT_EQ(c.derived.clearanceZ, 2.0);
+         EXPECT_DOUBLE_EQ(c.derived.startPoint[2], 0.02);
+         EXPECT_EQ(c.modal.machinePos[2], 20.0);
+         EXPECT_EQ(c.settings.Fzmin, c.settings.Fmin);
+         EXPECT_EQ(c.settings.Fzrmax, c.settings.Frmax);
+         EXPECT_EQ(c.settings.FZtoMac, c.settings.FtoMac);
+         EXPECT_EQ(c.tool.spindleSpeed, 5000.0);
+         EXPECT_EQ(c.settings.VTA, 0);
        }},
       {"ZD=0.5", {HostMessageText(54)}, nullptr},
       {"ZD=0.5\nWithCtrlZlevel=1", {}, nullptr},
@@ -295,32 +342,32 @@ TEST_F(ContextSetupTest, ProfileTexts) {
       {"ZG=-0.001", {HostMessageText(55)}, nullptr},
       {"XyzIni=0,0,0", {HostMessageText(56)}, nullptr},
       {"XyzIni=0,0,0\nXyzIniW=0,0,1\nXyzUp=0,0,0.02", {},
-       [](const ExportContext& c) { EXPECT_DOUBLE_EQ(c.startPoint[2], 0.02); }},
-      {"Fzmin=-2", {}, [](const ExportContext& c) { EXPECT_EQ(c.Fzmin, -2.0); }},
-      {"FZtoMac=0", {}, [](const ExportContext& c) { EXPECT_EQ(c.FZtoMac, 16.66667); }},
+       [](const ExportContext& c) { EXPECT_DOUBLE_EQ(c.derived.startPoint[2], 0.02); }},
+      {"Fzmin=-2", {}, [](const ExportContext& c) { EXPECT_EQ(c.settings.Fzmin, -2.0); }},
+      {"FZtoMac=0", {}, [](const ExportContext& c) { EXPECT_EQ(c.settings.FZtoMac, 16.66667); }},
       {"Sini=20000", {},
        [](const ExportContext& c) {
-         EXPECT_EQ(c.Sini, 18000.0);
-         EXPECT_EQ(c.spindleSpeed, 18000.0);
+         EXPECT_EQ(c.settings.Sini, 18000.0);
+         EXPECT_EQ(c.tool.spindleSpeed, 18000.0);
        }},
       {"TypeAxe=2\nCylP1=0\nCylP2=0.0005",
        {HostMessageText(4, int{'X'}, 0.0, int{'X'}, 5e-07, 1.0)}, nullptr},
       {"TypeAxe=2\nCylDir=1\nCylDirDmin=0", {},
        [](const ExportContext& c) {
-         EXPECT_EQ(c.CylDirDmin, 0.002);
-         EXPECT_EQ(c.cylWrapOn, 0);
-         EXPECT_EQ(c.VTA, 1);
+         EXPECT_EQ(c.settings.CylDirDmin, 0.002);
+         EXPECT_EQ(c.derived.cylWrapOn, 0);
+         EXPECT_EQ(c.settings.VTA, 1);
        }},
-      {"XyzVTM=1000,-1000,1000", {}, [](const ExportContext& c) { EXPECT_EQ(c.VTA, 0); }},
-      {"XyzVTM=1000,500,1000", {}, [](const ExportContext& c) { EXPECT_EQ(c.VTA, 1); }},
-      {"XyzOff=0,0,-0.0", {}, [](const ExportContext& c) { EXPECT_EQ(c.xyzOffOn, 0); }},
+      {"XyzVTM=1000,-1000,1000", {}, [](const ExportContext& c) { EXPECT_EQ(c.settings.VTA, 0); }},
+      {"XyzVTM=1000,500,1000", {}, [](const ExportContext& c) { EXPECT_EQ(c.settings.VTA, 1); }},
+      {"XyzOff=0,0,-0.0", {}, [](const ExportContext& c) { EXPECT_EQ(c.derived.xyzOffOn, 0); }},
       {"MatAxeNo=0\nMatAxeB=1,0,0", {HostMessageText(20)}, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.lines);
     const testing::ProfileFile profile = testing::ProfileFile::Section(row.lines);
     SetContextDefaults(ctx);
-    ctx.job = memhost::JobHandle();
+    ctx.walk.job = memhost::JobHandle();
     host.messages.clear();
     ASSERT_EQ(LoadProfile(ctx, profile.c_str(), testing::kTestSection), 1);
 
@@ -333,22 +380,22 @@ TEST_F(ContextSetupTest, ProfileTexts) {
 
 struct FeedLimitCase {
   const char* name;
-  double ExportContext::*field;   // the limit or factor under test
+  double Settings::*field;        // the limit or factor under test
   double value;                   // as the profile gives it
   double expected;                // after the derived settings
 };
 
 const FeedLimitCase kFeedLimitCases[] = {
-    {"Fzmin open takes Fmin", &ExportContext::Fzmin, -1.0, 0.001},
-    {"Fzmin -2 stays", &ExportContext::Fzmin, -2.0, -2.0},
-    {"Fzmax open takes Fmax", &ExportContext::Fzmax, -1.0, 24.0},
-    {"Fzmax given stays", &ExportContext::Fzmax, 3.0, 3.0},
-    {"Fzrmin open takes Frmin", &ExportContext::Fzrmin, -1.0, 12.0},
-    {"Fzrmax open takes Frmax", &ExportContext::Fzrmax, -1.0, 24.0},
-    {"Fzrmax -1.5 stays", &ExportContext::Fzrmax, -1.5, -1.5},
-    {"FZtoMac 0 takes FtoMac", &ExportContext::FZtoMac, 0.0, 16.66667},
-    {"FZtoMac negative takes FtoMac", &ExportContext::FZtoMac, -3.0, 16.66667},
-    {"FZtoMac given stays", &ExportContext::FZtoMac, 8.0, 8.0},
+    {"Fzmin open takes Fmin", &Settings::Fzmin, -1.0, 0.001},
+    {"Fzmin -2 stays", &Settings::Fzmin, -2.0, -2.0},
+    {"Fzmax open takes Fmax", &Settings::Fzmax, -1.0, 24.0},
+    {"Fzmax given stays", &Settings::Fzmax, 3.0, 3.0},
+    {"Fzrmin open takes Frmin", &Settings::Fzrmin, -1.0, 12.0},
+    {"Fzrmax open takes Frmax", &Settings::Fzrmax, -1.0, 24.0},
+    {"Fzrmax -1.5 stays", &Settings::Fzrmax, -1.5, -1.5},
+    {"FZtoMac 0 takes FtoMac", &Settings::FZtoMac, 0.0, 16.66667},
+    {"FZtoMac negative takes FtoMac", &Settings::FZtoMac, -3.0, 16.66667},
+    {"FZtoMac given stays", &Settings::FZtoMac, 8.0, 8.0},
 };
 
 TEST_F(ContextSetupTest, FeedLimitsLeftOpenAreFilledIn) {
@@ -356,9 +403,9 @@ TEST_F(ContextSetupTest, FeedLimitsLeftOpenAreFilledIn) {
     SCOPED_TRACE(row.name);
     SetContextDefaults(ctx);
     SetProfileDefaults(ctx);
-    ctx.*row.field = row.value;
+    ctx.settings.*row.field = row.value;
     ASSERT_EQ(DeriveSettings(ctx), 1);
-    EXPECT_EQ(ctx.*row.field, row.expected);
+    EXPECT_EQ(ctx.settings.*row.field, row.expected);
   }
 }
 
@@ -382,22 +429,22 @@ const SpindleCase kSpindleCases[] = {
 TEST_F(ContextSetupTest, SpindleSpeedIsClampedThenScaled) {
   for (const SpindleCase& row : kSpindleCases) {
     SCOPED_TRACE(row.speed);
-    ctx.Smin = row.smin;
-    ctx.Smax = row.smax;
-    ctx.StoMac = row.stoMac;
-    ctx.SmMin = row.smMin;
+    ctx.settings.Smin = row.smin;
+    ctx.settings.Smax = row.smax;
+    ctx.settings.StoMac = row.stoMac;
+    ctx.settings.SmMin = row.smMin;
     double speed = row.speed;
-    EXPECT_DOUBLE_EQ(SpindleToMachine(ctx, speed), row.machine);
+    EXPECT_DOUBLE_EQ(SpindleToMachine(ctx.settings, speed), row.machine);
     EXPECT_EQ(speed, row.clamped);
   }
 }
 
 TEST_F(ContextSetupTest, StartSpindleSpeedAboveSmaxIsClampedInPlace) {
-  ctx.Sini = 20000.0;
+  ctx.settings.Sini = 20000.0;
   ASSERT_EQ(DeriveSettings(ctx), 1);
-  EXPECT_EQ(ctx.Sini, 18000.0);
-  EXPECT_EQ(ctx.spindleSpeed, 18000.0);
-  EXPECT_EQ(ctx.spindleMachine, 13000.0);
+  EXPECT_EQ(ctx.settings.Sini, 18000.0);
+  EXPECT_EQ(ctx.tool.spindleSpeed, 18000.0);
+  EXPECT_EQ(ctx.tool.spindleMachine, 13000.0);
 }
 
 struct SegmentationCase {
@@ -420,50 +467,63 @@ TEST_F(ContextSetupTest, ArcsAreSegmentedWhenXAndYScaleDifferently) {
     SCOPED_TRACE(row.name);
     SetContextDefaults(ctx);
     SetProfileDefaults(ctx);
-    ctx.XyzVTM[1] = row.xyzVtmY;
-    ctx.IjkVTM[1] = row.ijkVtmY;
-    ctx.AutomaticVecto = row.automaticVecto;
+    ctx.settings.XyzVTM[1] = row.xyzVtmY;
+    ctx.settings.IjkVTM[1] = row.ijkVtmY;
+    ctx.settings.AutomaticVecto = row.automaticVecto;
     ASSERT_EQ(DeriveSettings(ctx), 1);
-    EXPECT_EQ(ctx.VTA, row.vta);
+    EXPECT_EQ(ctx.settings.VTA, row.vta);
   }
 }
 
 TEST_F(ContextSetupTest, IncrementIsPositiveForANegativeFactor) {
-  ctx.XyzVTM[1] = -1000.0;
+  ctx.settings.XyzVTM[1] = -1000.0;
   ASSERT_EQ(DeriveSettings(ctx), 1);
-  EXPECT_EQ(ctx.xyzScale[1], -1e6);
-  EXPECT_DOUBLE_EQ(ctx.xyzIncrement[1], 1e-6);
+  EXPECT_EQ(ctx.derived.xyzScale[1], -1e6);
+  EXPECT_DOUBLE_EQ(ctx.derived.xyzIncrement[1], 1e-6);
 }
 
 TEST_F(ContextSetupTest, ZeroUnitFactorStopsTheExport) {
-  ctx.XyzMTI[2] = 0.0;
+  ctx.settings.XyzMTI[2] = 0.0;
   EXPECT_EQ(DeriveSettings(ctx), 0);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0], "Profile key XyzMTI: the factor of axis Z is 0; export stopped");
-  EXPECT_EQ(ctx.clearanceZ, 0.0) << "later steps must not run";
+  EXPECT_EQ(ctx.derived.clearanceZ, 0.0) << "later steps must not run";
 }
 
-TEST_F(ContextSetupTest, CylinderSectionsTooCloseReportTheirPositions) {
+// A fresh rotary-axis context for each row of a table.
+void ResetRotaryContext(ExportContext& ctx) {
+  SetContextDefaults(ctx);
+  SetProfileDefaults(ctx);
+  ctx.walk.job = memhost::JobHandle();
   SetRotaryAxis(ctx);
-  ctx.CylP1 = 0.0;
-  ctx.CylP2 = 0.0005;
-  ctx.XyzOff[0] = 0.1;
-  EXPECT_EQ(DeriveSettings(ctx), 0);
-  EXPECT_EQ(host.messages,
-            std::vector<std::string>{HostMessageText(4, int{'X'}, 0.0, int{'X'}, 5e-07, 1.0)});
-  EXPECT_EQ(ctx.xyzOffOn, 0);
 }
 
-TEST_F(ContextSetupTest, CylinderSectionsTooCloseNameTheYAxis) {
-  SetRotaryAxis(ctx);
-  ctx.cylAngleIndex = 0;
-  ctx.cylAxisIndex = 1;
-  ctx.CylP1 = 0.02;
-  ctx.CylP2 = 0.0205;
-  EXPECT_EQ(DeriveSettings(ctx), 0);
-  EXPECT_EQ(host.messages,
-            std::vector<std::string>{HostMessageText(4, int{'Y'}, 0.02 * 0.001, int{'Y'},
-                                              0.0205 * 0.001, 1.0)});
+// Sections closer than one thousandth stop the export with message 4, which names the cylinder
+// axis and the two positions; the later steps (the offset switch) do not run.
+TEST_F(ContextSetupTest, CylinderSectionsTooCloseStopTheExportNamingTheAxis) {
+  struct Row {
+    int angleIndex, axisIndex;  // where the angle and the cylinder axis go
+    double p1, p2;              // the sections' axial positions
+    int letter;                 // the axis the message names
+  };
+  const Row rows[] = {
+      {1, 0, 0.0, 0.0005, 'X'},
+      {0, 1, 0.02, 0.0205, 'Y'},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.letter);
+    host.messages.clear();
+    ResetRotaryContext(ctx);
+    ctx.derived.cylAngleIndex = row.angleIndex;
+    ctx.derived.cylAxisIndex = row.axisIndex;
+    ctx.settings.CylP1 = row.p1;
+    ctx.settings.CylP2 = row.p2;
+    ctx.settings.XyzOff[0] = 0.1;
+    EXPECT_EQ(DeriveSettings(ctx), 0);
+    EXPECT_EQ(host.messages, std::vector<std::string>{HostMessageText(
+                                 4, row.letter, row.p1 * 0.001, row.letter, row.p2 * 0.001, 1.0)});
+    EXPECT_EQ(ctx.derived.xyzOffOn, 0);
+  }
 }
 
 TEST_F(ContextSetupTest, CylinderGeometry) {
@@ -484,58 +544,57 @@ TEST_F(ContextSetupTest, CylinderGeometry) {
     SetContextDefaults(ctx);
     SetProfileDefaults(ctx);
     SetRotaryAxis(ctx);
-    ctx.CylP1 = row.p1;
-    ctx.CylP2 = row.p2;
-    ctx.CylZ1 = row.z1;
-    ctx.CylZ2 = row.z2;
-    ctx.CylD1 = row.d1;
-    ctx.CylD2 = row.d2;
+    ctx.settings.CylP1 = row.p1;
+    ctx.settings.CylP2 = row.p2;
+    ctx.settings.CylZ1 = row.z1;
+    ctx.settings.CylZ2 = row.z2;
+    ctx.settings.CylD1 = row.d1;
+    ctx.settings.CylD2 = row.d2;
     ASSERT_EQ(DeriveSettings(ctx), 1);
-    EXPECT_EQ(ctx.cylWrapOn, 1);
-    EXPECT_EQ(ctx.cylInterpolated, row.interpolated);
-    EXPECT_DOUBLE_EQ(ctx.cylZSlope, row.zSlope);
-    EXPECT_DOUBLE_EQ(ctx.cylRadiusSlope, row.radiusSlope);
-    EXPECT_EQ(ctx.VTA, 1) << "a rotary axis turns segmentation on";
+    EXPECT_EQ(ctx.derived.cylWrapOn, 1);
+    EXPECT_EQ(ctx.derived.cylInterpolated, row.interpolated);
+    EXPECT_DOUBLE_EQ(ctx.derived.cylZSlope, row.zSlope);
+    EXPECT_DOUBLE_EQ(ctx.derived.cylRadiusSlope, row.radiusSlope);
+    EXPECT_EQ(ctx.settings.VTA, 1) << "a rotary axis turns segmentation on";
   }
 }
 
 TEST_F(ContextSetupTest, RotaryAxisWithoutAutomaticVectoLeavesVtaAlone) {
   SetRotaryAxis(ctx);
-  ctx.AutomaticVecto = 0;
+  ctx.settings.AutomaticVecto = 0;
   ASSERT_EQ(DeriveSettings(ctx), 1);
-  EXPECT_EQ(ctx.VTA, 0);
+  EXPECT_EQ(ctx.settings.VTA, 0);
 }
 
+// The direct mapping replaces the wrapping and keeps a positive smallest diameter; the rotary
+// axis segments its arcs only when it was wrapping.
 TEST_F(ContextSetupTest, DirectMappingReplacesTheWrappingAndKeepsADiameter) {
-  SetRotaryAxis(ctx);
-  ctx.CylDir = 1;
-  ctx.cylDirOn = 1;
-  ctx.CylDirDmin = 0.0;
-  ASSERT_EQ(DeriveSettings(ctx), 1);
-  EXPECT_EQ(ctx.cylWrapOn, 0);
-  EXPECT_EQ(ctx.CylDirDmin, 0.002);
-  EXPECT_EQ(ctx.cylInterpolated, 0);
-  EXPECT_EQ(ctx.VTA, 1);
-}
-
-TEST_F(ContextSetupTest, DirectMappingKeepsADiameterWhenTheWrappingIsAlreadyOff) {
-  SetRotaryAxis(ctx);
-  ctx.CylAxeCart = 1;
-  ctx.cylWrapOn = 0;
-  ctx.CylDir = 1;
-  ctx.cylDirOn = 1;
-  ctx.CylDirDmin = -0.5;
-  ASSERT_EQ(DeriveSettings(ctx), 1);
-  EXPECT_EQ(ctx.CylDirDmin, 0.002);
-  EXPECT_EQ(ctx.VTA, 0) << "the wrapping was off: no rotary axis mode to segment for";
-}
-
-TEST_F(ContextSetupTest, DirectMappingKeepsAPositiveDiameter) {
-  SetRotaryAxis(ctx);
-  ctx.cylDirOn = 1;
-  ctx.CylDirDmin = 0.01;
-  ASSERT_EQ(DeriveSettings(ctx), 1);
-  EXPECT_EQ(ctx.CylDirDmin, 0.01);
+  struct Row {
+    const char* name;
+    int axeCart;         // CylAxeCart: 1 turned the wrapping off before
+    double dmin;         // CylDirDmin as read
+    double keptDmin;     // after the derived settings
+    int vta;             // VTA after the derived settings
+  };
+  const Row rows[] = {
+      {"zero diameter", 0, 0.0, 0.002, 1},
+      {"positive diameter", 0, 0.01, 0.01, 1},
+      {"negative diameter, wrapping already off", 1, -0.5, 0.002, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ResetRotaryContext(ctx);
+    ctx.settings.CylAxeCart = row.axeCart;
+    ctx.derived.cylWrapOn = row.axeCart == 1 ? 0 : 1;
+    ctx.settings.CylDir = 1;
+    ctx.derived.cylDirOn = 1;
+    ctx.settings.CylDirDmin = row.dmin;
+    ASSERT_EQ(DeriveSettings(ctx), 1);
+    EXPECT_EQ(ctx.derived.cylWrapOn, 0);
+    EXPECT_EQ(ctx.derived.cylInterpolated, 0);
+    EXPECT_EQ(ctx.settings.CylDirDmin, row.keptDmin);
+    EXPECT_EQ(ctx.settings.VTA, row.vta);
+  }
 }
 
 struct AxisMatrixCase {
@@ -575,43 +634,43 @@ TEST_F(ContextSetupTest, AxisMatrixChecks) {
     SCOPED_TRACE(row.name);
     SetContextDefaults(ctx);
     SetProfileDefaults(ctx);
-    ctx.job = memhost::JobHandle();
+    ctx.walk.job = memhost::JobHandle();
     host.messages.clear();
     if (row.cylDirOn) {
       SetRotaryAxis(ctx);
-      ctx.cylDirOn = 1;
-      ctx.cylAxisIndex = row.cylAxisIndex;
-      ctx.cylAngleIndex = 1 - row.cylAxisIndex;
+      ctx.derived.cylDirOn = 1;
+      ctx.derived.cylAxisIndex = row.cylAxisIndex;
+      ctx.derived.cylAngleIndex = 1 - row.cylAxisIndex;
     }
-    ctx.matAxeOn = 1;
-    ctx.matAxeMode = row.matAxeMode;
-    std::memcpy(ctx.MatAxeA, row.a, sizeof row.a);
-    std::memcpy(ctx.MatAxeB, row.b, sizeof row.b);
-    std::memcpy(ctx.MatAxeC, row.c, sizeof row.c);
-    ctx.XyzOff[0] = 0.25;
+    ctx.derived.matAxeOn = 1;
+    ctx.derived.matAxeMode = row.matAxeMode;
+    std::memcpy(ctx.settings.MatAxeA, row.a, sizeof row.a);
+    std::memcpy(ctx.settings.MatAxeB, row.b, sizeof row.b);
+    std::memcpy(ctx.settings.MatAxeC, row.c, sizeof row.c);
+    ctx.settings.XyzOff[0] = 0.25;
 
     const int result = DeriveSettings(ctx);
     if (row.message == 0) {
       ASSERT_EQ(result, 1);
       EXPECT_TRUE(host.messages.empty());
       if (row.cylDirOn) {
-        EXPECT_EQ(ctx.matAxeMode, row.cylAxisIndex);
+        EXPECT_EQ(ctx.derived.matAxeMode, row.cylAxisIndex);
       }
       const double host_point[3] = {1, 2, 3};
       double frame[3], back[3];
-      TransformPoint(ctx.matAxeMatrix, host_point, frame);
-      TransformPoint(ctx.matAxeInverse, frame, back);
+      TransformPoint(ctx.derived.matAxeMatrix, host_point, frame);
+      TransformPoint(ctx.derived.matAxeInverse, frame, back);
       for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(frame[i], row.mapped[i], 1e-12) << "axis " << i;
         EXPECT_NEAR(back[i], host_point[i], 1e-12) << "axis " << i;
       }
-      EXPECT_EQ(ctx.xyzOffOn, 1);
+      EXPECT_EQ(ctx.derived.xyzOffOn, 1);
     } else {
       EXPECT_EQ(result, 0);
       const std::string expected =
           row.message == 20 ? HostMessageText(20) : HostMessageText(row.message, row.letter);
       EXPECT_EQ(host.messages, std::vector<std::string>{expected});
-      EXPECT_EQ(ctx.xyzOffOn, 0) << "later steps must not run";
+      EXPECT_EQ(ctx.derived.xyzOffOn, 0) << "later steps must not run";
     }
   }
 }
@@ -632,9 +691,9 @@ TEST_F(ContextSetupTest, OffsetSwitch) {
     SCOPED_TRACE(::testing::Message() << row.off[0] << "," << row.off[1] << "," << row.off[2]);
     SetContextDefaults(ctx);
     SetProfileDefaults(ctx);
-    SetPoint(ctx.XyzOff, row.off[0], row.off[1], row.off[2]);
+    SetPoint(ctx.settings.XyzOff, row.off[0], row.off[1], row.off[2]);
     ASSERT_EQ(DeriveSettings(ctx), 1);
-    EXPECT_EQ(ctx.xyzOffOn, row.on);
+    EXPECT_EQ(ctx.derived.xyzOffOn, row.on);
   }
 }
 

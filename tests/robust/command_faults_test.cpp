@@ -1,9 +1,10 @@
 // The usipost command under bad input and faults: files that are missing, unreadable, damaged or
-// of the wrong shape, an output folder that cannot be made, a disk that fills up (a write limit,
-// and a small tmpfs where mounting is allowed), and exports killed at random moments. Each must
-// end with a message naming the file and its problem and exit status 1 or 2, publish no output
-// under a final name, and leave the tool database intact: unchanged, or with the wear of exactly
-// the toolpaths whose save completed.
+// of the wrong shape, problems found before the first byte, an output folder that cannot be made,
+// a disk that fills up (a write limit, and a small tmpfs where mounting is allowed), a database
+// locked or read-only, and exports stopped by signals and kills at seeded moments. Each must end
+// with a message naming the file and its problem, leave no file of its own behind (a kill's files
+// are removed by the next export), and leave the tool database intact with exactly the wear of
+// what was published.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -11,10 +12,12 @@
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -166,13 +169,15 @@ class BadInputs : public CommandFaults, public ::testing::WithParamInterface<Bad
 
 TEST_P(BadInputs, AreNamedWithTheirProblemAndChangeNothing) {
   GetParam().make(dir);
+  const std::vector<std::string> outBefore = FilesIn(dir / "out");
+  const std::vector<double> usedBefore = UsedLengths(dir, dir / "tools.db");
   std::string args = std::string("export ") + GetParam().args + " --section TEST";
   if (args.find("--out") == std::string::npos) args += " --out out";
   const CommandResult r = RunCli(dir, args);
   EXPECT_THAT(r.status, AnyOf(1, 2)) << r.err;
   for (const char* part : GetParam().message) EXPECT_THAT(r.err, HasSubstr(part));
-  EXPECT_THAT(PublishedIn(dir / "out"), ::testing::IsEmpty());
-  EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
+  EXPECT_EQ(FilesIn(dir / "out"), outBefore) << "not even a hidden file";
+  EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), usedBefore);
 }
 
 void Nothing(const TempDir&) {}
@@ -244,6 +249,34 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TempDir& d) { WriteText(d / "lost.json", JobOf({{1}}, "lost.rec")); },
                  "lost.json --profile mill.ini --tools tools.db",
                  {"cannot open record file ./lost.rec: No such file"}},
+        // Found before the first byte: the job's tools, output names and the profile's keys.
+        BadInput{"UnknownTool",
+                 [](const TempDir& d) { WriteText(d / "nope.json", JobOf({{1, 9}}, "zigzag.rec")); },
+                 "nope.json --profile mill.ini --tools tools.db",
+                 {"tool T9 of toolpath P2 is not in the tool database tools.db",
+                  "nothing was written"}},
+        BadInput{"ToolWithoutAUsableCopy",
+                 [](const TempDir& d) {
+                   RunCli(d, "tools set T2 --copy 1 --used 2e9 --db tools.db");
+                 },
+                 "job.json --profile mill.ini --tools tools.db",
+                 {"tool T2 of toolpath P2 has no usable copy left (copy 1: 2000000000 of 1000000000 used)",
+                  "usipost tools set T2 --copy N --used 0 --db tools.db"}},
+        BadInput{"OneNameForTwoFiles", Nothing,
+                 "job.json --profile mill.ini --tools tools.db --name same.nc",
+                 {"the export makes 2 files, and the name pattern same.nc gives them all the name "
+                  "same.nc; put {n} in it"}},
+        BadInput{"OutputExists",
+                 [](const TempDir& d) {
+                   std::filesystem::create_directory(d / "out");
+                   Text(d, "out/PART-2.nc", "mine");
+                 },
+                 "job.json --profile mill.ini --tools tools.db",
+                 {"out/PART-2.nc already exists; use --force to replace it"}},
+        BadInput{"UnknownKeyUnderStrict",
+                 [](const TempDir& d) { Text(d, "odd.ini", (std::string(kProfile) + "ZPP=1\n").c_str()); },
+                 "job.json --profile odd.ini --tools tools.db --strict",
+                 {"odd.ini:17: ZPP: unknown key; nearest known key: ZP", "--strict refuses unknown keys"}},
         BadInput{"OutputFolderUnderAFile",
                  [](const TempDir& d) { Text(d, "afile", "x"); },
                  "job.json --profile mill.ini --tools tools.db --out afile/sub",
@@ -267,25 +300,35 @@ TEST_F(CommandFaults, LockedToolDatabaseIsNamedAfterTheWait) {
 // --- A disk that fills up ---
 
 // A write limit of 128 KiB (SIGXFSZ ignored, so the write fails with EFBIG) stops a program of
-// half a megabyte: the failure is named, nothing is published and the wear is taken back.
-TEST_F(CommandFaults, WriteLimitStopsTheExportAndTakesBackTheWear) {
-  WriteZigzag(dir / "long.rec", 20000);
+// 1.3 MB at the first flush of its write buffer: the failure is named, nothing is published or booked and the partial file is
+// removed, or with --keep-partial kept aside under a name that says what it is.
+TEST_F(CommandFaults, WriteLimitStopsTheExportAndLeavesNothingUnlessAsked) {
+  WriteZigzag(dir / "long.rec", 100000);  // past the 1 MiB write buffer
   WriteText(dir / "long.json", JobOf({{1, 2}}, "long.rec"));
-  const CommandResult r = RunShell(dir, "trap '' XFSZ; ulimit -f 128; " + Quote(Cli()) + " " +
-                                            ExportArgs("long.json"));
+  const std::string limited = "trap '' XFSZ; ulimit -f 128; " + Quote(Cli()) + " ";
+  const CommandResult r = RunShell(dir, limited + ExportArgs("long.json"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("cannot write out/.PART-1.nc."));
-  EXPECT_THAT(r.err, HasSubstr("File too large"));
-  EXPECT_THAT(r.err, HasSubstr("nothing was published"));
-  EXPECT_THAT(PublishedIn(dir / "out"), ::testing::IsEmpty());
+  // The module's message with the bytes it wrote, the file and the system's reason in one line.
+  EXPECT_THAT(r.err, ::testing::ContainsRegex("Write failure on \"[^\"]*\" \\(program [0-9]+, "
+                                             "[0-9]+ blocks in the file\\): cannot write "
+                                             "out/\\.usipost-[0-9]+-[0-9]+\\.PART-1\\.nc: "
+                                             "File too large"));
+  EXPECT_THAT(r.err, HasSubstr("nothing was published and no tool wear booked"));
+  EXPECT_THAT(FilesIn(dir / "out"), ::testing::IsEmpty());
   EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
   EXPECT_EQ(IntegrityCheck(dir / "tools.db"), "ok");
+
+  const CommandResult kept = RunShell(dir, limited + ExportArgs("long.json") + " --keep-partial");
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_THAT(kept.err, HasSubstr("partial output kept in out/PART-1.nc.partial"));
+  EXPECT_THAT(FilesIn(dir / "out"), ::testing::ElementsAre("PART-1.nc.partial"));
+  EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
 }
 
-// A small tmpfs fills up at the last flush of the file, when the module has already reported
-// success; with the tool database on it as well, taking back the wear may fail for want of
-// space. The database is intact either way: unchanged, or with the wear of the one toolpath.
-TEST_F(CommandFaults, FullDiskIsNamedAndLeavesTheToolDatabaseIntact) {
+// A small tmpfs holding output and database fills up at the last flush of the file, when the
+// module has already reported success. The partial file is removed, so the disk is free again,
+// and nothing was booked.
+TEST_F(CommandFaults, FullDiskIsNamedAndFreedAgain) {
   const std::string mnt = dir / "small";
   std::filesystem::create_directory(mnt);
   if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=508k") != 0) {
@@ -297,21 +340,45 @@ TEST_F(CommandFaults, FullDiskIsNamedAndLeavesTheToolDatabaseIntact) {
   const CommandResult onFull = RunCli(dir, ExportArgs("long.json", "small/out", "small/tools.db"));
   const std::vector<double> used = UsedLengths(dir, mnt + "/tools.db");
   const std::string integrity = IntegrityCheck(mnt + "/tools.db");
-  const std::vector<std::string> published = PublishedIn(mnt + "/out");
+  const std::vector<std::string> left = FilesIn(mnt + "/out");
   umount2(mnt.c_str(), MNT_DETACH);
 
   EXPECT_EQ(onFull.status, 1);
-  EXPECT_THAT(onFull.err, HasSubstr("cannot write small/out/.PART-1.nc."));
+  EXPECT_THAT(onFull.err, HasSubstr("cannot write small/out/.usipost-"));
   EXPECT_THAT(onFull.err, HasSubstr("No space left on device"));
   EXPECT_THAT(onFull.err, HasSubstr("nothing was published"));
-  EXPECT_THAT(published, ::testing::IsEmpty());
+  EXPECT_THAT(left, ::testing::IsEmpty());
   EXPECT_EQ(integrity, "ok");
-  ASSERT_EQ(used.size(), 6u);
-  if (used != before) {
-    EXPECT_THAT(onFull.err, HasSubstr("taking back the wear booked failed"));
-    EXPECT_GT(used[0], before[0]);
-    for (int i = 1; i < 6; ++i) EXPECT_EQ(used[i], before[i]);
+  EXPECT_EQ(used, before);
+}
+
+// A tool database or an output folder that cannot be written is found before the first byte
+// (as root, whom file modes do not stop, on a read-only mount; skipped where neither works).
+TEST_F(CommandFaults, ReadOnlyPlacesAreRefusedBeforeWriting) {
+  const std::string ro = dir / "ro";
+  std::filesystem::create_directories(ro + "/out");
+  std::filesystem::copy_file(dir / "tools.db", ro + "/tools.db");
+  bool mounted = false;
+  if (geteuid() == 0) {
+    mounted = mount(ro.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+              mount(nullptr, ro.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    if (!mounted) GTEST_SKIP() << "no read-only mount can be made here";
+  } else {
+    chmod((ro + "/tools.db").c_str(), 0444);
+    chmod((ro + "/out").c_str(), 0555);
   }
+  const CommandResult db = RunCli(dir, ExportArgs("job.json", "out", "ro/tools.db"));
+  const CommandResult out = RunCli(dir, ExportArgs("job.json", "ro/out", "tools.db"));
+  const std::vector<std::string> left = FilesIn(ro + "/out");
+  if (mounted) umount2(ro.c_str(), MNT_DETACH);
+  EXPECT_EQ(db.status, 2);
+  EXPECT_THAT(db.err, HasSubstr("tool database ro/tools.db is read-only"));
+  EXPECT_THAT(FilesIn(dir / "out"), ::testing::IsEmpty());
+  EXPECT_EQ(UsedLengths(dir, ro + "/tools.db"), before);
+  EXPECT_EQ(out.status, 2);
+  EXPECT_THAT(out.err, HasSubstr("cannot write into the output folder ro/out: "));
+  EXPECT_THAT(left, ::testing::IsEmpty());
+  EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
 }
 
 // --- Exports killed at random moments ---
@@ -336,14 +403,31 @@ pid_t StartCli(const TempDir& dir, const std::vector<std::string>& args) {
   return pid;
 }
 
-constexpr int kKillRuns = 20;
+// When an export is stopped, as a band of the time a whole export takes (the moment is drawn
+// from it with a fixed seed, so a failure can be replayed), or in its booking: the database is
+// then held locked by another writer from mid-export on, so the export waits there when stopped.
+struct StopMoment {
+  const char* name;
+  double from, to;     // the band, as fractions of the whole export's time
+  bool inTheBooking;
+};
 
-// Six toolpaths of six tools, killed at twenty moments spread over the time one export takes
-// (a fixed seed, so a failure can be replayed). After each kill the database must pass SQLite's
-// integrity check, and each tool must show either no new wear or exactly the wear its toolpath
-// books in a whole export, the booked ones being the first toolpaths of the job.
-TEST_F(CommandFaults, KilledExportLeavesTheWearOfTheSavesThatCompleted) {
-  WriteZigzag(dir / "long.rec", 60000);
+constexpr StopMoment kStopMoments[] = {
+    {"early", 0.0, 0.15, false},
+    {"mid-export", 0.35, 0.6, false},
+    {"late", 0.7, 0.9, false},
+    {"in the booking", 0, 0, true},
+};
+
+constexpr int kStopSignals[] = {SIGKILL, SIGINT, SIGTERM, SIGHUP};
+
+// Six toolpaths of six tools into six files, stopped by each signal at each moment. After each
+// run the database passes SQLite's integrity check and holds exactly the wear of what was
+// published: all six tools' wear with all six programs, or none with none. A caught signal
+// leaves no file at all and exits with 128 + its number; what SIGKILL leaves is removed by the
+// next export into the folder.
+TEST_F(CommandFaults, AStoppedExportLeavesExactlyTheWearOfWhatItPublished) {
+  WriteZigzag(dir / "long.rec", 30000);
   const std::string job = dir / "kill.json";
   WriteText(job, JobOf({{1, 2, 3}, {4, 5, 6}}, dir / "long.rec"));
   const std::vector<std::string> args = {"export", job, "--profile", dir / "mill.ini", "--section",
@@ -361,50 +445,145 @@ TEST_F(CommandFaults, KilledExportLeavesTheWearOfTheSavesThatCompleted) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << status << " " << ReadText(dir / "kill.err") << ReadText(dir / "kill.out");
-  const std::vector<double> after = UsedLengths(dir, dir / "kill.db");
-  ASSERT_EQ(after.size(), 6u);
-  std::vector<double> wear(6);
-  for (int i = 0; i < 6; ++i) {
-    wear[i] = after[i] - before[i];
-    ASSERT_GT(wear[i], 1.0) << "T" << i + 1;
-  }
+  std::printf("a whole export: %.3f s\n", seconds);
+  const std::vector<double> whole_wear = UsedLengths(dir, dir / "kill.db");
+  ASSERT_EQ(whole_wear.size(), 6u);
+  for (int i = 0; i < 6; ++i) ASSERT_GT(whole_wear[i] - before[i], 1.0) << "T" << i + 1;
 
-  std::mt19937 random(20261222);
-  std::uniform_real_distribution<double> moment(0.0, seconds);
-  int kills = 0, partly = 0;
-  for (int run = 0; run < kKillRuns; ++run) {
-    std::filesystem::remove_all(dir / "kill-out");
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(dir / "kill.db" + suffix);
-    std::filesystem::copy_file(dir / "tools.db", dir / "kill.db");
-    const double at = moment(random);
-    const pid_t pid = StartCli(dir, args);
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::duration<double>(at));
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    kills += WIFSIGNALED(status) ? 1 : 0;
-
-    SCOPED_TRACE("killed after " + std::to_string(at) + " s");
-    EXPECT_EQ(IntegrityCheck(dir / "kill.db"), "ok");
-    const std::vector<double> used = UsedLengths(dir, dir / "kill.db");
-    ASSERT_EQ(used.size(), 6u) << "the database can still be listed";
-    int booked = 0;
-    for (int i = 0; i < 6; ++i) {
-      const bool saved = std::fabs(used[i] - (before[i] + wear[i])) < 1e-9;
-      EXPECT_TRUE(saved || used[i] == before[i]) << "T" << i + 1 << " used " << used[i];
-      if (saved) {
-        EXPECT_EQ(booked, i) << "T" << i + 1 << " booked before an earlier toolpath";
-        ++booked;
+  std::mt19937 random(20261225);
+  std::string nextJob = JobOf({{1, 2}}, "zigzag.rec");  // named apart from the stopped one
+  nextJob.replace(nextJob.find("\"PART\""), 6, "\"NEXT\"");
+  WriteText(dir / "next.json", nextJob);
+  int runs = 0, completed = 0, stopped = 0, cutShort = 0, leftoversRemoved = 0;
+  for (const StopMoment& moment : kStopMoments) {
+    for (const int signal : kStopSignals) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + ", " + moment.name);
+      std::filesystem::remove_all(dir / "kill-out");
+      for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(dir / "kill.db" + suffix);
+      std::filesystem::copy_file(dir / "tools.db", dir / "kill.db");
+      const double at = std::uniform_real_distribution<double>(moment.from, moment.to)(random);
+      sqlite3* holder = nullptr;
+      const pid_t pid = StartCli(dir, args);
+      ASSERT_GT(pid, 0);
+      if (moment.inTheBooking) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds * 0.3));
+        ASSERT_EQ(sqlite3_open(std::string(dir / "kill.db").c_str(), &holder), SQLITE_OK);
+        sqlite3_busy_timeout(holder, 5000);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds * 1.5));
+      } else {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds * at));
       }
-    }
-    partly += booked > 0 && booked < 6 ? 1 : 0;
-    // Programs are published only once the whole export succeeded.
-    if (!PublishedIn(dir / "kill-out").empty()) {
-      EXPECT_EQ(booked, 6);
+      kill(pid, signal);
+      waitpid(pid, &status, 0);
+      if (holder != nullptr) {
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+      }
+      ++runs;
+
+      EXPECT_EQ(IntegrityCheck(dir / "kill.db"), "ok");
+      const std::vector<double> used = UsedLengths(dir, dir / "kill.db");
+      const std::vector<std::string> published = PublishedIn(dir / "kill-out");
+      const bool done = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      // Killed between the booking's commit and the last rename, an export is booked with its
+      // files (some) still hidden: the next export finishes its publication.
+      const bool booked = used == whole_wear;
+      completed += done ? 1 : 0;
+      stopped += done ? 0 : 1;
+      cutShort += booked && !done ? 1 : 0;
+      EXPECT_TRUE(booked || used == before) << ReadText(dir / "kill.err");
+      EXPECT_TRUE(booked || !done);
+      EXPECT_EQ(published.size(), done ? 6u : booked && signal == SIGKILL ? published.size() : 0u);
+      int toolsBooked = 0;
+      for (std::size_t i = 0; i < used.size(); ++i) toolsBooked += used[i] != before[i] ? 1 : 0;
+      std::printf("  %-10s %-15s %s %3d, %d of 6 tools booked, %zu of 6 published, %zu temporary\n",
+                  strsignal(signal), moment.name,
+                  WIFEXITED(status) ? "exit  " : "signal",
+                  WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status), toolsBooked,
+                  published.size(), FilesIn(dir / "kill-out").size() - published.size());
+      if (signal != SIGKILL) {
+        // Before the command has set up its handlers, the signal ends it as it would any
+        // program; that is before its first file.
+        const bool beforeHandlers = WIFSIGNALED(status) && WTERMSIG(status) == signal;
+        if (!done && !beforeHandlers) {
+          EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << status;
+          EXPECT_THAT(ReadText(dir / "kill.err"), HasSubstr("interrupted, nothing published"));
+        }
+        EXPECT_EQ(FilesIn(dir / "kill-out").size(), published.size()) << "no temporary file";
+        continue;
+      }
+      // The next export into the folder removes what the killed one left, or finishes its
+      // publication when it was booked.
+      const bool leftovers = FilesIn(dir / "kill-out").size() > published.size();
+      const CommandResult next = RunCli(dir, ExportArgs("next.json", "kill-out", "kill.db"));
+      EXPECT_EQ(next.status, 0) << next.err;
+      if (leftovers && !booked) {
+        EXPECT_THAT(next.err, HasSubstr("temporary files"));
+        ++leftoversRemoved;
+      }
+      if (leftovers && booked) {
+        EXPECT_THAT(next.err, HasSubstr("finished the publication of"));
+      }
+      std::vector<std::string> names = FilesIn(dir / "kill-out");
+      for (const std::string& name : names) EXPECT_NE(name[0], '.') << name;
+      EXPECT_EQ(names.size(), booked ? 8u : 2u) << "six programs with their booking, and NEXT's";
     }
   }
-  std::printf("killed %d of %d exports; %d with some but not all wear booked\n", kills, kKillRuns,
-              partly);
+  std::printf("%d stopped exports: %d completed before the signal, %d stopped (%d of them killed "
+              "after their booking, finished by the next export); leftovers of %d killed ones "
+              "removed by the next export\n",
+              runs, completed, stopped, cutShort, leftoversRemoved);
+}
+
+// A database another program locks in the middle of an export: the booking waits --wait, then
+// fails; nothing is booked or published and the files go.
+TEST_F(CommandFaults, ADatabaseLockedDuringTheExportBooksNothingAndLeavesNoFile) {
+  WriteZigzag(dir / "long.rec", 60000);
+  WriteText(dir / "locked.json", JobOf({{1, 2, 3}, {4, 5, 6}}, dir / "long.rec"));
+  const pid_t pid = StartCli(dir, {"export", dir / "locked.json", "--profile", dir / "mill.ini",
+                                   "--section", "TEST", "--tools", dir / "tools.db", "--out",
+                                   dir / "locked-out", "--quiet", "--wait", "0.3"});
+  ASSERT_GT(pid, 0);
+  // Locked once the first file is being written, past the checks before writing.
+  for (int waited = 0; waited < 5000 && FilesIn(dir / "locked-out").empty(); ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(std::string(dir / "tools.db").c_str(), &holder), SQLITE_OK);
+  sqlite3_busy_timeout(holder, 5000);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string err = ReadText(dir / "kill.err");
+  EXPECT_THAT(err, HasSubstr("tool database " + dir / "tools.db" +
+                             " stayed locked for more than 0.3 s"));
+  EXPECT_THAT(err, HasSubstr("nothing was published and no tool wear booked"));
+  EXPECT_THAT(FilesIn(dir / "locked-out"), ::testing::IsEmpty());
+  EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
+}
+
+// A second Ctrl-C ends the export at once; the database stays as it was.
+TEST_F(CommandFaults, ASecondInterruptionEndsAtOnceAndBooksNothing) {
+  WriteZigzag(dir / "long.rec", 60000);
+  WriteText(dir / "twice.json", JobOf({{1, 2, 3}, {4, 5, 6}}, dir / "long.rec"));
+  const pid_t pid = StartCli(dir, {"export", dir / "twice.json", "--profile", dir / "mill.ini",
+                                   "--section", "TEST", "--tools", dir / "tools.db", "--out",
+                                   dir / "twice-out", "--quiet"});
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  kill(pid, SIGINT);
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
+              (WIFEXITED(status) && WEXITSTATUS(status) == 130))
+      << status;
+  EXPECT_EQ(IntegrityCheck(dir / "tools.db"), "ok");
+  EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
+  EXPECT_THAT(PublishedIn(dir / "twice-out"), ::testing::IsEmpty());
 }
 
 }  // namespace

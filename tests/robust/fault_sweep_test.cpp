@@ -80,7 +80,13 @@ std::vector<std::string> Check(const ExportRun& run, const ExportRun& clean, con
     if (!*tolerated) wrong.push_back("status " + std::to_string(run.status));
     return wrong;
   }
-  if (call.message == nullptr) {
+  // A layer or job box that a skipped toolpath left empty (1e100 each way) does not fit the
+  // header record that carries it in thousandths: the export stops at that record instead.
+  const bool boxRefused = call.toleratedOutsideWalk && run.messages.size() == 1 &&
+                          run.messages[0].find("out of range in record 1") != std::string::npos;
+  if (boxRefused) {
+    *tolerated = true;
+  } else if (call.message == nullptr) {
     if (!run.messages.empty()) wrong.push_back("unexpected message: " + run.messages[0]);
   } else if (run.messages.size() != 1 ||
              run.messages[0].find(call.message) == std::string::npos) {

@@ -50,11 +50,11 @@ class ExtentsTest : public HostTest {
 
 TEST_F(ExtentsTest, ToolpathBoxIsShiftedByTheOffset) {
   host.job.layers = {Layer({BoxToolpath(0, 0, -0.01, 0.1, 0.05, 0)})};
-  ctx->XyzOff[0] = 0.01;
-  ctx->xyzOffOn = 1;
+  ctx->settings.XyzOff[0] = 0.01;
+  ctx->derived.xyzOffOn = 1;
   Pcr* pcr = memhost::ToolpathHandle(0, 0);
   ASSERT_NE(TenoOpenPcr(pcr), 0);
-  ctx->pcr = pcr;  // a null toolpath means the current one
+  ctx->walk.pcr = pcr;  // a null toolpath means the current one
   ExtentBox box;
   ASSERT_EQ(ToolpathExtents(*ctx, nullptr, &box), 1);
   TenoClosePcr(pcr);
@@ -64,13 +64,13 @@ TEST_F(ExtentsTest, ToolpathBoxIsShiftedByTheOffset) {
 TEST_F(ExtentsTest, AxisMatrixTurningAboutZSwapsTheBoxSides) {
   host.job.layers = {Layer({BoxToolpath(0, 0, -0.01, 0.1, 0.2, 0)})};
   // The frame's X is the host's Y and its Y the host's -X: (x, y, z) -> (y, -x, z).
-  double* m = ctx->matAxeMatrix;
+  double* m = ctx->derived.matAxeMatrix;
   for (int i = 0; i < 16; ++i) m[i] = 0;
   m[4] = 1;
   m[1] = -1;
   m[10] = 1;
   m[15] = 1;
-  ctx->matAxeOn = 1;
+  ctx->derived.matAxeOn = 1;
   Pcr* pcr = memhost::ToolpathHandle(0, 0);
   ASSERT_NE(TenoOpenPcr(pcr), 0);
   ExtentBox box;
@@ -130,8 +130,8 @@ TEST_F(ExtentsTest, EmptyLayerKeepsTheEmptyUnion) {
 TEST_F(ExtentsTest, MaterialBoxIsMappedLikeToolpathBoxes) {
   const double material[6] = {-0.1, -0.2, -0.03, 0.1, 0.2, 0};
   std::copy(material, material + 6, host.job.material);
-  ctx->XyzOff[2] = -0.005;
-  ctx->xyzOffOn = 1;
+  ctx->settings.XyzOff[2] = -0.005;
+  ctx->derived.xyzOffOn = 1;
   ExtentBox box;
   MaterialExtents(*ctx, &box);
   EXPECT_THAT(Values(box), BoxIs(-0.1, -0.2, -0.035, 0.1, 0.2, -0.005));
@@ -140,20 +140,20 @@ TEST_F(ExtentsTest, MaterialBoxIsMappedLikeToolpathBoxes) {
 TEST_F(ExtentsTest, FirstPointOfAnEmptyUnionSetsBothBounds) {
   double min[3] = {kE, kE, kE}, max[3] = {-kE, -kE, -kE};
   const double point[3] = {0.5, -0.25, 2};
-  ExtendBoxByPoint(ctx->matAxeMatrix, point, min, max);
+  ExtendBoxByPoint(ctx->derived.matAxeMatrix, point, min, max);
   EXPECT_THAT(min, ElementsAre(0.5, -0.25, 2));
   EXPECT_THAT(max, ElementsAre(0.5, -0.25, 2));
   const double second[3] = {1, -1, 2};
-  ExtendBoxByPoint(ctx->matAxeMatrix, second, min, max);
+  ExtendBoxByPoint(ctx->derived.matAxeMatrix, second, min, max);
   EXPECT_THAT(min, ElementsAre(0.5, -1, 2));
   EXPECT_THAT(max, ElementsAre(1, -0.25, 2));
 }
 
 TEST_F(ExtentsTest, FourFormsQuantizeACopyOnTheMachineGrid) {
-  for (int i = 0; i < 3; ++i) ctx->XyzMTI[i] = 100;  // 0.01 machine unit per increment
+  for (int i = 0; i < 3; ++i) ctx->settings.XyzMTI[i] = 100;  // 0.01 machine unit per increment
   const ExtentBox box{{0.0123456, -0.002, -0.0305, 0.1, 0.004, 0}};
   ExtentForms forms;
-  SetExtentForms(*ctx, box, &forms);
+  SetExtentForms(ctx->settings, box, &forms);
   EXPECT_THAT(Values(forms.box), ElementsAreArray(Values(box)));
   EXPECT_THAT(Values(forms.machine), ElementsAre(12.35, -2, -30.5, 100, 4, 0));
   EXPECT_NEAR(forms.size[0], 0.1 - 0.0123456, 1e-15);

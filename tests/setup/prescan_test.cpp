@@ -22,14 +22,14 @@ class PrescanTest : public HostTest {
   void SetUp() override {
     HostTest::SetUp();
     ctx = test_support::NewSetupContext();
-    ctx->toolTableCount = 7;  // a stale count the pre-scan must reset
+    ctx->tool.toolTableCount = 7;  // a stale count the pre-scan must reset
   }
   std::unique_ptr<ExportContext> ctx;
 };
 
 TEST_F(PrescanTest, JobWithoutLayersGivesAnEmptyTable) {
   PrescanJob(*ctx);
-  EXPECT_EQ(ctx->toolTableCount, 0);
+  EXPECT_EQ(ctx->tool.toolTableCount, 0);
 }
 
 TEST_F(PrescanTest, EntryCarriesRoundedAngleDimensionAndDepthOfItsToolpath) {
@@ -45,12 +45,12 @@ TEST_F(PrescanTest, EntryCarriesRoundedAngleDimensionAndDepthOfItsToolpath) {
 
   PrescanJob(*ctx);
 
-  ASSERT_EQ(ctx->toolTableCount, 2);
-  EXPECT_DOUBLE_EQ(ctx->toolTable[0].angle, 45.0);
-  EXPECT_DOUBLE_EQ(ctx->toolTable[0].dim, 0.0125);
-  EXPECT_DOUBLE_EQ(ctx->toolTable[0].depth, 0.002);  // |highest Z|
-  EXPECT_DOUBLE_EQ(ctx->toolTable[1].angle, 7.074);
-  EXPECT_DOUBLE_EQ(ctx->toolTable[1].depth, 0.003);
+  ASSERT_EQ(ctx->tool.toolTableCount, 2);
+  EXPECT_DOUBLE_EQ(ctx->tool.toolTable[0].angle, 45.0);
+  EXPECT_DOUBLE_EQ(ctx->tool.toolTable[0].dim, 0.0125);
+  EXPECT_DOUBLE_EQ(ctx->tool.toolTable[0].depth, 0.002);  // |highest Z|
+  EXPECT_DOUBLE_EQ(ctx->tool.toolTable[1].angle, 7.074);
+  EXPECT_DOUBLE_EQ(ctx->tool.toolTable[1].depth, 0.003);
 }
 
 TEST_F(PrescanTest, SkipsUnknownToolsAndToolpathsThatDoNotOpen) {
@@ -61,9 +61,9 @@ TEST_F(PrescanTest, SkipsUnknownToolsAndToolpathsThatDoNotOpen) {
                             Toolpath({Line(0, 0, -0.004)}, "D")})};
   host.faults.openPcr = 3;
   PrescanJob(*ctx);
-  ASSERT_EQ(ctx->toolTableCount, 2);
-  EXPECT_DOUBLE_EQ(ctx->toolTable[0].depth, 0.001);
-  EXPECT_DOUBLE_EQ(ctx->toolTable[1].depth, 0.004);
+  ASSERT_EQ(ctx->tool.toolTableCount, 2);
+  EXPECT_DOUBLE_EQ(ctx->tool.toolTable[0].depth, 0.001);
+  EXPECT_DOUBLE_EQ(ctx->tool.toolTable[1].depth, 0.004);
   EXPECT_EQ(host.counts.closePcr, 3);
 }
 
@@ -73,7 +73,7 @@ TEST_F(PrescanTest, SameToolOnFiftyOneToolpathsFillsFiftyEntries) {
   for (int i = 0; i < 51; ++i) layer.toolpaths.push_back(Toolpath({Line(0, 0, -0.001 * i)}));
   host.job.layers = {layer};
   PrescanJob(*ctx);
-  EXPECT_EQ(ctx->toolTableCount, 50);
+  EXPECT_EQ(ctx->tool.toolTableCount, 50);
   EXPECT_EQ(host.counts.openPcr, 51);  // the 51st still opens and closes
   EXPECT_EQ(host.counts.closePcr, 51);
 }
@@ -84,9 +84,9 @@ TEST_F(PrescanTest, ToolpathWithoutExtentGetsDepthZero) {
   unknown.hasExtent = false;
   host.job.layers = {Layer({Toolpath({Line(0, 0, 0.004)}, "A"), unknown})};
   PrescanJob(*ctx);
-  ASSERT_EQ(ctx->toolTableCount, 2);
-  EXPECT_DOUBLE_EQ(ctx->toolTable[0].depth, 0.004);
-  EXPECT_DOUBLE_EQ(ctx->toolTable[1].depth, 0.0);  // not the previous toolpath's depth
+  ASSERT_EQ(ctx->tool.toolTableCount, 2);
+  EXPECT_DOUBLE_EQ(ctx->tool.toolTable[0].depth, 0.004);
+  EXPECT_DOUBLE_EQ(ctx->tool.toolTable[1].depth, 0.0);  // not the previous toolpath's depth
 }
 
 }  // namespace

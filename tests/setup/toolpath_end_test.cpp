@@ -32,9 +32,9 @@ class ToolpathEndTest : public HostTest {
 
   // Starts toolpath `index`, lets it cut `length` and ends it; the result of EndToolpath.
   int CutAndEnd(int index, double length) {
-    ctx->pcrIndex = index;
+    ctx->walk.pcrIndex = index;
     EXPECT_EQ(StartToolpath(*ctx, memhost::LayerHandle(0)), 1);
-    ctx->feedLength = length;
+    ctx->tool.feedLength = length;
     const int result = EndToolpath(*ctx);
     CloseToolpath(*ctx);
     return result;
@@ -49,7 +49,7 @@ TEST_F(ToolpathEndTest, TwoToolpathsBookTheirWearOnOneTool) {
   host.tools["TOOL"] = tool;
   EXPECT_EQ(CutAndEnd(0, 0.25), 1);
   EXPECT_DOUBLE_EQ(host.tools["TOOL"].copyUsed[0], 1.25);
-  EXPECT_EQ(ctx->feedLength, 0.0);
+  EXPECT_EQ(ctx->tool.feedLength, 0.0);
   EXPECT_EQ(CutAndEnd(1, 0.5), 1);  // starts from the record the first toolpath stored
   EXPECT_DOUBLE_EQ(host.tools["TOOL"].copyUsed[0], 1.75);
   EXPECT_EQ(host.counts.toolSave, 2);
@@ -60,11 +60,11 @@ TEST_F(ToolpathEndTest, WearGoesToTheCopyThatLifeControlPicked) {
   tool.copyLife[0] = 1.0, tool.copyUsed[0] = 1.0;  // worn out
   tool.copyT[1] = 5, tool.copyLife[1] = 1.0, tool.copyUsed[1] = 0.9;
   host.tools["TOOL"] = tool;
-  ctx->Lusictrl = 1;
+  ctx->settings.Lusictrl = 1;
   EXPECT_EQ(CutAndEnd(0, 0.2), 1);
   EXPECT_DOUBLE_EQ(host.tools["TOOL"].copyUsed[0], 1.0);
   EXPECT_DOUBLE_EQ(host.tools["TOOL"].copyUsed[1], 1.1);
-  EXPECT_EQ(ctx->toolNumber, 5);
+  EXPECT_EQ(ctx->tool.toolNumber, 5);
 }
 
 TEST_F(ToolpathEndTest, FailedSaveReportsAndHasAlreadyBookedTheLength) {
@@ -73,8 +73,8 @@ TEST_F(ToolpathEndTest, FailedSaveReportsAndHasAlreadyBookedTheLength) {
   EXPECT_EQ(CutAndEnd(0, 0.3), 0);
   EXPECT_THAT(host.messages,
               ElementsAre("Toolpath P1: tool TOOL could not be stored in the tool database"));
-  EXPECT_EQ(ctx->feedLength, 0.0);
-  EXPECT_DOUBLE_EQ(ctx->toolRecord.copyUsed[0], 0.3);
+  EXPECT_EQ(ctx->tool.feedLength, 0.0);
+  EXPECT_DOUBLE_EQ(ctx->tool.toolRecord.copyUsed[0], 0.3);
   EXPECT_DOUBLE_EQ(host.tools["TOOL"].copyUsed[0], 0.0);
 }
 

@@ -39,8 +39,8 @@ class ToolpathStartTest : public HostTest {
 
   // One layer of the given toolpaths; starts toolpath `index` of it.
   int Start(int index = 0) {
-    ctx->layerIndex = 0;
-    ctx->pcrIndex = index;
+    ctx->walk.layerIndex = 0;
+    ctx->walk.pcrIndex = index;
     return StartToolpath(*ctx, memhost::LayerHandle(0));
   }
 
@@ -54,22 +54,22 @@ memhost::MemToolpath PathToDepth(double z, const char* name = "P1") {
 TEST_F(ToolpathStartTest, ReadyToolpathCarriesItsToolBoxAndCuttingData) {
   host.job.layers = {Layer({PathToDepth(-0.03)})};
   ASSERT_EQ(Start(), 1);
-  EXPECT_EQ(ctx->pcrOpen, 1);
-  EXPECT_STREQ(ctx->toolName, "TOOL");
-  EXPECT_STREQ(ctx->toolColourName, "COL_NOT_DEF");
-  EXPECT_EQ(ctx->toolCopy, 0);
-  EXPECT_EQ(ctx->toolNumber, 4);
-  EXPECT_EQ(ctx->correctorNumber, 6);
-  EXPECT_EQ(ctx->toolOccurrence, 1);
-  EXPECT_THAT(ctx->toolpathBox.box.v, ElementsAre(0, 0, -0.03, 0.008, 0.005, 0.001));
-  EXPECT_THAT(ctx->toolpathBox.machine.v, ElementsAre(0, 0, -30, 8, 5, 1));
-  EXPECT_DOUBLE_EQ(ctx->passStep, 0.1001);  // TyZp 0: the whole depth in one pass
-  EXPECT_DOUBLE_EQ(ctx->spindleSpeed, 18000);  // nominal speed, within [Smin, Smax]
-  EXPECT_DOUBLE_EQ(ctx->spindleMachine, 13000);
-  EXPECT_DOUBLE_EQ(ctx->dwellValue, 1.0);
-  EXPECT_EQ(ctx->Hset, 1);
-  EXPECT_DOUBLE_EQ(ctx->deepestZ, -0.03);
-  EXPECT_DOUBLE_EQ(ctx->deepestZMachine, -30);
+  EXPECT_EQ(ctx->walk.pcrOpen, 1);
+  EXPECT_STREQ(ctx->tool.toolName, "TOOL");
+  EXPECT_STREQ(ctx->tool.toolColourName, "COL_NOT_DEF");
+  EXPECT_EQ(ctx->tool.toolCopy, 0);
+  EXPECT_EQ(ctx->tool.toolNumber, 4);
+  EXPECT_EQ(ctx->tool.correctorNumber, 6);
+  EXPECT_EQ(ctx->tool.toolOccurrence, 1);
+  EXPECT_THAT(ctx->extents.toolpathBox.box.v, ElementsAre(0, 0, -0.03, 0.008, 0.005, 0.001));
+  EXPECT_THAT(ctx->extents.toolpathBox.machine.v, ElementsAre(0, 0, -30, 8, 5, 1));
+  EXPECT_DOUBLE_EQ(ctx->tool.passStep, 0.1001);  // TyZp 0: the whole depth in one pass
+  EXPECT_DOUBLE_EQ(ctx->tool.spindleSpeed, 18000);  // nominal speed, within [Smin, Smax]
+  EXPECT_DOUBLE_EQ(ctx->tool.spindleMachine, 13000);
+  EXPECT_DOUBLE_EQ(ctx->tool.dwellValue, 1.0);
+  EXPECT_EQ(ctx->tool.Hset, 1);
+  EXPECT_DOUBLE_EQ(ctx->tool.deepestZ, -0.03);
+  EXPECT_DOUBLE_EQ(ctx->tool.deepestZMachine, -30);
   EXPECT_THAT(host.messages, ::testing::IsEmpty());
 }
 
@@ -79,17 +79,17 @@ TEST_F(ToolpathStartTest, ColourNameAndDeepestZNotBelowTheFinalDepth) {
   t.colourName = "RED";
   host.job.layers = {Layer({t})};
   ASSERT_EQ(Start(), 1);
-  EXPECT_EQ(ctx->toolColour, 3);
-  EXPECT_STREQ(ctx->toolColourName, "RED");
-  EXPECT_DOUBLE_EQ(ctx->deepestZ, -0.1);  // ZF lies above the toolpath's lowest Z
-  EXPECT_DOUBLE_EQ(ctx->deepestZMachine, -100);
+  EXPECT_EQ(ctx->tool.toolColour, 3);
+  EXPECT_STREQ(ctx->tool.toolColourName, "RED");
+  EXPECT_DOUBLE_EQ(ctx->tool.deepestZ, -0.1);  // ZF lies above the toolpath's lowest Z
+  EXPECT_DOUBLE_EQ(ctx->tool.deepestZMachine, -100);
 }
 
 TEST_F(ToolpathStartTest, DeepestZIsRoundedOnTheZGrid) {
   host.job.layers = {Layer({PathToDepth(-0.0123456)})};
   ASSERT_EQ(Start(), 1);
-  EXPECT_DOUBLE_EQ(ctx->deepestZMachine, -12.346);
-  EXPECT_DOUBLE_EQ(ctx->deepestZ, -0.012346);
+  EXPECT_DOUBLE_EQ(ctx->tool.deepestZMachine, -12.346);
+  EXPECT_DOUBLE_EQ(ctx->tool.deepestZ, -0.012346);
 }
 
 // Each failure reports its message, returns 0 and leaves no toolpath open (the fixture checks
@@ -108,8 +108,8 @@ TEST_P(ToolpathStartFailure, ReportsAndClosesEverything) {
   host.job.layers = {Layer({PathToDepth(-0.02, "P0"), PathToDepth(-0.02, "P1")})};
   GetParam().arrange(host, *ctx);
   EXPECT_EQ(Start(1), 0);
-  EXPECT_EQ(ctx->pcr, nullptr);
-  EXPECT_EQ(ctx->pcrOpen, 0);
+  EXPECT_EQ(ctx->walk.pcr, nullptr);
+  EXPECT_EQ(ctx->walk.pcrOpen, 0);
   EXPECT_THAT(host.messages, ElementsAre(GetParam().message));
   memhost::CheckNothingLeftOpen();
   EXPECT_THAT(host.violations, ::testing::IsEmpty());
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Toolpath P1: tool TOOL is unknown to the tool database"},
         FailureRow{"no_copy_left",
                    [](memhost::MemoryHost& h, ExportContext& c) {
-                     c.Lusictrl = 1;
+                     c.settings.Lusictrl = 1;
                      h.tools["TOOL"] = ToolWith([](TOutil& t) {
                        t.copyLife[0] = 1.0;
                        t.copyUsed[0] = 1.0;
@@ -144,31 +144,31 @@ INSTANTIATE_TEST_SUITE_P(
                    "Toolpath P1: tool TOOL has no usable copy left"},
         FailureRow{"tool_number",
                    [](memhost::MemoryHost&, ExportContext& c) {
-                     c.Tmin = 1;
-                     c.Tmax = 3;
+                     c.settings.Tmin = 1;
+                     c.settings.Tmax = 3;
                    },
                    "Toolpath P1, tool TOOL: tool number 4 outside [1, 3] (T1 to T3)"},
         FailureRow{"corrector",
-                   [](memhost::MemoryHost&, ExportContext& c) { c.Dmax = 5; },
+                   [](memhost::MemoryHost&, ExportContext& c) { c.settings.Dmax = 5; },
                    "Toolpath P1, tool TOOL: corrector 6 outside [0, 5]"},
         FailureRow{"outside_machine",
-                   [](memhost::MemoryHost&, ExportContext& c) { c.DimMachine[3] = 0.005; },
+                   [](memhost::MemoryHost&, ExportContext& c) { c.settings.DimMachine[3] = 0.005; },
                    "Toolpath P1 is outside the machine travel:    X+             "},
         FailureRow{"conical_inversion",
                    [](memhost::MemoryHost&, ExportContext& c) {
-                     c.cylWrapOn = 1;
-                     c.cylInterpolated = 1;
-                     c.cylAxisIndex = 0;
-                     c.CylD1 = 0.01;
-                     c.cylRadiusSlope = -1.0;  // radius 0.005 - x: gone at x = 0.005
+                     c.derived.cylWrapOn = 1;
+                     c.derived.cylInterpolated = 1;
+                     c.derived.cylAxisIndex = 0;
+                     c.settings.CylD1 = 0.01;
+                     c.derived.cylRadiusSlope = -1.0;  // radius 0.005 - x: gone at x = 0.005
                    },
                    "Toolpath P1: Conical inversion"}),
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.what); });
 
 TEST_F(ToolpathStartTest, TravelCheckIsSkippedByItsSwitch) {
   host.job.layers = {Layer({PathToDepth(-0.02)})};
-  ctx->DimMachine[3] = 0.005;
-  ctx->WithCtrlZlevel = 2;
+  ctx->settings.DimMachine[3] = 0.005;
+  ctx->settings.WithCtrlZlevel = 2;
   EXPECT_EQ(Start(), 1);
 }
 
@@ -188,10 +188,10 @@ TEST_F(ToolpathStartTest, MachineLimitsGiveOneBitPerExceededSide) {
     EXPECT_EQ(CheckMachineLimits(*ctx, r.box[0], r.box[1], r.box[2], r.box[3], r.box[4], r.box[5]),
               r.bits);
   }
-  ctx->TypeAxe = 2;  // the rotary coordinate carries an angle and has no travel
-  ctx->cylAngleIndex = 0;
+  ctx->settings.TypeAxe = 2;  // the rotary coordinate carries an angle and has no travel
+  ctx->derived.cylAngleIndex = 0;
   EXPECT_EQ(CheckMachineLimits(*ctx, -500, 500, -11, 10, -10, 10), 0x04);
-  ctx->cylAngleIndex = 1;
+  ctx->derived.cylAngleIndex = 1;
   EXPECT_EQ(CheckMachineLimits(*ctx, -11, 10, -500, 500, -10, 10), 0x01);
 }
 
@@ -216,9 +216,9 @@ TEST_F(ToolpathStartTest, CopyIsPickedWithAndWithoutLifeControl) {
 
 TEST_F(ToolpathStartTest, OccurrencesCountToolpathsPerToolNumberUntilTheTableIsFull) {
   auto occurrenceOf = [&](int toolNumber) {
-    ctx->toolRecord = memhost::MakeTool(toolNumber, 1);
+    ctx->tool.toolRecord = memhost::MakeTool(toolNumber, 1);
     EXPECT_EQ(SelectToolCopy(*ctx), 1);
-    return ctx->toolOccurrence;
+    return ctx->tool.toolOccurrence;
   };
   EXPECT_EQ(occurrenceOf(5), 1);
   EXPECT_EQ(occurrenceOf(5), 2);
@@ -244,10 +244,10 @@ TEST_F(ToolpathStartTest, PassStepByTyZp) {
   };
   host.job.layers = {Layer({PathToDepth(-0.02)})};
   for (const Row& r : rows) {
-    ctx->TyZp = r.TyZp;
-    ctx->ZI = r.ZI;
+    ctx->settings.TyZp = r.TyZp;
+    ctx->settings.ZI = r.ZI;
     ASSERT_EQ(Start(), 1);
-    EXPECT_DOUBLE_EQ(ctx->passStep, r.step) << "TyZp " << r.TyZp;
+    EXPECT_DOUBLE_EQ(ctx->tool.passStep, r.step) << "TyZp " << r.TyZp;
     CloseToolpath(*ctx);
   }
 }
@@ -260,14 +260,14 @@ TEST_F(ToolpathStartTest, ComputedSpindleSpeedUsesTheMeanDiameterOverTheCutDepth
   tool.toolSteps[1] = ToolStep{0.01, 0.011};
   tool.cuttingSpeed = 30;
   host.tools["TOOL"] = tool;
-  ctx->Smin = 1000;
+  ctx->settings.Smin = 1000;
   // cut depth: the smallest of maxCutDepth 0.002, passStep 0.1001 and the depth 0.001 in the
   // material; mean radius over [0, 0.001] is 0.0015.
   host.job.layers = {Layer({PathToDepth(-0.001)})};
   ASSERT_EQ(Start(), 1);
   const double speed = 30 / (0.003 * std::numbers::pi);
-  EXPECT_NEAR(ctx->spindleSpeed, speed, 1e-6);
-  EXPECT_NEAR(ctx->spindleMachine, speed - 1000, 1e-6);
+  EXPECT_NEAR(ctx->tool.spindleSpeed, speed, 1e-6);
+  EXPECT_NEAR(ctx->tool.spindleMachine, speed - 1000, 1e-6);
 }
 
 TEST_F(ToolpathStartTest, ZeroRadiusGivesTheSmallestDiameterAndClampedSpeeds) {
@@ -279,7 +279,7 @@ TEST_F(ToolpathStartTest, ZeroRadiusGivesTheSmallestDiameterAndClampedSpeeds) {
   host.tools["TOOL"] = tool;
   host.job.layers = {Layer({PathToDepth(-0.02)})};
   ASSERT_EQ(Start(), 1);
-  EXPECT_DOUBLE_EQ(ctx->spindleSpeed, 18000);  // speedMax 24000, then Smax
+  EXPECT_DOUBLE_EQ(ctx->tool.spindleSpeed, 18000);  // speedMax 24000, then Smax
   toolCalcSwitches.ScalcAuto = 0;
   EXPECT_DOUBLE_EQ(ToolSpindleSpeed(tool, 0, 0.002), tool.speedNominal);
 }
@@ -287,22 +287,22 @@ TEST_F(ToolpathStartTest, ZeroRadiusGivesTheSmallestDiameterAndClampedSpeeds) {
 // Feed limits wide apart so that each clamp shows: F0, F1 in [100, 900], F2 in [50, 250], F3 in
 // [1000, 4000], F4 (from F3) in [2000, 3000]; machine factors 2 and 0.5.
 void SetFeedLimits(ExportContext& c) {
-  c.Fmin = 100, c.Fmax = 900;
-  c.Fzmin = 50, c.Fzmax = 250;
-  c.Frmin = 1000, c.Frmax = 4000;
-  c.Fzrmin = 2000, c.Fzrmax = 3000;
-  c.FtoMac = 2, c.FZtoMac = 0.5;
+  c.settings.Fmin = 100, c.settings.Fmax = 900;
+  c.settings.Fzmin = 50, c.settings.Fzmax = 250;
+  c.settings.Frmin = 1000, c.settings.Frmax = 4000;
+  c.settings.Fzrmin = 2000, c.settings.Fzrmax = 3000;
+  c.settings.FtoMac = 2, c.settings.FZtoMac = 0.5;
 }
 
 std::vector<double> FeedValues(const ExportContext& c) {
   std::vector<double> v;
-  for (const ToolFeed& f : c.toolFeeds) v.push_back(f.value);
+  for (const ToolFeed& f : c.tool.toolFeeds) v.push_back(f.value);
   return v;
 }
 
 std::vector<double> FeedMachineValues(const ExportContext& c) {
   std::vector<double> v;
-  for (const ToolFeed& f : c.toolFeeds) v.push_back(f.machine);
+  for (const ToolFeed& f : c.tool.toolFeeds) v.push_back(f.machine);
   return v;
 }
 
@@ -318,7 +318,7 @@ memhost::MemToolpath ColouredPath(int colour, double feed, double second, double
 
 TEST_F(ToolpathStartTest, RecordFeedsAreClampedAndScaled) {
   SetFeedLimits(*ctx);
-  ctx->UseFfromColor = 1;  // without a colour the record still gives the feeds
+  ctx->settings.UseFfromColor = 1;  // without a colour the record still gives the feeds
   host.job.layers = {Layer({PathToDepth(-0.02)})};
   ASSERT_EQ(Start(), 1);
   // Record: feedCut 1000, feedSecond 800, feedPlunge 300, feedFast 5000.
@@ -328,59 +328,59 @@ TEST_F(ToolpathStartTest, RecordFeedsAreClampedAndScaled) {
 
 TEST_F(ToolpathStartTest, ComputedCuttingFeedIsBoundedByTheTool) {
   SetFeedLimits(*ctx);
-  ctx->Fmax = 1e6;
+  ctx->settings.Fmax = 1e6;
   toolCalcSwitches.FcalcAuto = 1;
   host.job.layers = {Layer({PathToDepth(-0.02)})};
   ASSERT_EQ(Start(), 1);
-  EXPECT_DOUBLE_EQ(ctx->toolFeeds[0].value, 2 * 0.05 * 18000);  // teeth * per tooth * speed
+  EXPECT_DOUBLE_EQ(ctx->tool.toolFeeds[0].value, 2 * 0.05 * 18000);  // teeth * per tooth * speed
   CloseToolpath(*ctx);
   host.tools["TOOL"] = ToolWith([](TOutil& t) { t.feedPerTooth = 1; });
   ASSERT_EQ(Start(), 1);
-  EXPECT_DOUBLE_EQ(ctx->toolFeeds[0].value, 10000);  // the tool's feedMax
+  EXPECT_DOUBLE_EQ(ctx->tool.toolFeeds[0].value, 10000);  // the tool's feedMax
 }
 
 TEST_F(ToolpathStartTest, ColourGivesFeedsAndDwellEachByItsSwitch) {
   SetFeedLimits(*ctx);
   host.job.layers = {Layer({ColouredPath(2, 600, 200, 0.5)})};
 
-  ctx->UseFfromColor = 1;
+  ctx->settings.UseFfromColor = 1;
   ASSERT_EQ(Start(), 1);
   EXPECT_THAT(FeedValues(*ctx), ElementsAre(600, 200, 200, 4000, 3000));  // F3 = Frmax
-  EXPECT_DOUBLE_EQ(ctx->dwellValue, 1.0);                                  // Hval
+  EXPECT_DOUBLE_EQ(ctx->tool.dwellValue, 1.0);                                  // Hval
   CloseToolpath(*ctx);
 
-  ctx->UseFfromColor = 0;
-  ctx->UseTempoFromColor = 1;
+  ctx->settings.UseFfromColor = 0;
+  ctx->settings.UseTempoFromColor = 1;
   ASSERT_EQ(Start(), 1);
   EXPECT_THAT(FeedValues(*ctx), ElementsAre(900, 800, 250, 4000, 3000));  // from the record
-  EXPECT_DOUBLE_EQ(ctx->dwellValue, 0.5);
+  EXPECT_DOUBLE_EQ(ctx->tool.dwellValue, 0.5);
 }
 
 TEST_F(ToolpathStartTest, NegativeColourDwellClearsHsetForItsToolpathOnly) {
-  ctx->UseTempoFromColor = 1;
+  ctx->settings.UseTempoFromColor = 1;
   host.job.layers = {Layer({ColouredPath(1, 0, 0, -1.0), ColouredPath(2, 0, 0, 0.0)})};
   ASSERT_EQ(Start(0), 1);
-  EXPECT_EQ(ctx->Hset, 0);
+  EXPECT_EQ(ctx->tool.Hset, 0);
   CloseToolpath(*ctx);
   ASSERT_EQ(Start(1), 1);
-  EXPECT_EQ(ctx->Hset, 1);  // a zero dwell is still written
+  EXPECT_EQ(ctx->tool.Hset, 1);  // a zero dwell is still written
 }
 
 TEST_F(ToolpathStartTest, ToolpathWithoutExtentUsesTheJobBoxFirstThenKeepsThePrevious) {
   memhost::MemToolpath unknown = PathToDepth(-0.05, "U");
   unknown.hasExtent = false;
   host.job.layers = {Layer({unknown, PathToDepth(-0.02, "K"), unknown})};
-  ctx->jobBox.box = ExtentBox{{-0.5, -0.5, -0.09, 0.5, 0.5, 0.01}};
+  ctx->extents.jobBox.box = ExtentBox{{-0.5, -0.5, -0.09, 0.5, 0.5, 0.01}};
 
   ASSERT_EQ(Start(0), 1);
-  EXPECT_THAT(ctx->toolpathBox.box.v, ElementsAre(-0.5, -0.5, -0.09, 0.5, 0.5, 0.01));
-  EXPECT_DOUBLE_EQ(ctx->toolpathBox.machine.v[2], -90);
-  EXPECT_DOUBLE_EQ(ctx->deepestZ, -0.09);
+  EXPECT_THAT(ctx->extents.toolpathBox.box.v, ElementsAre(-0.5, -0.5, -0.09, 0.5, 0.5, 0.01));
+  EXPECT_DOUBLE_EQ(ctx->extents.toolpathBox.machine.v[2], -90);
+  EXPECT_DOUBLE_EQ(ctx->tool.deepestZ, -0.09);
   CloseToolpath(*ctx);
   ASSERT_EQ(Start(1), 1);
   CloseToolpath(*ctx);
   ASSERT_EQ(Start(2), 1);
-  EXPECT_THAT(ctx->toolpathBox.box.v, ElementsAre(0, 0, -0.02, 0.008, 0.005, 0.001));
+  EXPECT_THAT(ctx->extents.toolpathBox.box.v, ElementsAre(0, 0, -0.02, 0.008, 0.005, 0.001));
 }
 
 }  // namespace

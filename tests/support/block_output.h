@@ -24,27 +24,27 @@ struct BlockOutput {
   BlockOutput() {
     memhost::InstallHost(host);
     ExportContext& c = *ctx;
-    c.job = memhost::JobHandle();
-    c.fileOut = TenoGetNewFileOut(c.job);
-    c.fileOpen = TenoOpenFileOut(c.fileOut) == 1 ? 1 : 0;
-    c.Nincr = 1;
-    c.Nrep = 1;
-    c.blockNumber = 1;
-    c.programNumber = 1;
-    SetText(c.NszEnd, "\n");
-    SetText(c.Nfreeszf, "%d");
-    SetText(c.NfreeIncrszf, "%d");
-    SetText(c.N1freeszf, "%d");
-    SetText(c.N1freeIncrszf, "%d");
-    SetText(c.Neszf, "%d");
-    for (VarSlot& slot : c.varSlots) {
+    c.walk.job = memhost::JobHandle();
+    c.walk.fileOut = TenoGetNewFileOut(c.walk.job);
+    c.walk.fileOpen = TenoOpenFileOut(c.walk.fileOut) == 1 ? 1 : 0;
+    c.settings.Nincr = 1;
+    c.settings.Nrep = 1;
+    c.counters.blockNumber = 1;
+    c.counters.programNumber = 1;
+    SetText(c.settings.NszEnd, "\n");
+    SetText(c.settings.Nfreeszf, "%d");
+    SetText(c.settings.NfreeIncrszf, "%d");
+    SetText(c.settings.N1freeszf, "%d");
+    SetText(c.settings.N1freeIncrszf, "%d");
+    SetText(c.settings.Neszf, "%d");
+    for (VarSlot& slot : c.derived.varSlots) {
       slot.multiplier = 1.0;
       SetText(slot.format, "%.0f");
     }
   }
 
   ~BlockOutput() {
-    if (ctx->fileOpen) TenoCloseFileOut(ctx->fileOut);
+    if (ctx->walk.fileOpen) TenoCloseFileOut(ctx->walk.fileOut);
     memhost::CheckNothingLeftOpen();
     EXPECT_THAT(host.violations, ::testing::IsEmpty());
     memhost::UninstallHost();

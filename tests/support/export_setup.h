@@ -22,24 +22,24 @@ inline constexpr const char* kMissingProfile = "/nonexistent/usipost/profile.ini
 inline std::unique_ptr<ExportContext> NewWalkContext() {
   auto ctx = std::make_unique<ExportContext>();
   SetContextDefaults(*ctx);
-  ctx->job = memhost::JobHandle();
+  ctx->walk.job = memhost::JobHandle();
   LoadProfile(*ctx, kMissingProfile, "Machine");
   DeriveSettings(*ctx);
-  ctx->Tmin = ctx->Dmin = 0;
-  ctx->Tmax = ctx->Dmax = 255;
+  ctx->settings.Tmin = ctx->settings.Dmin = 0;
+  ctx->settings.Tmax = ctx->settings.Dmax = 255;
   const double travel[6] = {-10, -10, -10, 10, 10, 10};
-  for (int i = 0; i < 6; ++i) ctx->DimMachine[i] = travel[i];
-  ctx->ZD = 0;
-  ctx->ZF = -0.1;
-  ctx->TyZp = 0;
-  std::snprintf(ctx->NszEnd, sizeof ctx->NszEnd, "\n");
-  ctx->NwithBl = 0;
-  ctx->Nmin = ctx->blockNumber = 1;
-  ctx->Nincr = 1;
-  ctx->Nrep = 0;
-  ctx->Pmin = ctx->programNumber = 1;
-  ctx->Pincr = 1;
-  ctx->VarAv08 = ctx->VarAv09 = 0;
+  for (int i = 0; i < 6; ++i) ctx->settings.DimMachine[i] = travel[i];
+  ctx->settings.ZD = 0;
+  ctx->settings.ZF = -0.1;
+  ctx->settings.TyZp = 0;
+  std::snprintf(ctx->settings.NszEnd, sizeof ctx->settings.NszEnd, "\n");
+  ctx->settings.NwithBl = 0;
+  ctx->settings.Nmin = ctx->counters.blockNumber = 1;
+  ctx->settings.Nincr = 1;
+  ctx->settings.Nrep = 0;
+  ctx->settings.Pmin = ctx->counters.programNumber = 1;
+  ctx->settings.Pincr = 1;
+  ctx->settings.VarAv08 = ctx->settings.VarAv09 = 0;
   return ctx;
 }
 

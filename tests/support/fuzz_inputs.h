@@ -17,14 +17,14 @@
 #include <string_view>
 #include <vector>
 
+#include "blocks/template_interpreter.h"
 #include "context/export_context.h"
 #include "driver/export_entry.h"
-#include "driver/output_files.h"
 #include "memhost/memory_host.h"
+#include "output/output_file.h"
 #include "profile/context_setup.h"
 #include "profile/profile_keys.h"
 #include "setup/toolpath_start.h"
-#include "blocks/template_interpreter.h"
 
 namespace usipost::fuzzing {
 
@@ -150,7 +150,7 @@ inline std::vector<std::string> RunProfileInput(const std::uint8_t* data, std::s
   const MemoryFile file(std::string_view(reinterpret_cast<const char*>(data), size));
   auto ctx = std::make_unique<ExportContext>();
   SetContextDefaults(*ctx);
-  ctx->job = memhost::JobHandle();
+  ctx->walk.job = memhost::JobHandle();
   if (LoadProfile(*ctx, file.path, kSection) != 0) DeriveSettings(*ctx);
   ReleaseContext(*ctx, file.path, kSection);
   CollectHostFindings(findings);
@@ -201,27 +201,27 @@ inline std::vector<std::string> RunTemplateInput(const std::uint8_t* data, std::
   memhost::InstallHost(host);
   auto ctx = std::make_unique<ExportContext>();
   SetContextDefaults(*ctx);
-  ctx->job = memhost::JobHandle();
+  ctx->walk.job = memhost::JobHandle();
   LoadProfile(*ctx, "/nonexistent/usipost/profile.ini", kSection);
-  ctx->Tmax = ctx->Dmax = 255;
-  ctx->NwithBl = flags & 1;
-  ctx->WithMessage = (flags >> 2) & 1;
-  ctx->VarAv09 = (flags >> 4) & 1;
+  ctx->settings.Tmax = ctx->settings.Dmax = 255;
+  ctx->settings.NwithBl = flags & 1;
+  ctx->settings.WithMessage = (flags >> 2) & 1;
+  ctx->settings.VarAv09 = (flags >> 4) & 1;
   if (flags & 2) {
-    ctx->TypeAxe = 2;
-    ctx->cylWrapOn = 1;
-    ctx->CylModulo = 360;
-    ctx->moduloAxis = ctx->cylAngleIndex;
+    ctx->settings.TypeAxe = 2;
+    ctx->derived.cylWrapOn = 1;
+    ctx->settings.CylModulo = 360;
+    ctx->derived.moduloAxis = ctx->derived.cylAngleIndex;
   }
   if (DeriveSettings(*ctx) != 0) {
-    ctx->pcrIndex = 0;
-    ctx->layerIndex = 0;
+    ctx->walk.pcrIndex = 0;
+    ctx->walk.layerIndex = 0;
     if (StartToolpath(*ctx, memhost::LayerHandle(0)) != 0 && OpenOutputFile(*ctx) != 0) {
-      ctx->machinePos[0] = 12.5;
-      ctx->machinePos[1] = -3.25;
-      ctx->centrePos[0] = 10.0;
-      ctx->centreRel[0] = -2.5;
-      ctx->arcAngle = 90.0;
+      ctx->modal.machinePos[0] = 12.5;
+      ctx->modal.machinePos[1] = -3.25;
+      ctx->modal.centrePos[0] = 10.0;
+      ctx->modal.centreRel[0] = -2.5;
+      ctx->modal.arcAngle = 90.0;
       if (flags & 8) CloseToolpath(*ctx);
       ExpandTemplate(*ctx, line.get());
       const std::size_t cap = kBytesPerTemplateCharacter * (text.size() + 1);

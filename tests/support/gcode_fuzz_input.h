@@ -2,7 +2,8 @@
 // saved findings: any bytes imported as a program, the first byte choosing the options (layers,
 // arc tolerance). Besides a crash or a sanitizer report, a finding is a record the import must
 // never write: a coordinate that is not a finite number (a guessed or broken point reaching the
-// job), a type other than rapid, line and the two arcs, or a toolpath without name or tool.
+// job), a type other than rapid, line and the two arcs, a toolpath without name or tool, or a
+// name holding a byte that could end a block or a comment where it is printed.
 // Output past kMaxGcodeRecords is cut off by the sink, as a full disk would.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "blocks/name_text.h"
 #include "gcode/program_import.h"
 
 namespace usipost::fuzzing {
@@ -27,6 +29,14 @@ inline int StartFuzzedToolpath(void* context, const gcode::ToolpathStart& start,
   auto* run = static_cast<GcodeRun*>(context);
   if (start.name == nullptr || start.toolName == nullptr || start.layer < 0) {
     run->findings.push_back("a toolpath without its name, tool or layer");
+    return 1;
+  }
+  for (const char* names : {start.name, start.toolName}) {
+    for (const char* c = names; *c != '\0'; ++c) {
+      if (!IsNameByte(static_cast<unsigned char>(*c))) {
+        run->findings.push_back("a name holding a byte a name cannot hold");
+      }
+    }
   }
   return 1;
 }

@@ -22,10 +22,10 @@ inline std::unique_ptr<ExportContext> NewZeroContext() { return std::make_unique
 // per axis, with the scales and the one-increment sizes the derived settings would compute.
 inline void SetGrid(ExportContext& ctx, const double (&vtm)[3], const double (&mti)[3]) {
   for (int i = 0; i < 3; ++i) {
-    ctx.XyzVTM[i] = ctx.IjkVTM[i] = vtm[i];
-    ctx.XyzMTI[i] = ctx.IjkMTI[i] = mti[i];
-    ctx.xyzScale[i] = ctx.ijkScale[i] = mti[i] * vtm[i];
-    ctx.xyzIncrement[i] = std::fabs(1.0 / ctx.xyzScale[i]);
+    ctx.settings.XyzVTM[i] = ctx.settings.IjkVTM[i] = vtm[i];
+    ctx.settings.XyzMTI[i] = ctx.settings.IjkMTI[i] = mti[i];
+    ctx.derived.xyzScale[i] = ctx.derived.ijkScale[i] = mti[i] * vtm[i];
+    ctx.derived.xyzIncrement[i] = std::fabs(1.0 / ctx.derived.xyzScale[i]);
   }
 }
 
@@ -37,8 +37,9 @@ inline void SetGrid(ExportContext& ctx, double vtm, double mti) {
 // Places the tool: machinePos and lastHostPoint at the host point p, on the grid already set.
 inline void PlaceAt(ExportContext& ctx, const double (&p)[3]) {
   for (int i = 0; i < 3; ++i) {
-    ctx.machinePos[i] = std::floor(ctx.xyzScale[i] * p[i] + 0.5) / ctx.XyzMTI[i];
-    ctx.lastHostPoint[i] = ctx.machinePos[i] / ctx.XyzVTM[i];
+    ctx.modal.machinePos[i] =
+        std::floor(ctx.derived.xyzScale[i] * p[i] + 0.5) / ctx.settings.XyzMTI[i];
+    ctx.modal.lastHostPoint[i] = ctx.modal.machinePos[i] / ctx.settings.XyzVTM[i];
   }
 }
 
@@ -63,14 +64,14 @@ class MoveTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    ctx->job = memhost::JobHandle();
-    ctx->fileOut = TenoGetNewFileOut(ctx->job);
-    ASSERT_NE(ctx->fileOut, nullptr);
-    ASSERT_EQ(TenoOpenFileOut(ctx->fileOut), 1);
-    ctx->fileOpen = 1;
+    ctx->walk.job = memhost::JobHandle();
+    ctx->walk.fileOut = TenoGetNewFileOut(ctx->walk.job);
+    ASSERT_NE(ctx->walk.fileOut, nullptr);
+    ASSERT_EQ(TenoOpenFileOut(ctx->walk.fileOut), 1);
+    ctx->walk.fileOpen = 1;
   }
   void TearDown() override {
-    TenoCloseFileOut(ctx->fileOut);
+    TenoCloseFileOut(ctx->walk.fileOut);
     HostTest::TearDown();
   }
 

@@ -45,15 +45,15 @@ struct TemplateRun {
     host.job.layers.push_back(layer);
     memhost::InstallHost(host);
     SetContextDefaults(*ctx);
-    ctx->job = memhost::JobHandle();
-    ctx->NwithBl = 0;
-    ctx->NszEnd[0] = '\0';
+    ctx->walk.job = memhost::JobHandle();
+    ctx->settings.NwithBl = 0;
+    ctx->settings.NszEnd[0] = '\0';
   }
 
   // Closes what is open and checks that the host saw no breach of its calling contract.
   ~TemplateRun() {
-    if (ctx->fileOpen) CloseOutputFile();
-    if (ctx->pcrOpen) TenoClosePcr(ctx->pcr);
+    if (ctx->walk.fileOpen) CloseOutputFile();
+    if (ctx->walk.pcrOpen) TenoClosePcr(ctx->walk.pcr);
     memhost::CheckNothingLeftOpen();
     if (checkHostContract) {
       EXPECT_THAT(host.violations, ::testing::IsEmpty());
@@ -63,18 +63,18 @@ struct TemplateRun {
 
   // Opens the toolpath, as the export does before its header blocks.
   void OpenToolpath() {
-    ctx->pcr = memhost::ToolpathHandle(0, 0);
-    ctx->pcrOpen = TenoOpenPcr(ctx->pcr);
+    ctx->walk.pcr = memhost::ToolpathHandle(0, 0);
+    ctx->walk.pcrOpen = TenoOpenPcr(ctx->walk.pcr);
   }
 
   void OpenOutputFile() {
-    ctx->fileOut = TenoGetNewFileOut(ctx->job);
-    ctx->fileOpen = TenoOpenFileOut(ctx->fileOut) == 1 ? 1 : 0;
+    ctx->walk.fileOut = TenoGetNewFileOut(ctx->walk.job);
+    ctx->walk.fileOpen = TenoOpenFileOut(ctx->walk.fileOut) == 1 ? 1 : 0;
   }
 
   void CloseOutputFile() {
-    if (ctx->fileOpen) TenoCloseFileOut(ctx->fileOut);
-    ctx->fileOpen = 0;
+    if (ctx->walk.fileOpen) TenoCloseFileOut(ctx->walk.fileOut);
+    ctx->walk.fileOpen = 0;
   }
 
   // The bytes that expanding `text` wrote to the current output file.

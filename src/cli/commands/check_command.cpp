@@ -30,7 +30,7 @@ extern const CommandSpec kCheckCommand = {
     "usipost check --profile MACHINE.ini --section NAME [--tools TOOLS.db] [--problems-only]",
     "Reads one section of a machine profile exactly as an export would and reports:\n"
     "  - keys the module does not read, with the nearest known key;\n"
-    "  - formats the module would refuse (key and value);\n"
+    "  - formats the module would refuse (key and value), and the first real it would refuse;\n"
     "  - values the module does not read whole: a number that stops early or reads as 0, a\n"
     "    text or list cut where its reader stops;\n"
     "  - keys that are ignored because the key that enables them is off;\n"
@@ -52,6 +52,7 @@ const char* KindLabel(FindingKind kind) {
   switch (kind) {
     case FindingKind::UnknownKey: return "unknown key";
     case FindingKind::BadFormat: return "bad format";
+    case FindingKind::BadValue: return "bad value";
     case FindingKind::IgnoredKey: return "ignored key";
     case FindingKind::ListLine: return "block list";
     case FindingKind::ZLevel: return "Z levels";

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "blocks/record_codes.h"
 #include "cli/commands/command_line.h"
 #include "cli/commands/commands.h"
-#include "cli/views/program_reader.h"
-#include "cli/views/program_source.h"
-#include "cli/views/record_codes.h"
 #include "cli/reporting/host_messages.h"
 #include "cli/reporting/text_escape.h"
 #include "cli/tooldb/tool_file.h"  // JsonString: the command's own UTF-8 texts
+#include "cli/views/program_reader.h"
+#include "cli/views/program_source.h"
 
 namespace usipost::cli {
 namespace {

@@ -1,6 +1,8 @@
-// usipost export: one job through the module, from files to files. The reference host serves
-// the module; its backends send output to the publisher (temporary files, renamed once the
-// export succeeded), tools to the SQLite tool database, and messages and progress to stderr.
+// usipost export: one job through the module, from files to files. What can be known before the
+// first byte is checked first (the profile, the job's depths against the Z band, its tools, the
+// output names and folder); the reference host then serves the module, its backends sending
+// output to the publisher (temporary files), tools to the SQLite tool database (saves kept until
+// publication) and messages and progress to stderr. Only a whole export is published and booked.
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -26,11 +28,16 @@
 #include "cli/reporting/host_messages.h"
 #include "cli/jobs/job_file.h"
 #include "cli/publishing/module_loader.h"
+#include "cli/publishing/export_identity.h"
+#include "cli/publishing/interruption.h"
 #include "cli/publishing/output_publisher.h"
+#include "cli/publishing/publication.h"
+#include "cli/commands/export_preflight.h"
 #include "cli/reporting/progress.h"
 #include "cli/reporting/text_escape.h"
 #include "cli/reporting/travel_report.h"
 #include "cli/tooldb/tool_database.h"
+#include "cli/tooldb/tool_fields.h"
 #include "cli/views/profile_check.h"
 #include "memhost/memory_host.h"
 #include "profile/ini_file.h"
@@ -49,6 +56,8 @@ constexpr OptionSpec kExportOptions[] = {
     {"--wait", nullptr, "SECONDS", "how long to wait for a locked tool database (default 10)"},
     {"--listing", nullptr, nullptr, "keep an exact index of the writes, FILE.idx, beside each file"},
     {"--force", nullptr, nullptr, "replace output files that already exist"},
+    {"--keep-partial", nullptr, nullptr, "after a failure, keep what was written as FILE.partial"},
+    {"--strict", nullptr, nullptr, "refuse profile keys the module does not read (else a warning)"},
     {"--quiet", nullptr, nullptr, "no progress line and no summary"},
     {"--date", nullptr, "'YYYY-MM-DD HH:MM:SS'", "the local date and time the programs print"},
     {"--set", nullptr, "KEY=VALUE", "a profile key for this export only (may be given again)"},
@@ -63,18 +72,22 @@ extern const CommandSpec kExportCommand = {
     "export a job with the module",
     "usipost export JOB.json|PROGRAM.nc --profile MACHINE.ini --section NAME [--tools TOOLS.db]\n"
     "       [--out DIR] [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--listing]\n"
-    "       [--force] [--quiet] [--date 'YYYY-MM-DD HH:MM:SS'] [--set KEY=VALUE]... [--keep-depths]\n"
-    "       [--allow-empty]",
+    "       [--force] [--keep-partial] [--strict] [--quiet] [--date 'YYYY-MM-DD HH:MM:SS']\n"
+    "       [--set KEY=VALUE]... [--keep-depths] [--allow-empty]",
     "Exports a job (docs/job-format.md) with the post-processor module into machine programs.\n"
     "A G-code program, told from a job by its content, is imported first as usipost import\n"
     "would with its defaults (docs/gcode-import.md). --date fixes the date the programs print\n"
     "(docs/templates.md); so does SOURCE_DATE_EPOCH in the environment.\n"
+    "Everything that can be known before writing is checked first (profile keys, the job's\n"
+    "tools and their copies, the tool database writable, output names and folder).\n"
     "The files are written under hidden names beside their final place and renamed only when\n"
-    "the whole export succeeded; tool wear is booked in the tool database.\n"
+    "the whole export succeeded; its tool wear is booked in the tool database at that moment,\n"
+    "and never for an export that failed or was interrupted (its files are removed).\n"
     "Before the export each toolpath is held against the profile's Z band (ZD down to ZF) and\n"
     "clearance ZP: motion the band leaves uncut, raises or brings down is reported, and a\n"
     "toolpath with motion of which nothing would be written fails the export.\n"
-    "Exit status: 0 exported, 1 the export failed, 2 bad arguments or input.",
+    "Exit status: 0 exported, 1 the export failed, 2 bad arguments or input, 128 + the signal\n"
+    "when interrupted (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).",
     kExportOptions,
     nullptr,
     "usipost export examples/job.json --profile examples/machine.ini --section MILL3 "
@@ -94,11 +107,20 @@ struct ExportRun {
   std::string overrides;  // the profile keys set for this export, for the summary
   MachineTravel travel;   // for the detail of a toolpath outside the travel
   int layer = -1, toolpath = -1;  // the toolpath open, by index
+  bool keepPartial = false;          // --keep-partial
+  bool lifeControl = false;          // the profile's Lusictrl
+  std::string toolsPath;             // as given, for advice
+  std::vector<std::string> finishedExports;  // earlier publications found complete
 };
 
+// After a stop signal the module's messages about the refused write are no news. The message
+// about a write the publisher refused gets the file and the reason.
 void OnMessage(void* context, const char* text) {
-  PrintMessage(text);
-  const ExportRun& run = *static_cast<const ExportRun*>(context);
+  if (Interruption() != 0) return;
+  ExportRun& run = *static_cast<ExportRun*>(context);
+  std::string& failure = run.publisher.writeFailure;
+  PrintMessage(failure.empty() ? std::string(text) : std::string(text) + ": " + failure);
+  failure.clear();
   const auto& layers = run.host.job.layers;
   if (!IsTravelMessage(text) || run.layer < 0 || run.layer >= static_cast<int>(layers.size()))
     return;
@@ -220,21 +242,41 @@ void PrintSummary(const ExportRun& run, const std::vector<std::string>& publishe
   }
 }
 
-// After a failed export: nothing is published; the partial output stays for a look and the wear
-// this export booked is taken back, since its programs will not run.
-void ReportFailure(ExportRun& run) {
-  std::vector<std::string> kept = KeepPartialOutputs(run.publisher);
-  PrintError("the export failed; nothing was published");
-  if (!run.overrides.empty()) PrintMessage("(profile keys for this export: " + run.overrides + ")");
-  for (const std::string& path : kept) PrintMessage("partial output kept in " + path);
-  if (run.hasTools && BookedWear(run.tools)) {
-    std::string error;
-    if (TakeBackWear(run.tools, &error)) {
-      PrintMessage("the tool wear this export booked was taken back");
-    } else {
-      PrintError(error);
+// Copies booked past their life, with their figures, so that the next export's refusal is no
+// surprise.
+void ReportWornCopies(const ExportRun& run) {
+  for (const auto& [name, copies] : run.tools.booked) {
+    const TOutil& t = run.tools.bookedAs.at(name);
+    for (int i = 0; i < kToolCopies; ++i) {
+      if (copies[static_cast<std::size_t>(i)] == 0 || !(t.copyUsed[i] >= t.copyLife[i])) continue;
+      PrintWarning("tool " + name + " copy " + std::to_string(i + 1) + ": " +
+                   FixedText(t.copyUsed[i]) + " of " + FixedText(t.copyLife[i]) +
+                   " used, past its life");
     }
   }
+}
+
+// After a failed export: nothing is published or booked; the partial files go, unless
+// --keep-partial keeps them aside.
+void ReportFailure(ExportRun& run) {
+  if (run.keepPartial) {
+    for (const std::string& path : KeepPartialOutputs(run.publisher))
+      PrintMessage("partial output kept in " + path);
+  } else {
+    RemovePartialOutputs(run.publisher);
+  }
+  PrintError("the export failed; nothing was published and no tool wear booked");
+  if (!run.overrides.empty()) PrintMessage("(profile keys for this export: " + run.overrides + ")");
+  // A tool worn out during the export: how to go on once it is changed.
+  for (const auto& [name, record] : run.tools.saved) {
+    if (UsableCopy(record, run.lifeControl) < 0) PrintMessage(WornToolAdvice(name, run.toolsPath));
+  }
+}
+
+int ReportInterruption(ExportRun& run) {
+  RemovePartialOutputs(run.publisher);
+  PrintMessage("interrupted, nothing published");
+  return InterruptedStatus(Interruption());
 }
 
 int Export(ExportRun& run, const LoadedModule& module, const std::string& profile,
@@ -254,9 +296,13 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
   memhost::UninstallHost();
   for (const std::string& v : run.host.violations)
     PrintError("the module broke the host's rules: " + v);
+  if (!run.publisher.writeFailure.empty()) PrintMessage(run.publisher.writeFailure);
 
   bool ok = status != 0 && run.publisher.failures == 0 && run.inputFailures == 0 &&
             run.tools.failures == 0 && run.host.violations.empty();
+  // The last moment a stop signal stops the export, but for a wait for the database's lock:
+  // once the booking is made the export is published.
+  if (Interruption() != 0) return ReportInterruption(run);
   if (status != 0 && !ok)
     PrintError("the module reported success, but the host met the failures above");
   if (!ok) {
@@ -264,14 +310,22 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
     return 1;
   }
   std::vector<std::string> published;
-  if (!PublishOutputs(run.publisher, &published)) {
-    PrintError("only " + std::to_string(published.size()) +
-                 " of the output files were published");
+  int publication = PublishExport(run.publisher, run.hasTools ? &run.tools : nullptr,
+                                  run.finishedExports, &published);
+  if (publication == 0 && Interruption() != 0) return ReportInterruption(run);
+  if (publication == 0) {
+    ReportFailure(run);
+    return 1;
+  }
+  if (publication < 0) {
+    PrintMessage("only " + std::to_string(published.size()) +
+                 " of the output files were published; the next export finishes the others");
     return 1;
   }
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!quiet) PrintSummary(run, published, seconds);
+  ReportWornCopies(run);
   return 0;
 }
 
@@ -391,13 +445,9 @@ int ApplyOverrides(ExportRun& run, std::vector<ProfileOverride> overrides, bool 
 int RunExportCommand(int argc, char** argv) {
   ParsedCommand cmd;
   std::string error;
-  if (!ParseCommandLine(argc, argv, kExportCommand, &cmd, &error))
-    return UsageError(kExportCommand, error);
-  if (cmd.help) {
-    PrintCommandHelp(kExportCommand, stdout);
-    return 0;
-  }
+  if (int status = ReadCommandLine(argc, argv, kExportCommand, &cmd); status >= 0) return status;
   if (cmd.positional.size() != 1) return UsageError(kExportCommand, "give exactly one job file");
+  CatchInterruptions();  // from here on a stop signal is a request, honoured at a safe point
   std::string profile = OptionValue(cmd, "--profile", "");
   std::string section = OptionValue(cmd, "--section", "");
   if (profile.empty()) return UsageError(kExportCommand, "--profile MACHINE.ini is required");
@@ -435,12 +485,15 @@ int RunExportCommand(int argc, char** argv) {
   }
 
   if (!CheckProfile(profile, section)) return 2;
+  if (!CheckProfileKeys(profile, section, cmd.switches.count("--strict") > 0)) return 2;
+  run->keepPartial = cmd.switches.count("--keep-partial") > 0;
   TemporaryJob imported;  // a program given in place of a job, imported for this export
   if (int status = ReadJobOrProgram(cmd.positional[0], &run->host.job, &imported, &error)) {
     PrintError(error);
     PrintMessage("nothing was written");
     return status;
   }
+  if (Interruption() != 0) return ReportInterruption(*run);  // after a long import, say
   run->publisher.jobName = run->host.job.outputName;
   TemporaryJob profileCopy;  // the profile with the keys of --set and --keep-depths
   if (int status = ApplyOverrides(*run, overrides, cmd.switches.count("--keep-depths") > 0,
@@ -454,20 +507,32 @@ int RunExportCommand(int argc, char** argv) {
                                   cmd.switches.count("--allow-empty") > 0)) {
     return status;
   }
+  if (Interruption() != 0) return ReportInterruption(*run);
 
   auto toolsGiven = cmd.values.find("--tools");
-  std::string toolsPath =
-      toolsGiven != cmd.values.end() ? toolsGiven->second : DefaultToolDatabase();
+  run->toolsPath = toolsGiven != cmd.values.end() ? toolsGiven->second : DefaultToolDatabase();
   struct stat st;
-  if (toolsGiven != cmd.values.end() || ::stat(toolsPath.c_str(), &st) == 0) {
-    if (!OpenToolDatabase(run->tools, toolsPath, OpenMode::MustExist, waitMs, &error)) {
+  EarlierPublications earlier;
+  if (toolsGiven != cmd.values.end() || ::stat(run->toolsPath.c_str(), &st) == 0) {
+    run->tools.stopWaiting = Interruption;
+    if (!OpenToolDatabase(run->tools, run->toolsPath, OpenMode::MustExist, waitMs, &error) ||
+        !CheckWritable(run->tools, &error) ||
+        !FinishEarlierPublications(run->tools, &earlier, &error)) {
+      if (Interruption() != 0) return ReportInterruption(*run);
       PrintError(error);
       return 2;
     }
     run->hasTools = true;
-  } else {
-    PrintWarning("no tool database: " + toolsPath + " does not exist");
-    PrintHint("give one with --tools TOOLS.db");
+    run->finishedExports = earlier.finished;
+    if (earlier.renamed > 0)
+      PrintMessage("finished the publication of " + std::to_string(earlier.renamed) +
+                   " files an earlier export had booked");
+  }
+  run->lifeControl = ProfileInteger(profile, section, "Lusictrl", 0) != 0;
+  if (!CheckJobTools(run->hasTools ? &run->tools : nullptr, run->toolsPath, run->host.job,
+                     run->lifeControl)) {
+    PrintMessage("nothing was written");
+    return 2;
   }
 
   for (const std::string& warning : PreflightWarnings(profile, section, JobTools(*run))) {
@@ -479,6 +544,12 @@ int RunExportCommand(int argc, char** argv) {
     PrintError(error);
     return 2;
   }
+  const long long files = PlannedFileCount(ProfileInteger(profile, section, "TyUs", 0),
+                                           ToolpathsPerLayer(run->host.job));
+  if (!CheckOutputNames(out, run->host.job.outputName, files)) {
+    UnloadModule(module);
+    return 2;
+  }
   std::error_code ec;
   std::filesystem::create_directories(out.dir, ec);
   if (ec || !std::filesystem::is_directory(out.dir)) {
@@ -486,7 +557,21 @@ int RunExportCommand(int argc, char** argv) {
     UnloadModule(module);
     return 2;
   }
+  if (!CheckOutputFolder(out.dir)) {
+    UnloadModule(module);
+    return 2;
+  }
+  LeftoverSweep sweep = RemoveLeftovers(out.dir, earlier.keep);
+  if (sweep.files > 0) {
+    PrintMessage("removed " + std::to_string(sweep.files) + " temporary files (" +
+                 std::to_string(sweep.bytes) + " bytes) that exports no longer running left in " +
+                 out.dir);
+  }
 
+  if (Interruption() != 0) {
+    UnloadModule(module);
+    return ReportInterruption(*run);
+  }
   int status = Export(*run, module, profile, section, quiet);
   UnloadModule(module);
   return status;

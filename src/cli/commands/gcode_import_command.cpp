@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "blocks/name_text.h"
 #include "cli/commands/command_line.h"
 #include "cli/commands/commands.h"
 #include "cli/jobs/gcode_import.h"
@@ -118,17 +119,24 @@ bool ParseStart(const std::string& text, double start[3]) {
   return true;
 }
 
+// The program's path as a name of the job: bytes a name cannot hold become "_", as the module
+// would print them, so the job file written can be read back.
+std::string AsJobName(std::string text) {
+  for (char& c : text) c = NameByte(c);
+  return text;
+}
+
 }  // namespace
 
 int ImportProgramToJob(ProgramImport& import, std::string* error) {
   JobWriter writer;
   const std::string name = import.programName.empty() ? import.programPath : import.programName;
   writer.jobPath = import.jobPath;
-  writer.inputFile = import.programName.empty() ? import.programPath : "-";
+  writer.inputFile = import.programName.empty() ? AsJobName(import.programPath) : "-";
   writer.outputName = import.programName.empty()
-                          ? std::filesystem::path(import.programPath).stem().string()
+                          ? AsJobName(std::filesystem::path(import.programPath).stem().string())
                           : "stdin";
-  writer.comment = "imported from " + std::filesystem::path(name).filename().string() +
+  writer.comment = "imported from " + AsJobName(std::filesystem::path(name).filename().string()) +
                    " by usipost import; coordinates in metres";
   writer.recordsThreshold = import.recordsThreshold;
   writer.layerPerTool = import.options.layerPerTool;

@@ -37,12 +37,14 @@ namespace {
 
 struct KeyLine {
   std::string name, kind, capacity, defaults, condition, meaning;
+  std::string values;  // the reals a real key takes; empty for other keys
 };
 
 KeyLine LineFor(const ProfileKey& key) {
   const KeyCatalogue& cat = Catalogue();
   KeyLine line{KeyDisplayName(key), KeyKindName(key.kind), KeyCapacityText(key),
-               KeyDefaultText(key), KeyConditionDisplay(key), key.meaning};
+               KeyDefaultText(key), KeyConditionDisplay(key), key.meaning,
+               KeyRangeText(key.range)};
   auto family = cat.familyOf.find(&key);
   if (family != cat.familyOf.end()) {
     line.meaning += " (n = " + std::to_string(family->second->first) + " to " +
@@ -93,7 +95,15 @@ void PrintMarkdown() {
       "Columns: **Kind** is how the value is read; **Capacity** the characters kept (per item of\n"
       "a list, per line of a block list); **Read when** the setting that must hold for the key to\n"
       "be read at all (otherwise its default stays); `<n>` stands for the number of a numbered\n"
-      "key. `usipost check` tells which keys of a profile are unknown, ignored or malformed.\n");
+      "key. `usipost check` tells which keys of a profile are unknown, ignored or malformed.\n"
+      "\n"
+      "**Values** says which reals a real key takes. No real key takes a value that is not a\n"
+      "number (`nan`). Coordinates, scales, offsets and cylinder settings must be finite and fit a\n"
+      "32-bit float, as the machine records carry them. Limits may be `inf` (an upper limit) or\n"
+      "`-inf` (a lower limit), which means no limit on that side. Every other real must be\n"
+      "finite. A value a key does not take stops the export before anything is written, with a\n"
+      "message naming the key, the list item and the section. A single real beyond the range of a\n"
+      "double (`1e999`) still gives the key's default.\n");
   // The reference has one section per key table, titled for what the table holds.
   struct KeyTableSection {
     const char* title;                 // the section heading
@@ -103,13 +113,13 @@ void PrintMarkdown() {
                                       {"Word and block keys", WordKeys()}};
   for (const KeyTableSection& section : sections) {
     std::printf("\n## %s\n\n", section.title);
-    std::printf("| Key | Kind | Capacity | Default | Read when | Meaning |\n");
-    std::printf("|---|---|---|---|---|---|\n");
+    std::printf("| Key | Kind | Capacity | Default | Read when | Values | Meaning |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
     for (const KeyLine& line : Lines(section.keys)) {
-      std::printf("| `%s` | %s | %s | %s | %s | %s |\n", line.name.c_str(),
+      std::printf("| `%s` | %s | %s | %s | %s | %s | %s |\n", line.name.c_str(),
                   MarkdownCell(line.kind).c_str(), MarkdownCell(line.capacity).c_str(),
                   MarkdownDefault(line.defaults).c_str(), MarkdownCell(line.condition).c_str(),
-                  MarkdownCell(line.meaning).c_str());
+                  MarkdownCell(line.values).c_str(), MarkdownCell(line.meaning).c_str());
     }
   }
 }
@@ -118,7 +128,7 @@ void PrintPlain() {
   std::vector<KeyLine> lines = Lines(ProcessKeys());
   const std::vector<KeyLine> words = Lines(WordKeys());
   lines.insert(lines.end(), words.begin(), words.end());
-  KeyLine widths{"key", "kind", "capacity", "default", "read when", "meaning"};
+  KeyLine widths{"key", "kind", "capacity", "default", "read when", "meaning", ""};
   std::size_t w[5] = {widths.name.size(), widths.kind.size(), widths.capacity.size(),
                       widths.defaults.size(), widths.condition.size()};
   for (const KeyLine& l : lines) {

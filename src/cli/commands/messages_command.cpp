@@ -6,7 +6,7 @@
 #include "cli/commands/commands.h"
 #include "cli/reporting/markdown_text.h"
 #include "cli/commands/reference_command.h"
-#include "driver/host_message_table.h"
+#include "output/host_message_table.h"
 
 namespace usipost::cli {
 namespace {

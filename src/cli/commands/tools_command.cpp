@@ -1,6 +1,7 @@
 // usipost tools: the tool database from the command line: import a tool file, list the tools,
-// show one, export them all as a tool file that imports again.
+// show one, set a copy's wear or life, export them all as a tool file that imports again.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -23,6 +24,9 @@ namespace {
 constexpr OptionSpec kToolsOptions[] = {
     {"--db", nullptr, "TOOLS.db", "the tool database (default $USIPOST_TOOLS, else ./tools.db)"},
     {"--output", nullptr, "FILE", "export: write the tool file there (default -, standard output)"},
+    {"--copy", nullptr, "N", "set: the copy, 1 to 10 (as tools show numbers them)"},
+    {"--used", nullptr, "LENGTH", "set: the length the copy has cut (0 after a new copy is fitted)"},
+    {"--life", nullptr, "LENGTH", "set: the length the copy may cut"},
 };
 
 }  // namespace
@@ -30,15 +34,17 @@ constexpr OptionSpec kToolsOptions[] = {
 extern const CommandSpec kToolsCommand = {
     "tools",
     "manage the tool database",
-    "usipost tools import TOOLS.json | list | show NAME | export [--db TOOLS.db] [--output FILE]",
+    "usipost tools import TOOLS.json | list | show NAME | export [--output FILE]\n"
+    "       | set NAME --copy N [--used LENGTH] [--life LENGTH]   [--db TOOLS.db]",
     "Keeps the tool database (docs/tool-database.md), an SQLite file:\n"
     "  import TOOLS.json  adds the tools of a tool file, replacing those of the same name\n"
     "                     (the database is created when missing)\n"
     "  list               one line per tool: kind, diameter, copies with their wear\n"
     "  show NAME          every value of one tool, its copies and its profile steps\n"
+    "  set NAME           the used length or the life of one copy (--used 0 resets its wear)\n"
     "  export             all tools as a tool file (JSON) that imports again",
     kToolsOptions,
-    "import list show export",
+    "import list show set export",
     "usipost tools import examples/tools.json --db out/tools.db && usipost tools list --db "
     "out/tools.db",
 };
@@ -188,13 +194,56 @@ int Export(const ParsedCommand& cmd) {
   return 0;
 }
 
+// A length option: absent gives NaN (not set); 0 with a message when it is not a number >= 0.
+int LengthOption(const ParsedCommand& cmd, const char* name, double* value) {
+  auto given = cmd.values.find(name);
+  *value = std::nan("");
+  if (given == cmd.values.end()) return 1;
+  char* end = nullptr;
+  *value = std::strtod(given->second.c_str(), &end);
+  return end != given->second.c_str() && *end == '\0' && *value >= 0 && std::isfinite(*value);
+}
+
+int Set(const ParsedCommand& cmd) {
+  if (cmd.positional.size() != 2) return UsageError(kToolsCommand, "tools set takes one tool name");
+  // Copies are numbered from 1 for people, as tools show and the export summary give them.
+  const std::string copyText = OptionValue(cmd, "--copy", "");
+  char* end = nullptr;
+  const long number = std::strtol(copyText.c_str(), &end, 10);
+  if (copyText.empty() || *end != '\0' || number < 1 || number > kToolCopies)
+    return UsageError(kToolsCommand, "tools set needs --copy N, N from 1 to " +
+                                         std::to_string(kToolCopies));
+  const int copy = static_cast<int>(number) - 1;
+  double used, life;
+  if (!LengthOption(cmd, "--used", &used) || !LengthOption(cmd, "--life", &life))
+    return UsageError(kToolsCommand, "--used and --life take a length of 0 or more");
+  if (std::isnan(used) && std::isnan(life))
+    return UsageError(kToolsCommand, "tools set needs --used, --life or both");
+  ToolDatabase tdb;
+  if (!Open(tdb, cmd, OpenMode::MustExist)) return 2;
+  std::string error;
+  const std::string& name = cmd.positional[1];
+  int found = SetToolCopy(tdb, name, copy, used, life, &error);
+  if (found < 0) PrintError(error);
+  if (found == 0) PrintError("no tool " + name + " in " + tdb.path);
+  if (found <= 0) return 1;
+  TOutil t;
+  if (GetTool(tdb, name, &t, &error) < 0) {
+    PrintError(error);
+    return 1;
+  }
+  std::printf("tool %s copy %d: %s of %s used\n", DisplayText(name).c_str(), copy + 1,
+              FixedText(t.copyUsed[copy]).c_str(), FixedText(t.copyLife[copy]).c_str());
+  return 0;
+}
+
 struct ToolsAction {
   const char* name;
   int (*run)(const ParsedCommand& cmd);
 };
 
 constexpr ToolsAction kToolsActions[] = {
-    {"import", Import}, {"list", List}, {"show", Show}, {"export", Export}};
+    {"import", Import}, {"list", List}, {"show", Show}, {"set", Set}, {"export", Export}};
 
 }  // namespace
 
@@ -207,7 +256,7 @@ int RunToolsCommand(int argc, char** argv) {
     return 0;
   }
   if (cmd.positional.empty())
-    return UsageError(kToolsCommand, "say what to do: import, list, show or export");
+    return UsageError(kToolsCommand, "say what to do: import, list, show, set or export");
   for (const ToolsAction& action : kToolsActions) {
     if (cmd.positional[0] == action.name) return action.run(cmd);
   }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "blocks/name_text.h"
 #include "cli/jobs/json_reader.h"
 #include "cli/jobs/toolpath_extent.h"
 #include "memhost/record_file.h"
@@ -70,6 +71,36 @@ struct Box {
 };
 
 int ReadBox(JsonFile& file, JsonValue& value, double out[6], const char* kind);
+
+// Names -------------------------------------------------------------------------------------
+
+// Where byte `index` of a string value stands: exact while no escape comes before it in the
+// file, else the string's own place.
+std::size_t OffsetOfNameByte(const JsonFile& file, std::size_t at, std::size_t index) {
+  const std::string_view raw(file.text.data() + at, file.text.size() - at);
+  if (raw.size() > index + 1 && raw.substr(1, index).find('\\') == std::string_view::npos) {
+    return at + 1 + index;
+  }
+  return at;
+}
+
+// Names are printed into program headers: a byte that could end a block or open or close a
+// comment there is refused where it stands (the module would print it as "_").
+int ReadName(JsonFile& file, JsonValue& value, std::string* out, const char* what) {
+  const std::size_t at = OffsetOf(file, value);
+  if (!ReadString(file, value, out)) return 0;
+  for (std::size_t i = 0; i < out->size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>((*out)[i]);
+    if (IsNameByte(c)) continue;
+    char text[192];
+    std::snprintf(text, sizeof text,
+                  "%s holds the byte 0x%02X: a name cannot hold control characters, \"(\", \")\" "
+                  "or \";\"",
+                  what, c);
+    return FailAt(file, OffsetOfNameByte(file, at, i), text);
+  }
+  return 1;
+}
 
 // Path records -------------------------------------------------------------------------------
 
@@ -134,16 +165,16 @@ int ReadRecord(JsonFile& file, JsonValue& value, MemRecord* out) {
 // Toolpaths ----------------------------------------------------------------------------------
 
 int ReadToolpathName(JsonFile& file, JsonValue& value, ToolpathReading& t) {
-  return ReadString(file, value, &t.toolpath->name);
+  return ReadName(file, value, &t.toolpath->name, "the toolpath name");
 }
 
 int ReadInputFile(JsonFile& file, JsonValue& value, ToolpathReading& t) {
-  return ReadString(file, value, &t.toolpath->inputFileName);
+  return ReadName(file, value, &t.toolpath->inputFileName, "the input file name");
 }
 
 int ReadToolName(JsonFile& file, JsonValue& value, ToolpathReading& t) {
   std::size_t at = OffsetOf(file, value);
-  if (!ReadString(file, value, &t.toolpath->toolName)) return 0;
+  if (!ReadName(file, value, &t.toolpath->toolName, "the tool name")) return 0;
   // The module asks for the tool name in 128 bytes: a longer one would name another tool.
   if (t.toolpath->toolName.size() > 127) return FailAt(file, at, "a tool name has at most 127 bytes");
   return 1;
@@ -258,7 +289,9 @@ const JsonField<Colour> kColourFields[] = {
        return ReadInteger(f, v, 0, 0x7fffffff, &c.number);
      },
      true},
-    {"name", [](JsonFile& f, JsonValue& v, Colour& c) { return ReadString(f, v, &c.name); }, false},
+    {"name",
+     [](JsonFile& f, JsonValue& v, Colour& c) { return ReadName(f, v, &c.name, "the colour name"); },
+     false},
     {"feed",
      [](JsonFile& f, JsonValue& v, Colour& c) { return ReadColourField(f, v, &c.values[0]); },
      false},
@@ -299,7 +332,9 @@ const JsonField<JobReading> kJobFields[] = {
      },
      false},
     {"output_name",
-     [](JsonFile& f, JsonValue& v, JobReading& j) { return ReadString(f, v, &j.job->outputName); },
+     [](JsonFile& f, JsonValue& v, JobReading& j) {
+       return ReadName(f, v, &j.job->outputName, "the output name");
+     },
      false},
     {"material",
      [](JsonFile& f, JsonValue& v, JobReading& j) {

@@ -1,10 +1,10 @@
 // Toolpath extents from path records, arcs included.
 #include "cli/jobs/toolpath_extent.h"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
+
+#include "host/little_endian.h"
 
 namespace usipost::cli {
 namespace {
@@ -51,15 +51,7 @@ namespace {
 
 // n little-endian doubles from `bytes`.
 void ReadDoubles(const unsigned char* bytes, double* v, int n) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(v, bytes, sizeof(double) * static_cast<std::size_t>(n));
-  } else {
-    for (int k = 0; k < n; ++k) {
-      std::uint64_t bits = 0;
-      for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(bytes[8 * k + i]) << (8 * i);
-      std::memcpy(&v[k], &bits, sizeof bits);
-    }
-  }
+  for (int k = 0; k < n; ++k) v[k] = ReadLittleEndianDouble(bytes + 8 * k);
 }
 
 }  // namespace

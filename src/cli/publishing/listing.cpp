@@ -6,7 +6,7 @@
 #include <memory>
 #include <sstream>
 
-#include "cli/views/record_codes.h"
+#include "blocks/record_codes.h"
 #include "cli/reporting/text_escape.h"
 #include "profile/ini_file.h"
 #include "profile/key_tables.h"

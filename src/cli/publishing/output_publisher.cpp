@@ -1,6 +1,6 @@
 // Output files on disk: names from the pattern, hidden temporary files written through a 1 MiB
 // buffer, written back to disk as they grow, flushed on close, and renamed to their final names
-// once the export succeeded.
+// once the export succeeded; removed (or kept aside with --keep-partial) when it failed.
 #include "cli/publishing/output_publisher.h"
 #include "cli/publishing/replaced_file.h"
 
@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/publishing/export_identity.h"
+#include "cli/publishing/interruption.h"
 #include "cli/reporting/host_messages.h"
 
 namespace usipost::cli {
@@ -21,7 +23,7 @@ constexpr std::size_t kWriteBufferBytes = 1 << 20;
 // Write-back of the file is started every this many bytes, so that the disk writes while the
 // module converts and the fsync on close finds little left to do.
 constexpr long long kWriteBackBytes = 8 << 20;
-constexpr std::size_t kLongestName = 240;  // leaves room for the temporary name's additions
+constexpr std::size_t kLongestName = 220;  // leaves room for the temporary name's additions
 
 struct Placeholder {
   std::string_view name;  // as written in braces
@@ -35,6 +37,20 @@ std::string SystemError(const std::string& what) { return what + ": " + std::str
 int Fail(OutputPublisher& p, const std::string& text) {
   ++p.failures;
   PrintError(text);
+  return 0;
+}
+
+// The module reports a refused write itself, with the bytes it tried to write; the reason joins
+// that message.
+int FailWrite(OutputPublisher& p, const std::string& text) {
+  ++p.failures;
+  p.writeFailure = text;
+  return 0;
+}
+
+// A write or open asked for after a stop signal is refused without a message of its own.
+int Refuse(OutputPublisher& p) {
+  p.interrupted = true;
   return 0;
 }
 
@@ -90,12 +106,6 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-mode_t FileMode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 // Adds the files up to `file`, named by the pattern.
 [[gnu::noinline]] void AddFilesUpTo(OutputPublisher& p, int file) {
   while (static_cast<int>(p.files.size()) <= file) {
@@ -119,6 +129,7 @@ std::string SinkFileName(void* context, int file) {
 
 int SinkOpen(void* context, int file) {
   OutputPublisher& p = *static_cast<OutputPublisher*>(context);
+  if (Interruption() != 0) return Refuse(p);
   PendingFile& f = FileAt(p, file);
   if (f.name.size() > kLongestName) return Fail(p, "output name too long: " + f.name);
   for (int k = 0; k < file; ++k) {
@@ -133,10 +144,9 @@ int SinkOpen(void* context, int file) {
   if (p.options.listing && !p.options.force && Exists(ListingPathFor(f.finalPath))) {
     return Fail(p, ExistsText(ListingPathFor(f.finalPath)));
   }
-  std::string temp = p.options.dir + "/." + f.name + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return Fail(p, SystemError("cannot create a file in " + p.options.dir));
-  ::fchmod(fd, FileMode());
+  std::string temp = p.options.dir + "/" + TemporaryName(f.name);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail(p, SystemError("cannot create " + temp));
   f.tempPath = temp;
   f.fd = fd;
   f.buffer.resize(kWriteBufferBytes);
@@ -154,12 +164,13 @@ int SinkWrite(void* context, int file, const char* data, int length) {
   OutputPublisher& p = *static_cast<OutputPublisher*>(context);
   PendingFile& f = FileAt(p, file);
   if (f.fd < 0) return 0;
+  if (Interruption() != 0) return Refuse(p);
   std::size_t n = static_cast<std::size_t>(length);
   if (f.buffered + n > f.buffer.size() && !Flush(f)) {
-    return Fail(p, SystemError("cannot write " + f.tempPath));
+    return FailWrite(p, SystemError("cannot write " + f.tempPath));
   }
   if (n >= f.buffer.size()) {
-    if (!WriteAll(f.fd, data, n)) return Fail(p, SystemError("cannot write " + f.tempPath));
+    if (!WriteAll(f.fd, data, n)) return FailWrite(p, SystemError("cannot write " + f.tempPath));
     f.written += length;
   } else {
     CopyWrite(f.buffer.data() + f.buffered, data, n);
@@ -243,39 +254,59 @@ memhost::OutputSink MakeOutputSink(OutputPublisher& publisher) {
   return memhost::OutputSink{&publisher, SinkFileName, SinkOpen, SinkWrite, SinkClose};
 }
 
-int PublishOutputs(OutputPublisher& p, std::vector<std::string>* published) {
+int PublicationPlan(OutputPublisher& p, std::vector<PublicationRename>* renames) {
   int ok = 1;
   for (PendingFile& f : p.files) {
     if (f.tempPath.empty()) continue;
     if (!f.complete) {
-      ok = Fail(p, f.finalPath + " was never finished; kept at " + f.tempPath);
+      ok = Fail(p, f.finalPath + " was never finished");
       continue;
     }
-    bool renamed = p.options.force ? ::rename(f.tempPath.c_str(), f.finalPath.c_str()) == 0
-                                   : RenameNoReplace(f.tempPath, f.finalPath);
-    if (!renamed) {
-      ok = Fail(p, SystemError("cannot publish " + f.finalPath) + "; kept at " + f.tempPath);
-      continue;
-    }
-    f.tempPath.clear();
-    published->push_back(f.finalPath);
-    if (f.tempListing.empty()) continue;
     std::string listing = ListingPathFor(f.finalPath);
-    bool listed = p.options.force ? ::rename(f.tempListing.c_str(), listing.c_str()) == 0
-                                  : RenameNoReplace(f.tempListing, listing);
-    if (!listed) {
-      ok = Fail(p, SystemError("cannot publish " + listing) + "; kept at " + f.tempListing);
-      continue;
-    }
-    f.tempListing.clear();
-  }
-  // The renames reach the disk with the folder.
-  int dir = ::open(p.options.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+    if (f.tempListing.empty() && Exists(listing)) renames->push_back({"", listing, true});
+    renames->push_back({f.tempPath, f.finalPath, p.options.force});
+    if (!f.tempListing.empty()) renames->push_back({f.tempListing, listing, p.options.force});
   }
   return ok;
+}
+
+int ApplyRenames(const std::vector<PublicationRename>& renames) {
+  int ok = 1;
+  for (const PublicationRename& r : renames) {
+    if (r.from.empty()) {
+      if (::unlink(r.to.c_str()) != 0 && errno != ENOENT) {
+        PrintMessage(SystemError("cannot remove the stale listing " + r.to));
+        ok = 0;
+      }
+      continue;
+    }
+    if (!Exists(r.from)) continue;  // renamed already
+    bool renamed = r.replace ? ::rename(r.from.c_str(), r.to.c_str()) == 0
+                             : RenameNoReplace(r.from, r.to);
+    if (!renamed) {
+      PrintMessage(SystemError("cannot publish " + r.to) + "; kept at " + r.from);
+      ok = 0;
+    }
+  }
+  return ok;
+}
+
+void SyncFolder(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+void RemovePartialOutputs(OutputPublisher& p) {
+  for (PendingFile& f : p.files) {
+    CloseQuietly(f);
+    for (std::string* temp : {&f.tempPath, &f.tempListing}) {
+      if (!temp->empty()) ::unlink(temp->c_str());
+      temp->clear();
+    }
+  }
 }
 
 std::vector<std::string> KeepPartialOutputs(OutputPublisher& p) {
@@ -283,9 +314,22 @@ std::vector<std::string> KeepPartialOutputs(OutputPublisher& p) {
   for (PendingFile& f : p.files) {
     if (f.fd >= 0) Flush(f);  // what the module wrote is kept whole, for a look
     CloseQuietly(f);
-    if (!f.tempPath.empty()) kept.push_back(f.tempPath);
+    const std::pair<std::string*, std::string> moves[] = {
+        {&f.tempPath, f.finalPath + ".partial"},
+        {&f.tempListing, ListingPathFor(f.finalPath) + ".partial"}};
+    for (const auto& [temp, partial] : moves) {
+      if (temp->empty()) continue;
+      kept.push_back(::rename(temp->c_str(), partial.c_str()) == 0 ? partial : *temp);
+      temp->clear();
+    }
   }
   return kept;
+}
+
+long long PlannedFileCount(int organisation, const std::vector<int>& toolpathsPerLayer) {
+  long long count = 0;
+  for (int n : toolpathsPerLayer) count += organisation == 1 ? (n > 0 ? 1 : 0) : n;
+  return organisation == 2 ? 1 : count;  // the job's file is made even for an empty job
 }
 
 long long OutputBytes(const OutputPublisher& p) {

@@ -1,6 +1,7 @@
 // Output files of an export on disk. Each file the module writes goes to a hidden temporary file
-// beside its final place, through a write buffer; only when the whole export succeeded are the
-// files renamed to their final names, so nothing half-written ever stands under a final name.
+// beside its final place (named for this export), through a write buffer; only when the whole
+// export succeeded are the files renamed to their final names, so nothing half-written ever
+// stands under a final name. A failed or interrupted export removes its files.
 #pragma once
 
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "cli/publishing/listing.h"
+#include "cli/tooldb/tool_database.h"
 #include "memhost/host_backends.h"
 
 namespace usipost::cli {
@@ -53,17 +55,38 @@ struct OutputPublisher {
   std::string jobName;
   std::vector<PendingFile> files;  // in the order the module obtained them
   int failures = 0;                // output failures, each already told
+  bool interrupted = false;        // a write or open was refused for a stop signal
+  // A refused write: the file and the system's reason, told with the module's message about it
+  // (which follows at once), or on its own if none comes.
+  std::string writeFailure;
 };
 
 // The sink that sends the reference host's output files to the publisher.
 memhost::OutputSink MakeOutputSink(OutputPublisher& publisher);
 
-// After a successful export: renames each file to its final name (never over an existing file
-// without --force). Fills `published` with the final paths; 1 when every file was published.
-int PublishOutputs(OutputPublisher& publisher, std::vector<std::string>* published);
+// After a successful export: the renames that publish it, in order (a stale listing beside a
+// program published without one is removed: a rename from ""). 1, or 0 after a message when a
+// file was never finished.
+int PublicationPlan(OutputPublisher& publisher, std::vector<PublicationRename>* renames);
 
-// After a failed export: closes what is still open and returns the temporary files kept.
+// Applies renames (never over an existing file unless `replace`); an empty `from` removes `to`.
+// Already done renames (no `from` left) count as done. 1 when all were done, else 0 after a
+// message for each that failed, which leaves its file where it was.
+int ApplyRenames(const std::vector<PublicationRename>& renames);
+
+// Makes the renames in `dir` durable.
+void SyncFolder(const std::string& dir);
+
+// After a failed export: closes what is still open and removes the temporary files.
+void RemovePartialOutputs(OutputPublisher& publisher);
+
+// After a failed export with --keep-partial: closes what is still open and renames each
+// temporary file to its final name with ".partial" added; returns the paths kept.
 std::vector<std::string> KeepPartialOutputs(OutputPublisher& publisher);
+
+// The number of output files the module will make for a job: one per toolpath (file
+// organisation 0, and any unknown one), per non-empty layer (1) or one for the job (2).
+long long PlannedFileCount(int organisation, const std::vector<int>& toolpathsPerLayer);
 
 // Bytes taken from the module over every file.
 long long OutputBytes(const OutputPublisher& publisher);

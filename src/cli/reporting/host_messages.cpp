@@ -12,7 +12,7 @@ void (*beforeMessage)() = nullptr;
 void PrintLine(std::string_view prefix, std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   if (beforeMessage != nullptr) beforeMessage();
-  std::string line = std::string(prefix) + DisplayText(text) + "\n";
+  std::string line = std::string(prefix) + MessageText(text) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
@@ -33,6 +33,31 @@ std::string DisplayText(std::string_view text) {
     } else {
       out += static_cast<char>(0xC0 | (b >> 6));
       out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+namespace {
+
+bool IsControl(unsigned char b) { return (b < 0x20 && b != '\t') || b == 0x7F; }
+
+}  // namespace
+
+std::string MessageText(std::string_view text) {
+  bool binary = false;
+  for (char c : text) binary = binary || IsControl(static_cast<unsigned char>(c));
+  if (!binary) return DisplayText(text);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char c : text) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b == '\r' || b == '\n' || b == '\t') {
+      out += b == '\r' ? "\\r" : b == '\n' ? "\\n" : "\\t";
+    } else if (b < 0x20 || b >= 0x7F || b == '\\') {
+      out += b == '\\' ? std::string("\\\\") : std::string{'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+    } else {
+      out += c;
     }
   }
   return out;

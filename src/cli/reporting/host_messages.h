@@ -12,7 +12,13 @@ namespace usipost::cli {
 // of 0x80 or more is taken as a Latin-1 character. Control characters other than tab become '?'.
 std::string DisplayText(std::string_view text);
 
-// Prints "usipost: <text>" on stderr (the text through DisplayText, trailing line ends dropped).
+// A message for the terminal. A text with control bytes in it carries bytes that are not text
+// (a binary record in a write failure): every byte outside printable ASCII is then shown as
+// \xNN (\r, \n and \t by their names), so nothing is lost or mistaken for a Latin-1 letter.
+// Otherwise DisplayText.
+std::string MessageText(std::string_view text);
+
+// Prints "usipost: <text>" on stderr (the text through MessageText, trailing line ends dropped).
 // A progress line on the terminal is cleared first.
 void PrintMessage(std::string_view text);
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/host_message_table.h"
+#include "output/host_message_table.h"
 #include "memhost/memory_host.h"
 #include "cli/jobs/profile_section.h"
 #include "profile/key_tables.h"

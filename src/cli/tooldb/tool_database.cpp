@@ -1,13 +1,16 @@
-// The tool database's SQL: the schema, reading and writing one tool's rows, the save that merges
-// the module's record into what is stored, and the store functions of the reference host. Every
+// The tool database's SQL: the schema, reading and writing one tool's rows, the booking that
+// merges the module's saved records into what is stored, the journal of publications, and the
+// store functions of the reference host. Every
 // statement is prepared with bound parameters; the column names come from the constant table
 // of tool_fields.h, never from data.
 #include "cli/tooldb/tool_database.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -34,7 +37,7 @@ struct Statement {
 // Statements are prepared once per connection and kept with it.
 struct ToolStatements {
   Statement selectTool, selectCopies, selectSteps, upsertTool, deleteCopies, insertCopy,
-      deleteSteps, insertStep, listNames;
+      deleteSteps, insertStep, listNames, insertRename, deleteRenames;
 };
 
 namespace {
@@ -60,6 +63,13 @@ constexpr const char* kCreateStepsSql =
     "CREATE TABLE tool_steps (tool TEXT NOT NULL REFERENCES tools(name) ON DELETE CASCADE, "
     "step INTEGER NOT NULL CHECK (step BETWEEN 0 AND 19), depth REAL NOT NULL, "
     "radius REAL NOT NULL, PRIMARY KEY (tool, step))";
+
+// The renames of each booked publication; an export's rows stay until a later export finds its
+// files renamed and removes them in its own booking.
+constexpr const char* kCreatePublicationsSql =
+    "CREATE TABLE IF NOT EXISTS publications (export TEXT NOT NULL, seq INTEGER NOT NULL, "
+    "temp TEXT NOT NULL, final TEXT NOT NULL, replace INTEGER NOT NULL, "
+    "PRIMARY KEY (export, seq))";
 
 std::string SelectToolSql() {
   std::string sql = "SELECT ";
@@ -96,6 +106,10 @@ std::string ErrorText(const ToolDatabase& tdb, const std::string& what) {
     std::snprintf(waited, sizeof waited, "%g", tdb.timeoutMs / 1000.0);
     return "tool database " + tdb.path + " stayed locked for more than " + waited +
            " s (another program is writing it); " + what + " failed";
+  }
+  if (code == SQLITE_READONLY || (code == SQLITE_CANTOPEN && ::access(tdb.path.c_str(), W_OK) != 0)) {
+    return "tool database " + tdb.path + " is read-only (" + sqlite3_errmsg(tdb.db) +
+           "), and an export books its tool wear there; " + what + " failed";
   }
   if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
     return "tool database " + tdb.path + " is damaged or not a database (" +
@@ -308,7 +322,6 @@ int CheckSchema(ToolDatabase& tdb, OpenMode mode, std::string* error) {
              std::to_string(version) + ", " + std::to_string(tables) + " tables)";
     return 0;
   }
-  Exec(tdb.db, "PRAGMA journal_mode = WAL");
   std::string tools = CreateToolsTableSql();
   if (Exec(tdb.db, "BEGIN IMMEDIATE") != SQLITE_OK || Exec(tdb.db, tools.c_str()) != SQLITE_OK ||
       Exec(tdb.db, kCreateCopiesSql) != SQLITE_OK || Exec(tdb.db, kCreateStepsSql) != SQLITE_OK ||
@@ -320,8 +333,34 @@ int CheckSchema(ToolDatabase& tdb, OpenMode mode, std::string* error) {
   return 1;
 }
 
+constexpr int kLockPollMs = 5;
+
+// SQLite's busy handler: waits for another writer up to the timeout, in short steps so that a
+// stop signal ends the wait.
+int WaitWhileLocked(void* context, int attempts) {
+  const ToolDatabase& tdb = *static_cast<const ToolDatabase*>(context);
+  if (tdb.stopWaiting != nullptr && tdb.stopWaiting() != 0) return 0;
+  if (static_cast<long long>(attempts) * kLockPollMs >= tdb.timeoutMs) return 0;
+  sqlite3_sleep(kLockPollMs);
+  return 1;
+}
+
+// Asks for WAL, so that readers never wait for a writer, and keeps the mode SQLite reports in
+// effect: a database that cannot be written stays in its own mode.
+void UseWriteAheadLog(ToolDatabase& tdb) {
+  Statement s;
+  if (sqlite3_prepare_v2(tdb.db, "PRAGMA journal_mode = WAL", -1, &s.stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(s.stmt) == SQLITE_ROW) {
+    tdb.journalMode = std::string(ColumnText(s.stmt, 0));
+  }
+}
+
 int StoreGet(void* context, const char* name, TOutil* record) {
   ToolDatabase& tdb = *static_cast<ToolDatabase*>(context);
+  if (auto saved = tdb.saved.find(name); saved != tdb.saved.end()) {
+    *record = saved->second;
+    return 1;
+  }
   std::string error;
   int found = GetTool(tdb, name, record, &error);
   if (found < 0) {
@@ -332,12 +371,8 @@ int StoreGet(void* context, const char* name, TOutil* record) {
 }
 
 int StoreSave(void* context, const char* name, const TOutil* record) {
-  ToolDatabase& tdb = *static_cast<ToolDatabase*>(context);
-  std::string error;
-  if (SaveTool(tdb, name, *record, &error)) return 1;
-  ++tdb.failures;
-  PrintError(error);
-  return 0;
+  SaveTool(*static_cast<ToolDatabase*>(context), name, *record);
+  return 1;
 }
 
 double StoreRadius(void*, const TOutil* record, double depth) {
@@ -366,12 +401,13 @@ int OpenToolDatabase(ToolDatabase& tdb, const std::string& path, OpenMode mode, 
   }
   tdb.statements = new ToolStatements;
   sqlite3_extended_result_codes(tdb.db, 1);
-  sqlite3_busy_timeout(tdb.db, timeoutMs);
+  sqlite3_busy_handler(tdb.db, WaitWhileLocked, &tdb);
   Exec(tdb.db, "PRAGMA foreign_keys = ON");
   if (!CheckSchema(tdb, mode, error)) {
     CloseToolDatabase(tdb);
     return 0;
   }
+  UseWriteAheadLog(tdb);
   return 1;
 }
 
@@ -399,32 +435,156 @@ int GetTool(ToolDatabase& tdb, const std::string& name, TOutil* record, std::str
   return 1;
 }
 
-int SaveTool(ToolDatabase& tdb, const std::string& name, const TOutil& record, std::string* error) {
-  auto read = tdb.readAt.find(name);
-  std::vector<double> booked(kToolCopies, 0.0);
+void SaveTool(ToolDatabase& tdb, const std::string& name, const TOutil& record) {
+  tdb.saved[name] = record;
+}
+
+namespace {
+
+// Merges one saved record into what is stored now and writes it; adds its wear to `booked`.
+int BookTool(ToolDatabase& tdb, const std::string& name, const TOutil& record,
+             std::vector<double>* booked, TOutil* merged) {
   TOutil stored;
   bool found = false;
-  int rc = Exec(tdb.db, "BEGIN IMMEDIATE");
-  if (rc == SQLITE_OK) rc = ReadToolRows(tdb.db, tdb.statements, name, &stored, &found);
-  if (rc == SQLITE_OK) {
-    // A tool this export never read, or one removed meanwhile, is stored as the module has it.
-    TOutil merged = found && read != tdb.readAt.end()
-                        ? MergeToolRecord(stored, read->second, record, &booked)
-                        : record;
-    rc = WriteToolRows(tdb.db, tdb.statements, name, merged);
+  int rc = ReadToolRows(tdb.db, tdb.statements, name, &stored, &found);
+  if (rc != SQLITE_OK) return rc;
+  auto read = tdb.readAt.find(name);
+  // A tool this export never read, or one removed meanwhile, is stored as the module has it.
+  *merged = found && read != tdb.readAt.end() ? MergeToolRecord(stored, read->second, record, booked)
+                                              : record;
+  return WriteToolRows(tdb.db, tdb.statements, name, *merged);
+}
+
+int InsertRenames(ToolDatabase& tdb, const std::string& exportId,
+                  const std::vector<PublicationRename>& renames) {
+  int rc = Exec(tdb.db, kCreatePublicationsSql);
+  for (std::size_t i = 0; rc == SQLITE_OK && i < renames.size(); ++i) {
+    rc = Prepare(tdb.db,
+                 "INSERT INTO publications (export, seq, temp, final, replace) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5)",
+                 tdb.statements->insertRename);
+    if (rc != SQLITE_OK) break;
+    sqlite3_stmt* s = tdb.statements->insertRename.stmt;
+    BindName(s, 1, exportId);
+    sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(i));
+    BindName(s, 3, renames[i].from);
+    BindName(s, 4, renames[i].to);
+    sqlite3_bind_int(s, 5, renames[i].replace ? 1 : 0);
+    rc = StepDone(s);
   }
+  return rc;
+}
+
+int DeleteRenames(ToolDatabase& tdb, const std::vector<std::string>& exportIds) {
+  int rc = SQLITE_OK;
+  for (std::size_t i = 0; rc == SQLITE_OK && i < exportIds.size(); ++i) {
+    rc = Prepare(tdb.db, "DELETE FROM publications WHERE export = ?1",
+                 tdb.statements->deleteRenames);
+    if (rc != SQLITE_OK) break;
+    BindName(tdb.statements->deleteRenames.stmt, 1, exportIds[i]);
+    rc = StepDone(tdb.statements->deleteRenames.stmt);
+  }
+  return rc;
+}
+
+bool HasPublicationsTable(sqlite3* db) {
+  Statement s;
+  return sqlite3_prepare_v2(db,
+                            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                            "name = 'publications'",
+                            -1, &s.stmt, nullptr) == SQLITE_OK &&
+         sqlite3_step(s.stmt) == SQLITE_ROW;
+}
+
+}  // namespace
+
+int BookSavedTools(ToolDatabase& tdb, const std::string& exportId,
+                   const std::vector<PublicationRename>& renames,
+                   const std::vector<std::string>& finishedExports, std::string* error) {
+  std::map<std::string, std::vector<double>> booked;
+  std::map<std::string, TOutil> bookedAs;
+  int rc = Exec(tdb.db, "BEGIN IMMEDIATE");
+  for (auto it = tdb.saved.begin(); rc == SQLITE_OK && it != tdb.saved.end(); ++it) {
+    std::vector<double>& wear = booked[it->first];
+    wear.assign(kToolCopies, 0.0);
+    rc = BookTool(tdb, it->first, it->second, &wear, &bookedAs[it->first]);
+  }
+  if (rc == SQLITE_OK && !finishedExports.empty() && HasPublicationsTable(tdb.db))
+    rc = DeleteRenames(tdb, finishedExports);
+  if (rc == SQLITE_OK) rc = InsertRenames(tdb, exportId, renames);
   if (rc == SQLITE_OK) rc = Exec(tdb.db, "COMMIT");
   if (rc != SQLITE_OK) {
-    *error = ErrorText(tdb, "storing tool " + name);
+    *error = ErrorText(tdb, "booking the tool wear");
     Rollback(tdb.db);
     return 0;
   }
-  tdb.readAt[name] = record;
-  std::vector<double>& total = tdb.booked[name];
-  total.resize(kToolCopies, 0.0);
-  for (int i = 0; i < kToolCopies; ++i)
-    total[static_cast<std::size_t>(i)] += booked[static_cast<std::size_t>(i)];
+  tdb.booked = std::move(booked);
+  tdb.bookedAs = std::move(bookedAs);
+  // A later booking of the same records adds only what is cut after this one.
+  for (const auto& [name, record] : tdb.saved) tdb.readAt[name] = record;
+  tdb.saved.clear();
   return 1;
+}
+
+int ReadPublications(ToolDatabase& tdb, std::vector<PendingPublication>* publications,
+                     std::string* error) {
+  if (!HasPublicationsTable(tdb.db)) return 1;
+  Statement s;
+  int rc = sqlite3_prepare_v2(tdb.db,
+                              "SELECT export, temp, final, replace FROM publications "
+                              "ORDER BY rowid",
+                              -1, &s.stmt, nullptr);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+    std::string id(ColumnText(s.stmt, 0));
+    if (publications->empty() || publications->back().exportId != id)
+      publications->push_back({id, {}});
+    publications->back().renames.push_back({std::string(ColumnText(s.stmt, 1)),
+                                            std::string(ColumnText(s.stmt, 2)),
+                                            sqlite3_column_int(s.stmt, 3) != 0});
+    rc = SQLITE_OK;
+  }
+  if (rc != SQLITE_DONE) {
+    *error = ErrorText(tdb, "reading the publications");
+    return 0;
+  }
+  return 1;
+}
+
+int CheckWritable(ToolDatabase& tdb, std::string* error) {
+  if (sqlite3_db_readonly(tdb.db, "main") == 1) {
+    *error = "tool database " + tdb.path +
+             " is read-only, and an export books its tool wear there; make it writable";
+    return 0;
+  }
+  // Taking the write lock also needs the journal beside the file.
+  int rc = Exec(tdb.db, "BEGIN IMMEDIATE");
+  if (rc == SQLITE_OK) rc = Exec(tdb.db, "ROLLBACK");
+  if (rc != SQLITE_OK) {
+    *error = ErrorText(tdb, "writing it");
+    Rollback(tdb.db);
+    return 0;
+  }
+  return 1;
+}
+
+int SetToolCopy(ToolDatabase& tdb, const std::string& name, int copy, double used, double life,
+                std::string* error) {
+  TOutil t;
+  bool found = false;
+  int rc = Exec(tdb.db, "BEGIN IMMEDIATE");
+  if (rc == SQLITE_OK) rc = ReadToolRows(tdb.db, tdb.statements, name, &t, &found);
+  if (rc == SQLITE_OK && found) {
+    if (!std::isnan(used)) t.copyUsed[copy] = used;
+    if (!std::isnan(life)) t.copyLife[copy] = life;
+    rc = WriteToolRows(tdb.db, tdb.statements, name, t);
+  }
+  if (rc == SQLITE_OK) rc = Exec(tdb.db, found ? "COMMIT" : "ROLLBACK");
+  if (rc != SQLITE_OK) {
+    *error = ErrorText(tdb, "storing tool " + name);
+    Rollback(tdb.db);
+    return -1;
+  }
+  return found ? 1 : 0;
 }
 
 int PutTools(ToolDatabase& tdb, const std::vector<std::pair<std::string, TOutil>>& tools,
@@ -455,36 +615,6 @@ int ListToolNames(ToolDatabase& tdb, std::vector<std::string>* names, std::strin
     return 0;
   }
   return 1;
-}
-
-int TakeBackWear(ToolDatabase& tdb, std::string* error) {
-  int rc = Exec(tdb.db, "BEGIN IMMEDIATE");
-  for (auto it = tdb.booked.begin(); rc == SQLITE_OK && it != tdb.booked.end(); ++it) {
-    TOutil stored;
-    bool found = false;
-    rc = ReadToolRows(tdb.db, tdb.statements, it->first, &stored, &found);
-    if (rc != SQLITE_OK || !found) continue;
-    for (int i = 0; i < kToolCopies; ++i)
-      stored.copyUsed[i] -= it->second[static_cast<std::size_t>(i)];
-    rc = WriteToolRows(tdb.db, tdb.statements, it->first, stored);
-  }
-  if (rc == SQLITE_OK) rc = Exec(tdb.db, "COMMIT");
-  if (rc != SQLITE_OK) {
-    *error = ErrorText(tdb, "taking back the wear booked");
-    Rollback(tdb.db);
-    return 0;
-  }
-  tdb.booked.clear();
-  return 1;
-}
-
-bool BookedWear(const ToolDatabase& tdb) {
-  for (const auto& [name, copies] : tdb.booked) {
-    for (double v : copies) {
-      if (v != 0) return true;
-    }
-  }
-  return false;
 }
 
 memhost::ToolStore MakeToolStore(ToolDatabase& tdb) {

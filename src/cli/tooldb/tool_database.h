@@ -1,7 +1,8 @@
 // The tool database on SQLite: one row per tool with a column for every member of the tool
-// record the module uses, a table of the ten copies and one of the profile steps. Saving books
-// wear without losing any: each save is one transaction that adds what this export cut since it
-// read the record, so exports running at once on the same database all see their wear booked.
+// record the module uses, a table of the ten copies and one of the profile steps. An export's
+// saves stay with the export until its programs are published; then one transaction adds what
+// it cut since it read each record, so exports running at once all see their wear booked, and
+// records the renames of that publication so that a publication cut short is finished later.
 #pragma once
 
 #include <map>
@@ -23,9 +24,13 @@ struct ToolDatabase {
   ToolStatements* statements = nullptr;
   std::string path;
   int timeoutMs = 10000;                 // how long a locked database is waited for
-  std::map<std::string, TOutil> readAt;  // each tool as this export last read or saved it
+  std::string journalMode;               // as SQLite reports it in effect ("wal")
+  std::map<std::string, TOutil> readAt;  // each tool as this export read it from the database
+  std::map<std::string, TOutil> saved;   // each tool as the module last saved it, not booked yet
   std::map<std::string, std::vector<double>> booked;  // wear booked per tool and copy
+  std::map<std::string, TOutil> bookedAs;  // each booked tool as stored by the booking
   int failures = 0;  // failures met by the store functions, each told
+  int (*stopWaiting)() = nullptr;  // non-zero ends the wait for a locked database at once
 
   ToolDatabase() = default;
   ToolDatabase(const ToolDatabase&) = delete;
@@ -47,9 +52,42 @@ void CloseToolDatabase(ToolDatabase& tdb);
 // 1 found, 0 unknown, -1 failed with `error`. The record read is remembered for SaveTool.
 int GetTool(ToolDatabase& tdb, const std::string& name, TOutil* record, std::string* error);
 
-// Stores the module's record in one transaction: members this export changed since it read the
-// record are written, copyUsed grows by what this export cut since then. 1, or 0 with `error`.
-int SaveTool(ToolDatabase& tdb, const std::string& name, const TOutil& record, std::string* error);
+// Keeps the module's record for the booking; a later read of the tool in this export answers it.
+void SaveTool(ToolDatabase& tdb, const std::string& name, const TOutil& record);
+
+// One rename of a publication: the temporary file and its final name.
+struct PublicationRename {
+  std::string from;      // temporary file, complete and on disk
+  std::string to;        // final name
+  bool replace = false;  // an existing file of the final name is replaced (--force)
+};
+
+// Books the saved records in one transaction: members this export changed since it read a
+// record are written, copyUsed grows by what this export cut since then; the renames of the
+// publication go into the same transaction, and the rows of `finishedExports` go away.
+// 1, or 0 with `error` (nothing booked).
+int BookSavedTools(ToolDatabase& tdb, const std::string& exportId,
+                   const std::vector<PublicationRename>& renames,
+                   const std::vector<std::string>& finishedExports, std::string* error);
+
+// A publication that was booked but whose renames may not all have happened.
+struct PendingPublication {
+  std::string exportId;                   // the export that booked it
+  std::vector<PublicationRename> renames;  // in order
+};
+
+// The publications recorded in the database, oldest first; 1, or 0 with `error`.
+int ReadPublications(ToolDatabase& tdb, std::vector<PendingPublication>* publications,
+                     std::string* error);
+
+// True when the database file (or its folder, for the journal) cannot be written: 0 with a
+// message in `error` saying why, else 1.
+int CheckWritable(ToolDatabase& tdb, std::string* error);
+
+// Sets copy `copy` of a tool: its used length and its life, each when given (not NaN), in one
+// transaction. 1, 0 unknown tool, -1 failed with `error`.
+int SetToolCopy(ToolDatabase& tdb, const std::string& name, int copy, double used, double life,
+                std::string* error);
 
 // Replaces (or adds) whole tools in one transaction, as an import does. 1, or 0 with `error`.
 int PutTools(ToolDatabase& tdb, const std::vector<std::pair<std::string, TOutil>>& tools,
@@ -62,14 +100,8 @@ int ListToolNames(ToolDatabase& tdb, std::vector<std::string>* names, std::strin
 int ReadAllTools(ToolDatabase& tdb, std::vector<std::pair<std::string, TOutil>>* tools,
                  std::string* error);
 
-// Takes back, in one transaction, the wear this export booked (when its output is not used).
-int TakeBackWear(ToolDatabase& tdb, std::string* error);
-
-// True when this export booked some wear.
-bool BookedWear(const ToolDatabase& tdb);
-
-// The store that serves the reference host's tool functions from the database; failures are
-// told as messages and counted in `failures`.
+// The store that serves the reference host's tool functions from the database and the saved
+// records; failures are told as messages and counted in `failures`.
 memhost::ToolStore MakeToolStore(ToolDatabase& tdb);
 
 }  // namespace usipost::cli

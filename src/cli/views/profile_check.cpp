@@ -46,37 +46,25 @@ std::vector<std::string> SectionNames(const std::string& path) {
   return names;
 }
 
-// The state of the keys that decide a condition, to show next to an ignored key.
+// The state of the keys that decide a condition, to show next to an ignored key: "TypeAxe is 2,
+// CylDir 0" or "CylModulo is not read".
 std::string ConditionState(const ExportContext& ctx, KeyCondition condition) {
-  char text[128];
-  switch (condition) {
-    case KeyCondition::Always: return "";
-    case KeyCondition::RotaryAxis:
-      std::snprintf(text, sizeof text, "TypeAxe is %d", ctx.TypeAxe);
-      break;
-    case KeyCondition::CylDirect:
-      std::snprintf(text, sizeof text, "TypeAxe is %d, CylDir %d", ctx.TypeAxe, ctx.CylDir);
-      break;
-    case KeyCondition::AxisMatrix:
-      std::snprintf(text, sizeof text, "MatAxeNo is %d", ctx.MatAxeNo);
-      break;
-    case KeyCondition::CylWrap:
-      std::snprintf(text, sizeof text, "TypeAxe is %d, CylAxeCart %d", ctx.TypeAxe, ctx.CylAxeCart);
-      break;
-    case KeyCondition::CylModuloOn:
-      std::snprintf(text, sizeof text, "CylModulo is %s",
-                    ctx.cylWrapOn ? DoubleText(ctx.CylModulo).c_str() : "not read");
-      break;
-    case KeyCondition::VtaNotForced:
-      std::snprintf(text, sizeof text, "MASTERVTA is %d", ctx.MASTERVTA);
-      break;
-    case KeyCondition::FilePerJob:
-    case KeyCondition::FilePerLayer:
-    case KeyCondition::FilePerToolpath:
-      std::snprintf(text, sizeof text, "TyUs is %d", ctx.TyUs);
-      break;
+  const KeyConditionRow& row = KeyConditionOf(condition);
+  std::string state;
+  for (const char* name : row.decidingKeys) {
+    if (name == nullptr) break;
+    const ProfileKey* key = FindProfileKey(name);
+    const void* value = KeyDestination(ctx, *key, 0);
+    state += state.empty() ? std::string(name) + " is " : ", " + std::string(name) + " ";
+    if (row.unreadShown && !KeyConditionHolds(ctx, key->condition)) {
+      state += "not read";
+    } else if (key->kind == KeyKind::Real) {
+      state += DoubleText(*static_cast<const double*>(value));
+    } else {
+      state += std::to_string(*static_cast<const int*>(value));
+    }
   }
-  return text;
+  return state;
 }
 
 const BlockList& ListOf(const ExportContext& ctx, const ProfileKey& row) {
@@ -156,6 +144,22 @@ void CheckFormats(const ExportContext& ctx, const ProfileIndex& index,
   }
 }
 
+// The real the module's loader refused first, as the export would refuse it.
+void CheckRefusedReal(const ProfileIndex& index, const RefusedReal& refused,
+                      std::vector<Finding>& findings) {
+  if (refused.key == nullptr) return;
+  const ProfileEntry* entry = FindProfileEntry(&index, refused.key->name);
+  char value[32];
+  std::snprintf(value, sizeof value, "%.9g", refused.value);
+  std::string text = refused.key->kind == KeyKind::RealList
+                         ? "item " + std::to_string(refused.item + 1) + " "
+                         : std::string();
+  text += std::string(value) + ": a value the module refuses; it must be " +
+          KeyRangeText(refused.key->range);
+  findings.push_back({FindingKind::BadValue, entry ? LineOf(index, entry->key) : 0,
+                      refused.key->name, text});
+}
+
 // Runs the module's derived settings on a copy of the context, on an in-memory host whose
 // messages are the host's catalogue texts.
 std::vector<std::string> DeriveMessages(const ExportContext& loaded, bool skipZLevels,
@@ -163,8 +167,8 @@ std::vector<std::string> DeriveMessages(const ExportContext& loaded, bool skipZL
   memhost::MemoryHost host;
   memhost::InstallHost(host);
   derived = loaded;
-  derived.job = memhost::JobHandle();
-  if (skipZLevels) derived.WithCtrlZlevel |= 1;
+  derived.walk.job = memhost::JobHandle();
+  if (skipZLevels) derived.settings.WithCtrlZlevel |= 1;
   result = DeriveSettings(derived);
   memhost::UninstallHost();
   return host.messages;
@@ -185,17 +189,19 @@ void ZLevelChecks(const ExportContext& loaded, ProfileReport& report) {
   };
   // By message number, as the message reference lists them (the module tests 57 before 56).
   report.zChecks = {
-      {53, compare("ZF", d.ZF, "ZD", d.ZD), !(d.ZF > d.ZD), Message(53)},
-      {54, compare("ZD", d.ZD, "ZP", d.ZP), !(d.ZD > d.ZP), Message(54)},
-      {55, "ZG " + DoubleText(d.ZG) + " >= 0", !(d.ZG < 0.0), Message(55)},
-      {56, compare("ZP", d.ZP, "start Z", d.startPoint[2]), !(d.ZP > d.startPoint[2]),
-       Message(56)},
-      {57, compare("ZP", d.ZP, "retract Z", d.retractPoint[2]), !(d.ZP > d.retractPoint[2]),
-       Message(57)},
-      {58, compare("ZP", d.ZP, "tool-change Z", d.toolChangePoint[2]),
-       !(d.ZP > d.toolChangePoint[2]), Message(58)},
+      {53, compare("ZF", d.settings.ZF, "ZD", d.settings.ZD), !(d.settings.ZF > d.settings.ZD),
+       Message(53)},
+      {54, compare("ZD", d.settings.ZD, "ZP", d.settings.ZP), !(d.settings.ZD > d.settings.ZP),
+       Message(54)},
+      {55, "ZG " + DoubleText(d.settings.ZG) + " >= 0", !(d.settings.ZG < 0.0), Message(55)},
+      {56, compare("ZP", d.settings.ZP, "start Z", d.derived.startPoint[2]),
+       !(d.settings.ZP > d.derived.startPoint[2]), Message(56)},
+      {57, compare("ZP", d.settings.ZP, "retract Z", d.derived.retractPoint[2]),
+       !(d.settings.ZP > d.derived.retractPoint[2]), Message(57)},
+      {58, compare("ZP", d.settings.ZP, "tool-change Z", d.derived.toolChangePoint[2]),
+       !(d.settings.ZP > d.derived.toolChangePoint[2]), Message(58)},
   };
-  report.zChecksSkipped = (loaded.WithCtrlZlevel & 1) != 0;
+  report.zChecksSkipped = (loaded.settings.WithCtrlZlevel & 1) != 0;
 }
 
 void DerivedSettingsChecks(const ExportContext& loaded, const std::vector<NamedTool>& tools,
@@ -307,11 +313,13 @@ bool CheckProfile(const std::string& path, const std::string& section, ProfileRe
   auto ctx = std::make_unique<ExportContext>();
   SetContextDefaults(*ctx);
   const ProfileSource source{path.c_str(), section.c_str(), index.get()};
-  LoadProcessKeys(*ctx, source);
+  RefusedReal refused;
+  LoadProcessKeys(*ctx, source, &refused);
 
   report = ProfileReport{};
   for (const ProfileEntry& entry : index->entries) CheckEntry(*ctx, *index, entry, report.findings);
   CheckFormats(*ctx, *index, report.findings);
+  CheckRefusedReal(*index, refused, report.findings);
   ZLevelChecks(*ctx, report);
   DerivedSettingsChecks(*ctx, tools, report);
   EffectiveSettings(*ctx, *index, report);

@@ -1,7 +1,7 @@
 // What an integrator needs to know about a profile section before a first export: keys the
-// module does not read (with the nearest known key), formats it would refuse, keys ignored
-// because the key that enables them is off, block-list lines beyond their count, the Z level
-// checks with their messages, the module's other settings checks, and every effective setting
+// module does not read (with the nearest known key), formats and the first real it would refuse,
+// keys ignored because the key that enables them is off, block-list lines beyond their count, the Z
+// level checks with their messages, the module's other settings checks, and every effective setting
 // marked as set or default. Loads the section with the module's own loader and key tables.
 #pragma once
 
@@ -15,6 +15,7 @@ namespace usipost::cli {
 enum class FindingKind {
   UnknownKey,   // the module reads no key of that name
   BadFormat,    // a printf format the module refuses
+  BadValue,     // a real the module refuses (not a number, infinite, beyond the float)
   IgnoredKey,   // present, but the key that enables it is off
   ListLine,     // a block-list line that is never read, or a count beyond the list
   ZLevel,       // a Z level check fails

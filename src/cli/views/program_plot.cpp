@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "cli/views/record_codes.h"
+#include "blocks/record_codes.h"
 
 namespace usipost::cli {
 namespace {

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "cli/views/record_codes.h"
+#include "blocks/record_codes.h"
 
 namespace usipost::cli {
 namespace {

@@ -1,5 +1,5 @@
 // The tool mapping check runs the module's own conversions (spindle speed to machine value, tool
-// feeds and their clamping) on a copy of the derived context, one tool at a time.
+// feeds and their clamping) on the derived settings, one tool at a time.
 #include "cli/views/tool_mapping.h"
 
 #include <cmath>
@@ -32,17 +32,18 @@ std::string ToolText(const std::string& name) { return "tool " + DisplayText(nam
 
 // A speed or feed the tool itself leaves at 0 is the tool's to fix, not the profile's: only what
 // the mapping does to a value the tool gives is told.
-void CheckSpindle(ExportContext& ctx, const std::string& name, double speed,
+void CheckSpindle(const Settings& settings, const std::string& name, double speed,
                   std::vector<Finding>& findings) {
   if (speed == 0.0) return;
   double clamped = speed;
-  const double machine = SpindleToMachine(ctx, clamped);
+  const double machine = SpindleToMachine(settings, clamped);
   if (std::fabs(machine) < 0.5) {
     findings.push_back({FindingKind::ToolMapping, 0, "",
                         ToolText(name) + "spindle speed " + FixedText(speed) +
                             " reaches the machine as S" + FixedText(machine, 3) + " (Smin " +
-                            FixedText(ctx.Smin) + ", Smax " + FixedText(ctx.Smax) + ", StoMac " +
-                            FixedText(ctx.StoMac) + ", SmMin " + FixedText(ctx.SmMin) + ")"});
+                            FixedText(settings.Smin) + ", Smax " + FixedText(settings.Smax) +
+                            ", StoMac " + FixedText(settings.StoMac) + ", SmMin " +
+                            FixedText(settings.SmMin) + ")"});
   } else if (clamped != speed) {
     findings.push_back({FindingKind::ToolMapping, 0, "",
                         ToolText(name) + "spindle speed " + FixedText(speed) + " is clamped to " +
@@ -51,13 +52,14 @@ void CheckSpindle(ExportContext& ctx, const std::string& name, double speed,
   }
 }
 
-void CheckFeeds(ExportContext& ctx, const std::string& name, std::vector<Finding>& findings) {
-  ToolFeeds(ctx);
+void CheckFeeds(const Settings& settings, ToolpathTool& tool, const std::string& name,
+                std::vector<Finding>& findings) {
+  ToolFeeds(tool);
   double given[4];
-  for (int i = 0; i < 4; ++i) given[i] = ctx.toolFeeds[i].value;
-  ClampFeeds(ctx);
+  for (int i = 0; i < 4; ++i) given[i] = tool.toolFeeds[i].value;
+  ClampFeeds(settings, tool.toolFeeds);
   for (int i = 0; i < 4; ++i) {
-    const ToolFeed& f = ctx.toolFeeds[i];
+    const ToolFeed& f = tool.toolFeeds[i];
     if (given[i] == 0.0) continue;
     if (std::fabs(f.machine) < 1e-9) {
       findings.push_back({FindingKind::ToolMapping, 0, "",
@@ -77,14 +79,14 @@ void CheckFeeds(ExportContext& ctx, const std::string& name, std::vector<Finding
 
 void CheckToolMapping(const ExportContext& derived, const std::vector<NamedTool>& tools,
                       std::vector<Finding>& findings) {
-  auto ctx = std::make_unique<ExportContext>();
+  auto current = std::make_unique<ToolpathTool>();
   for (const auto& [name, tool] : tools) {
-    *ctx = derived;
-    ctx->toolRecord = tool;
+    *current = derived.tool;
+    current->toolRecord = tool;
     const double speed = ToolSpindleSpeed(tool, 0.0, 0.0);
-    CheckSpindle(*ctx, name, speed, findings);
-    ctx->spindleSpeed = speed;
-    CheckFeeds(*ctx, name, findings);
+    CheckSpindle(derived.settings, name, speed, findings);
+    current->spindleSpeed = speed;
+    CheckFeeds(derived.settings, *current, name, findings);
   }
 }
 

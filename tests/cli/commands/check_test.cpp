@@ -61,6 +61,34 @@ TEST_F(CheckTest, ReportsEachProblemWithItsLineAndWhatToDo) {
   EXPECT_NE(r.out.find("\n9 problems\n"), std::string::npos) << r.out;
 }
 
+TEST_F(CheckTest, ARealTheModuleRefusesIsAProblemAtItsLine) {
+  const CommandResult r = Check("Fmax=inf\nXyzVTM=1000,-1e300,1000\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(LineWith(r.out, "XyzVTM:").find("bad value    line 6: XyzVTM: item 2 -1e+300: a value "
+                                            "the module refuses; it must be finite, at most "
+                                            "3.4028235e38 either way"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n1 problem\n"), std::string::npos) << r.out;
+}
+
+// An ignored key shows the keys that decide its condition; one that was not read itself says so.
+TEST_F(CheckTest, IgnoredKeyShowsTheKeysThatDecideItsCondition) {
+  const CommandResult r = Check("CylDirDmin=1\nCylMinusModuloZeroIsValModulo=1\nVTA=1\nMASTERVTA=1\n");
+  const struct {
+    const char* part;
+    const char* expected;
+  } rows[] = {
+      {"CylDirDmin:", "read only when TypeAxe = 2 and CylDir = 1 (TypeAxe is 0, CylDir 0)"},
+      {"CylMinusModuloZeroIsValModulo:", "read only when wrapping on and CylModulo > 0 (CylModulo is not read)"},
+      {"VTA:", "read only when MASTERVTA = 0 (MASTERVTA is 1)"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_NE(LineWith(r.out, row.part).find(row.expected), std::string::npos)
+        << row.expected << "\n" << r.out;
+  }
+}
+
 TEST_F(CheckTest, ZLevelChecksShowEachComparisonAndTheHostMessage) {
   const CommandResult r = Check("ZD=0.5\nZG=-0.001\n");
   EXPECT_EQ(r.status, 1);

@@ -209,7 +209,7 @@ TEST_F(ExportedProgramTest, ListingBesideTheOutputIndexesEveryWrite) {
 }
 
 TEST_F(ExportedProgramTest, FailedExportPublishesNoListing) {
-  EXPECT_EQ(Export("UNKNOWN").status, 1);
+  EXPECT_EQ(Export("UNKNOWN").status, 2);  // refused before the first byte
   EXPECT_FALSE(std::filesystem::exists(out + "/JOB-1.nc"));
   EXPECT_FALSE(std::filesystem::exists(out + "/JOB-1.nc.idx"));
 }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -127,19 +128,60 @@ TEST_F(ExportCommand, StreamedRecordsGiveTheSameProgramAsInlineRecords) {
   EXPECT_EQ(ReadText(dir / "out/streamed-1.nc"), program);
 }
 
-TEST_F(ExportCommand, AFailedExportPublishesNothingKeepsThePartialOutputAndTakesBackTheWear) {
+TEST_F(ExportCommand, AnUnknownToolIsRefusedBeforeAnythingIsWritten) {
   WriteText(dir / "job.json", Job({Toolpath("First"), Toolpath("Second", "NOPE")}));
   CommandResult r = Export("job.json");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("tool NOPE is unknown to the tool database"));
-  EXPECT_THAT(r.err, HasSubstr("nothing was published"));
-  EXPECT_THAT(r.err, HasSubstr("taken back"));
-  std::vector<std::string> files = FilesIn(dir / "out");
-  ASSERT_EQ(files.size(), 1u);  // only the first toolpath's file, under its hidden name
-  EXPECT_EQ(files[0].rfind(".PART-1.nc.", 0), 0u);
-  EXPECT_THAT(r.err, HasSubstr("partial output kept in out/" + files[0]));
-  EXPECT_THAT(ReadText(dir / "out" + "/" + files[0]), HasSubstr("M30"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("tool NOPE of toolpath Second is not in the tool database tools.db"));
+  EXPECT_THAT(r.err, HasSubstr("nothing was written"));
+  EXPECT_THAT(FilesIn(dir / "out"), ::testing::IsEmpty());
   EXPECT_DOUBLE_EQ(UsedOfFirstCopy(dir, "tools.db"), 1.5);
+}
+
+// A copy booked past its life is named with its figures; the next export refuses the tool
+// before writing and says how to go on, and after the reset it exports again.
+TEST_F(ExportCommand, ACopyPastItsLifeIsNamedAndTheNextExportSaysHowToGoOn) {
+  WriteText(dir / "job.json", Job({Toolpath("Cut")}));
+  ASSERT_EQ(RunCli(dir, "tools set EM6 --copy 1 --life 1.55 --db tools.db").status, 0);
+  CommandResult past = Export("job.json");
+  ASSERT_EQ(past.status, 0) << past.err;
+  const double used = UsedOfFirstCopy(dir, "tools.db");
+  char figures[64];
+  std::snprintf(figures, sizeof figures, "%.6f of 1.55 used", used);
+  EXPECT_THAT(past.err, HasSubstr(std::string("tool EM6 copy 1: ") + figures + ", past its life"));
+
+  CommandResult refused = Export("job.json", "--force");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_THAT(refused.err, HasSubstr(std::string("has no usable copy left (copy 1: ") + figures));
+  EXPECT_THAT(refused.err, HasSubstr("usipost tools set EM6 --copy N --used 0 --db tools.db"));
+  EXPECT_DOUBLE_EQ(UsedOfFirstCopy(dir, "tools.db"), used);
+
+  CommandResult reset = RunCli(dir, "tools set EM6 --copy 1 --used 0 --db tools.db");
+  EXPECT_EQ(reset.out, "tool EM6 copy 1: 0 of 1.55 used\n");
+  EXPECT_EQ(Export("job.json", "--force").status, 0);
+}
+
+TEST_F(ExportCommand, UnknownProfileKeysWarnAndStrictRefusesThem) {
+  WriteText(dir / "job.json", Job({Toolpath("Cut")}));
+  WriteText(dir / "odd.ini", std::string(kProfile) + "Lusictrll=1\n");
+  const std::string args = "export job.json --profile odd.ini --section TEST --tools tools.db ";
+  CommandResult warned = RunCli(dir, args + "--out out");
+  EXPECT_EQ(warned.status, 0) << warned.err;
+  EXPECT_THAT(warned.err, HasSubstr("warning: odd.ini:18: Lusictrll: unknown key; nearest known key: Lusictrl"));
+  CommandResult strict = RunCli(dir, args + "--out strict --strict");
+  EXPECT_EQ(strict.status, 2);
+  EXPECT_THAT(strict.err, HasSubstr("odd.ini:18: Lusictrll: unknown key; nearest known key: Lusictrl"));
+  EXPECT_THAT(FilesIn(dir / "strict"), IsEmpty());
+}
+
+// A listing beside a program always describes it: replacing the program without --listing
+// removes the old one.
+TEST_F(ExportCommand, AReplacedProgramKeepsNoStaleListing) {
+  WriteText(dir / "job.json", Job({Toolpath("Cut")}));
+  ASSERT_EQ(Export("job.json", "--listing").status, 0);
+  EXPECT_THAT(FilesIn(dir / "out"), ElementsAre("PART-1.nc", "PART-1.nc.idx"));
+  ASSERT_EQ(Export("job.json", "--force").status, 0);
+  EXPECT_THAT(FilesIn(dir / "out"), ElementsAre("PART-1.nc"));
 }
 
 TEST_F(ExportCommand, ExistingFilesAreReplacedOnlyWithForce) {
@@ -149,7 +191,7 @@ TEST_F(ExportCommand, ExistingFilesAreReplacedOnlyWithForce) {
   WriteText(dir / "out/PART-1.nc", "OLD");
 
   CommandResult refused = Export("job.json");
-  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.status, 2);
   EXPECT_THAT(refused.err, HasSubstr("out/PART-1.nc already exists; use --force"));
   EXPECT_EQ(ReadText(dir / "out/PART-1.nc"), "OLD");
   EXPECT_DOUBLE_EQ(UsedOfFirstCopy(dir, "tools.db"), booked);

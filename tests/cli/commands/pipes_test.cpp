@@ -78,9 +78,9 @@ TEST_F(Pipes, PicturesAndToolFilesGoToStandardOutput) {
 // A size limit on files (ulimit -f, with SIGXFSZ ignored so the write fails with EFBIG) cuts
 // every write short: the command fails and leaves nothing, not even its hidden file.
 TEST_F(Pipes, AFileCutShortNeverAppearsUnderItsName) {
-  for (const char* args : {"plot out/PLATE-A12-2.nc -o pics/p.svg", "tools export --db tools.db "
-                                                                    "--output pics/tools.json",
-                           "import ex/part.nc -o pics/part.json"}) {
+  // (The tool export writes its file the same way, but its database cannot open under the limit.)
+  for (const char* args :
+       {"plot out/PLATE-A12-2.nc -o pics/p.svg", "import ex/part.nc -o pics/part.json"}) {
     RunShell(dir, "rm -rf pics && mkdir pics");
     CommandResult r = RunShell(dir, "trap '' XFSZ; ulimit -f 1; " + Cli() + " " + args);
     EXPECT_EQ(r.status, 1) << args << r.err;

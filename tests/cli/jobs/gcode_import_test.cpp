@@ -221,6 +221,19 @@ TEST_F(ImportCommandTest, SourceDateEpochFixesTheDate) {
   EXPECT_EQ(ReadFileBytes(dir / "out/part-1.nc").rfind("(MADE 01/01/1970 AT 00:00:00)", 0), 0u);
 }
 
+// Names made from the program's file name and comments hold nothing a job file refuses.
+TEST_F(ImportCommandTest, TheJobOfAProgramWithHostileNamesReadsBack) {
+  const std::string hostile = dir / "rough;1 (a).nc";
+  WriteFileBytes(hostile, "; Pocket (x)\tend\nT1 M6\nG0 X0 Y0 Z5\nG1 Z-1\n");
+  ASSERT_EQ(RunUsipost({"import", hostile, "-o", job, "--quiet"}, dir).status, 0);
+  memhost::MemJob read;
+  std::string error;
+  ASSERT_TRUE(cli::ReadJobFile(job, &read, &error)) << error;
+  EXPECT_EQ(read.outputName, "rough_1 _a_");
+  EXPECT_EQ(read.layers.at(0).toolpaths.at(0).name, "Pocket _x__end");
+  EXPECT_EQ(read.layers.at(0).toolpaths.at(0).inputFileName, dir / "rough_1 _a_.nc");
+}
+
 TEST_F(ImportCommandTest, AProgramThatCannotBeFollowedLeavesNoJob) {
   WriteFileBytes(program, "G0 X0 Y0 Z5\nG1 X1\nG1 X#5\n");
   const CommandResult r = RunUsipost({"import", program, "-o", job}, dir);

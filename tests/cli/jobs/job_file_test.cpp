@@ -86,6 +86,7 @@ TEST_P(BadJobFile, IsReportedAtItsPlace) {
   EXPECT_EQ(error, std::string("job.json:") + GetParam().error);
 }
 
+#define NAME_BYTES "a name cannot hold control characters, \"(\", \")\" or \";\""
 #define MATERIAL R"("material": {"min": [0,0,0], "max": [1,1,1]})"
 #define TOOLPATH(records)                                                                          \
   R"({)" MATERIAL R"(, "layers": [{"toolpaths": [{"name": "a", "tool": "T", "records": [)" records \
@@ -130,7 +131,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadJob{
             "{" MATERIAL
             R"(, "layers": [{"toolpaths": [{"name": "a", "tool": "T", "records_file": "none.rec"}]}]})",
-            "1:117: cannot open record file ./none.rec: No such file or directory"}));
+            "1:117: cannot open record file ./none.rec: No such file or directory"},
+        // Names may not hold what would end a block or open or close a comment when printed;
+        // the place is the byte's own while no escape comes before it.
+        BadJob{R"({"output_name": "ab;c"})",
+               "1:20: the output name holds the byte 0x3B: " NAME_BYTES},
+        BadJob{R"({"output_name": "\u0041(c"})",
+               "1:17: the output name holds the byte 0x28: " NAME_BYTES},
+        BadJob{R"j({"layers": [{"toolpaths": [{"name": "Pocket)\r\nG0 Z-50\r\nM3", "tool": "T"}]}]})j",
+               "1:44: the toolpath name holds the byte 0x29: " NAME_BYTES},
+        BadJob{R"({"layers": [{"toolpaths": [{"name": "a\rb", "tool": "T"}]}]})",
+               "1:39: the toolpath name holds the byte 0x0D: " NAME_BYTES},
+        BadJob{R"({"layers": [{"toolpaths": [{"name": "a", "tool": "T\u007f"}]}]})",
+               "1:52: the tool name holds the byte 0x7F: " NAME_BYTES},
+        BadJob{R"j({"layers": [{"toolpaths": [{"name": "a", "input_file": "x)"}]}]})j",
+               "1:58: the input file name holds the byte 0x29: " NAME_BYTES},
+        BadJob{R"({"colours": [{"number": 1, "name": "blue\tgreen"}]})",
+               "1:41: the colour name holds the byte 0x09: " NAME_BYTES}));
 
 TEST(JobFile, AToolNameLongerThanTheModuleReadsIsRefused) {
   // The module reads 127 bytes of a tool name: a longer one would find the tool of its prefix.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/publishing/export_identity.h"
 #include "cli/publishing/output_publisher.h"
 #include "memhost/record_file.h"
 #include "support/cli_run.h"
@@ -90,10 +91,12 @@ TEST_F(FileBackedHost, OutputGoesThroughThePublisherAndAppearsOnlyWhenPublished)
   TenoCloseFileOut(file);
   EXPECT_TRUE(host.files[0].bytes.empty());  // not kept in memory
   EXPECT_EQ(FilesIn(dir.path).size(), 1u);
-  EXPECT_EQ(FilesIn(dir.path)[0].rfind(".JOB-1.nc.", 0), 0u);  // hidden until published
-  std::vector<std::string> published;
-  ASSERT_TRUE(cli::PublishOutputs(publisher, &published));
-  EXPECT_THAT(published, ElementsAre(dir / "JOB-1.nc"));
+  // Hidden until published, under a name that tells which export wrote it.
+  EXPECT_EQ(FilesIn(dir.path)[0], cli::TemporaryName("JOB-1.nc"));
+  EXPECT_EQ(cli::ExportIdOf(FilesIn(dir.path)[0]), cli::ThisExportId());
+  std::vector<cli::PublicationRename> renames;
+  ASSERT_TRUE(cli::PublicationPlan(publisher, &renames));
+  ASSERT_TRUE(cli::ApplyRenames(renames));
   EXPECT_THAT(FilesIn(dir.path), ElementsAre("JOB-1.nc"));
   EXPECT_EQ(ReadText(dir / "JOB-1.nc"), expected);
 }

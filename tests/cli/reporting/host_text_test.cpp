@@ -30,6 +30,23 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"a\x1B[2Jb\tc\r", "a?[2Jb\tc?"},  // no terminal escapes
         TextCase{"\x85", "?"}));
 
+class MessageTextCase : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(MessageTextCase, ShowsBytesThatAreNotTextEscaped) {
+  EXPECT_EQ(MessageText(GetParam().input), GetParam().expected);
+}
+
+// A message holding a control byte holds more than text: each byte is then shown as it is, none
+// taken for a Latin-1 letter.
+INSTANTIATE_TEST_SUITE_P(
+    Table, MessageTextCase,
+    ::testing::Values(
+        TextCase{" Alpha  [270.0\xB0] ", " Alpha  [270.0\xC2\xB0] "},  // text: Latin-1 as UTF-8
+        TextCase{"Write failure on \"\x14\xCD\xCC\x4C\x3F\" (program 1)",
+                 "Write failure on \"\\x14\\xcd\\xccL?\" (program 1)"},
+        TextCase{"on \"N10 G1\r\n\" at \\ \x7F", "on \"N10 G1\\r\\n\" at \\\\ \\x7f"},
+        TextCase{"tab\tonly", "tab\tonly"}));
+
 struct NameCase {
   const char* pattern;
   const char* job;

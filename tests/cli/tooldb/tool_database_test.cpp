@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -48,28 +50,45 @@ class ToolDatabaseTest : public ::testing::Test {
   std::string path = dir / "tools.db";
 };
 
-TEST_F(ToolDatabaseTest, TwoExportsSavingOneToolBothHaveTheirWearBooked) {
+int Book(cli::ToolDatabase& db, std::string* error,
+         const std::vector<cli::PublicationRename>& renames = {},
+         const std::vector<std::string>& finished = {}) {
+  return cli::BookSavedTools(db, "4242-17", renames, finished, error);
+}
+
+TEST_F(ToolDatabaseTest, SavesAreBookedOnlyAtTheBookingAndTwoExportsBothHaveTheirWear) {
   cli::ToolDatabase a, b;
   std::string error;
   ASSERT_TRUE(cli::OpenToolDatabase(a, path, cli::OpenMode::MustExist, 1000, &error)) << error;
   ASSERT_TRUE(cli::OpenToolDatabase(b, path, cli::OpenMode::MustExist, 1000, &error)) << error;
+  EXPECT_EQ(a.journalMode, "wal");
   TOutil ra, rb;
   ASSERT_EQ(cli::GetTool(a, "EM6", &ra, &error), 1);
   ASSERT_EQ(cli::GetTool(b, "EM6", &rb, &error), 1);  // both read 10 before either saves
   ra.copyUsed[0] += 2.5;
   rb.copyUsed[0] += 4.0;
-  ASSERT_TRUE(cli::SaveTool(a, "EM6", ra, &error)) << error;
-  ASSERT_TRUE(cli::SaveTool(b, "EM6", rb, &error)) << error;  // 14 from b's view, 16.5 stored
+  cli::SaveTool(a, "EM6", ra);
+  cli::SaveTool(b, "EM6", rb);
+  EXPECT_DOUBLE_EQ(StoredWear(), 10);  // nothing booked before publication
+
+  // The module reads its own save back within the export.
+  memhost::ToolStore store = cli::MakeToolStore(a);
+  TOutil again;
+  ASSERT_EQ(store.get(store.context, "EM6", &again), 1);
+  EXPECT_DOUBLE_EQ(again.copyUsed[0], 12.5);
+
+  ASSERT_TRUE(Book(a, &error)) << error;
+  EXPECT_DOUBLE_EQ(StoredWear(), 12.5);
+  ASSERT_TRUE(Book(b, &error)) << error;  // 14 from b's view, 16.5 stored
   EXPECT_DOUBLE_EQ(StoredWear(), 16.5);
+  EXPECT_DOUBLE_EQ(b.booked["EM6"][0], 4.0);
+  EXPECT_DOUBLE_EQ(b.bookedAs["EM6"].copyUsed[0], 16.5);
 
-  // A second save of the same reading books only what was cut since the first.
+  // A later booking of the same reading adds only what was cut since the first.
   ra.copyUsed[0] += 1.0;
-  ASSERT_TRUE(cli::SaveTool(a, "EM6", ra, &error)) << error;
+  cli::SaveTool(a, "EM6", ra);
+  ASSERT_TRUE(Book(a, &error)) << error;
   EXPECT_DOUBLE_EQ(StoredWear(), 17.5);
-
-  // Taking back one export's wear leaves the other's.
-  ASSERT_TRUE(cli::TakeBackWear(a, &error)) << error;
-  EXPECT_DOUBLE_EQ(StoredWear(), 14.0);
 }
 
 TEST_F(ToolDatabaseTest, AMemberTheModuleChangedIsStoredAndOthersKeepTheirStoredValue) {
@@ -83,14 +102,15 @@ TEST_F(ToolDatabaseTest, AMemberTheModuleChangedIsStoredAndOthersKeepTheirStored
   edited.feedCut = 4.5;  // someone edits the feed meanwhile
   ASSERT_TRUE(cli::PutTools(editor, {{"EM6", edited}}, &error));
   r.copyLife[0] = 120;  // the export changes the life of copy 0
-  ASSERT_TRUE(cli::SaveTool(a, "EM6", r, &error)) << error;
+  cli::SaveTool(a, "EM6", r);
+  ASSERT_TRUE(Book(a, &error)) << error;
   TOutil stored;
   ASSERT_EQ(cli::GetTool(editor, "EM6", &stored, &error), 1);
   EXPECT_DOUBLE_EQ(stored.feedCut, 4.5);
   EXPECT_DOUBLE_EQ(stored.copyLife[0], 120);
 }
 
-TEST_F(ToolDatabaseTest, ASaveOnADatabaseLockedTooLongFailsWithAClearMessage) {
+TEST_F(ToolDatabaseTest, ABookingOnADatabaseLockedTooLongFailsAndBooksNothing) {
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -99,12 +119,63 @@ TEST_F(ToolDatabaseTest, ASaveOnADatabaseLockedTooLongFailsWithAClearMessage) {
   ASSERT_TRUE(cli::OpenToolDatabase(db, path, cli::OpenMode::MustExist, 100, &error)) << error;
   TOutil r;
   ASSERT_EQ(cli::GetTool(db, "EM6", &r, &error), 1) << error;  // readers are not held up
+  EXPECT_FALSE(cli::CheckWritable(db, &error));
+  EXPECT_THAT(error, HasSubstr("stayed locked for more than 0.1 s"));
   r.copyUsed[0] += 1;
-  EXPECT_FALSE(cli::SaveTool(db, "EM6", r, &error));
+  cli::SaveTool(db, "EM6", r);
+  EXPECT_FALSE(Book(db, &error, {{"/o/.t", "/o/t", false}}));
   EXPECT_THAT(error, HasSubstr("stayed locked for more than"));
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
   EXPECT_DOUBLE_EQ(StoredWear(), 10);
+  std::vector<cli::PendingPublication> publications;
+  ASSERT_TRUE(cli::ReadPublications(db, &publications, &error)) << error;
+  EXPECT_TRUE(publications.empty());
+}
+
+// The renames of a booking are kept with it until a later booking names that export finished.
+TEST_F(ToolDatabaseTest, TheRenamesOfABookingStayUntilALaterBookingFinishesThem) {
+  cli::ToolDatabase db;
+  std::string error;
+  ASSERT_TRUE(cli::OpenToolDatabase(db, path, cli::OpenMode::MustExist, 100, &error)) << error;
+  ASSERT_TRUE(Book(db, &error, {{"", "/o/a.nc.idx", true}, {"/o/.x.a.nc", "/o/a.nc", false}}));
+  std::vector<cli::PendingPublication> publications;
+  ASSERT_TRUE(cli::ReadPublications(db, &publications, &error)) << error;
+  ASSERT_EQ(publications.size(), 1u);
+  EXPECT_EQ(publications[0].exportId, "4242-17");
+  ASSERT_EQ(publications[0].renames.size(), 2u);
+  EXPECT_EQ(publications[0].renames[0].from, "");
+  EXPECT_EQ(publications[0].renames[1].to, "/o/a.nc");
+  EXPECT_FALSE(publications[0].renames[1].replace);
+
+  ASSERT_TRUE(cli::BookSavedTools(db, "77-8", {}, {"4242-17"}, &error)) << error;
+  publications.clear();
+  ASSERT_TRUE(cli::ReadPublications(db, &publications, &error)) << error;
+  EXPECT_TRUE(publications.empty());
+}
+
+TEST_F(ToolDatabaseTest, ACopysWearAndLifeAreSetAndAReadOnlyDatabaseIsTold) {
+  cli::ToolDatabase db;
+  std::string error;
+  ASSERT_TRUE(cli::OpenToolDatabase(db, path, cli::OpenMode::MustExist, 100, &error)) << error;
+  EXPECT_EQ(cli::SetToolCopy(db, "EM6", 0, 0.25, std::nan(""), &error), 1) << error;
+  EXPECT_EQ(cli::SetToolCopy(db, "NONE", 0, 0, 1, &error), 0);
+  TOutil t;
+  ASSERT_EQ(cli::GetTool(db, "EM6", &t, &error), 1);
+  EXPECT_DOUBLE_EQ(t.copyUsed[0], 0.25);
+  EXPECT_DOUBLE_EQ(t.copyLife[0], 100);
+  EXPECT_EQ(cli::SetToolCopy(db, "EM6", 0, std::nan(""), 175, &error), 1) << error;
+  ASSERT_EQ(cli::GetTool(db, "EM6", &t, &error), 1);
+  EXPECT_DOUBLE_EQ(t.copyUsed[0], 0.25);
+  EXPECT_DOUBLE_EQ(t.copyLife[0], 175);
+  cli::CloseToolDatabase(db);
+
+  chmod(path.c_str(), 0444);
+  ASSERT_TRUE(cli::OpenToolDatabase(db, path, cli::OpenMode::MustExist, 100, &error)) << error;
+  if (geteuid() != 0) {  // root writes read-only files
+    EXPECT_FALSE(cli::CheckWritable(db, &error));
+    EXPECT_THAT(error, HasSubstr("tools.db is read-only"));
+  }
 }
 
 TEST_F(ToolDatabaseTest, ADamagedOrForeignFileIsToldNotUsed) {

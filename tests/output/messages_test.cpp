@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "driver/host_message_senders.h"
-#include "driver/host_message_table.h"
-#include "driver/messages.h"
+#include "output/host_message_senders.h"
+#include "output/host_message_table.h"
+#include "output/messages.h"
 #include "support/host_fixture.h"
 
 namespace usipost::testing {
@@ -20,7 +20,7 @@ class MessagesTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    ctx->job = memhost::JobHandle();
+    ctx->walk.job = memhost::JobHandle();
   }
   std::unique_ptr<ExportContext> ctx = std::make_unique<ExportContext>();
 };
@@ -32,7 +32,7 @@ TEST_F(MessagesTest, LevelOneAlwaysLevelZeroOnlyWithWithMessage) {
   } rows[] = {{1, 0, true}, {1, 1, true}, {0, 0, false}, {0, 1, true}};
   for (const Row& row : rows) {
     host.messages.clear();
-    ctx->WithMessage = row.withMessage;
+    ctx->settings.WithMessage = row.withMessage;
     ReportMessage(*ctx, row.level, "Data %d is skiped", 7);
     if (row.delivered) {
       EXPECT_THAT(host.messages, ElementsAre("Data 7 is skiped")) << row.level << row.withMessage;
@@ -58,7 +58,7 @@ TEST_F(MessagesTest, HostMessageFormattedWithTheHostsText) {
 }
 
 TEST_F(MessagesTest, HostMessagesAreLevelOne) {
-  ctx->WithMessage = 0;
+  ctx->settings.WithMessage = 0;
   ReportUnknownTool(*ctx, "P1", "T1");
   EXPECT_EQ(host.messages.size(), 1u);
 }
@@ -91,8 +91,8 @@ TEST_F(MessagesTest, EachArgumentLandsWhereTheFormatTakesIt) {
       {[](ExportContext& c) { ReportToolNotSaved(c, "P2", "T9"); },
        "Toolpath P2: tool T9 could not be stored in the tool database"},
       {[](ExportContext& c) {
-         c.programNumber = 12;
-         c.blocksInFile = 7;
+         c.counters.programNumber = 12;
+         c.counters.blocksInFile = 7;
          ReportWriteFailure(c, "G0 X1");
        },
        "Write failure on \"G0 X1\" (program 12, 7 blocks in the file)"},

@@ -51,8 +51,10 @@ inline constexpr HostMessage kHostMessages[] = {
     {kToolpathOutsideMachine, "ss", "toolpath name, directions",
      "The toolpath's box leaves the machine travel DimMachine on the sides named (X-, Z+, ...)."},
     {kToolpathError, "ss", "toolpath name, reason",
-     "A toolpath cannot be cut: it cannot be rewound for a depth pass (\"Can't rewind\"), or the "
-     "cylinder's cone turns over within its box (\"Conical inversion\")."},
+     "A toolpath cannot be cut: it cannot be rewound for a depth pass (\"Can't rewind\"), the "
+     "cylinder's cone turns over within its box (\"Conical inversion\"), or a machine record "
+     "would carry a value that is no finite float (\"X = 1e+303 out of range in record 20\"); "
+     "nothing of that record is written and the export stops."},
     {kCylinderSectionsTooClose, "cfcff", "axis, first section, axis, second section, least gap",
      "The two cylinder sections lie too close along the cylinder axis to define a slope."},
     {kToolNumberOutOfRange, "ssddddd", "toolpath name, tool name, T, Tmin, Tmax, Tmin, Tmax",

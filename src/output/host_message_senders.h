@@ -17,6 +17,10 @@ void ReportToolpathNotOpened(ExportContext& ctx, const char* toolpath);
 // `directions` as "X- X+ Y- Y+ Z- Z+ " with the sides kept inside blanked.
 void ReportToolpathOutsideMachine(ExportContext& ctx, const char* toolpath, const char* directions);
 void ReportToolpathError(ExportContext& ctx, const char* toolpath, ToolpathFault fault);
+// A machine record of code `code` would carry `value` (as computed, before the narrowing to a
+// float) on `axis` (0 X, 1 Y, 2 Z), which is no finite float (host message kToolpathError).
+void ReportRecordOutOfRange(ExportContext& ctx, const char* toolpath, int axis, double value,
+                            int code);
 // Sections along cylinder axis `axis` (0 X, 1 Y, 2 Z) and the least gap, in the message's units.
 void ReportCylinderSectionsTooClose(ExportContext& ctx, int axis, double section1, double section2,
                                     double leastGap);

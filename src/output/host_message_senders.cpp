@@ -1,9 +1,11 @@
 // The typed senders: each hands its arguments to ReportHostMessage in the order of its row of
 // the message table, and fails to compile when its argument types differ from the row's kinds.
-#include "driver/host_message_senders.h"
+#include "output/host_message_senders.h"
 
-#include "driver/host_message_table.h"
-#include "driver/messages.h"
+#include <cstdio>
+
+#include "output/host_message_table.h"
+#include "output/messages.h"
 
 namespace usipost {
 namespace {
@@ -38,6 +40,15 @@ void ReportToolpathError(ExportContext& ctx, const char* toolpath, ToolpathFault
   Send<kToolpathError>(ctx, toolpath, FaultText(fault));
 }
 
+// The reason names the axis, the value and the record: "X = 1e+303 out of range in record 20".
+void ReportRecordOutOfRange(ExportContext& ctx, const char* toolpath, int axis, double value,
+                            int code) {
+  char reason[96];
+  std::snprintf(reason, sizeof reason, "%c = %.9g out of range in record %d", AxisLetter(axis),
+                value, code);
+  Send<kToolpathError>(ctx, toolpath, static_cast<const char*>(reason));
+}
+
 void ReportCylinderSectionsTooClose(ExportContext& ctx, int axis, double section1, double section2,
                                     double leastGap) {
   Send<kCylinderSectionsTooClose>(ctx, AxisLetter(axis), section1, AxisLetter(axis), section2,
@@ -60,7 +71,7 @@ void ReportToolNotSaved(ExportContext& ctx, const char* toolpath, const char* to
 }
 
 void ReportWriteFailure(ExportContext& ctx, const char* text) {
-  Send<kWriteFailure>(ctx, text, ctx.programNumber, ctx.blocksInFile);
+  Send<kWriteFailure>(ctx, text, ctx.counters.programNumber, ctx.counters.blocksInFile);
 }
 
 void ReportNoUsableToolCopy(ExportContext& ctx, const char* toolpath, const char* tool) {

@@ -1,0 +1,110 @@
+// The order of a publication: files complete and synced (each at its close), then one
+// transaction that books the wear and records the renames, then the renames, then the folder.
+#include "cli/publishing/publication.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "cli/publishing/export_identity.h"
+#include "cli/publishing/interruption.h"
+#include "cli/reporting/host_messages.h"
+
+namespace usipost::cli {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The renames as the database records them: absolute, so any later export can finish them.
+std::vector<PublicationRename> Absolute(std::vector<PublicationRename> renames) {
+  for (PublicationRename& r : renames) {
+    std::error_code ec;
+    if (!r.from.empty()) r.from = std::filesystem::absolute(r.from, ec).string();
+    r.to = std::filesystem::absolute(r.to, ec).string();
+  }
+  return renames;
+}
+
+// The database is a file like any other: only renames that a publication of that export can
+// have made are done. Each renames a hidden file of that export to a plain name beside it; a
+// removal is of the listing of the program renamed next.
+bool MadeByAPublication(const PendingPublication& pub) {
+  namespace fs = std::filesystem;
+  for (std::size_t i = 0; i < pub.renames.size(); ++i) {
+    const PublicationRename& r = pub.renames[i];
+    if (r.from.empty()) {
+      if (i + 1 >= pub.renames.size() || ListingPathFor(pub.renames[i + 1].to) != r.to)
+        return false;
+      continue;
+    }
+    const fs::path from(r.from), to(r.to);
+    const std::string name = to.filename().string();
+    if (ExportIdOf(from.filename().string()) != pub.exportId ||
+        from.parent_path() != to.parent_path() || name.empty() || name[0] == '.')
+      return false;
+  }
+  return true;
+}
+
+bool AnyLeft(const std::vector<PublicationRename>& renames) {
+  for (const PublicationRename& r : renames) {
+    if (!r.from.empty() && Exists(r.from)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int FinishEarlierPublications(ToolDatabase& tdb, EarlierPublications* earlier,
+                              std::string* error) {
+  std::vector<PendingPublication> publications;
+  if (!ReadPublications(tdb, &publications, error)) return 0;
+  for (const PendingPublication& pub : publications) {
+    if (pub.exportId == ThisExportId() || ExportRunning(pub.exportId)) continue;
+    if (!MadeByAPublication(pub)) continue;  // not ours to carry out: its rows stay
+    if (AnyLeft(pub.renames)) {
+      int before = 0;
+      for (const PublicationRename& r : pub.renames) before += !r.from.empty() && Exists(r.from);
+      if (!ApplyRenames(pub.renames)) {
+        for (const PublicationRename& r : pub.renames) {
+          if (!r.from.empty() && Exists(r.from))
+            earlier->keep.insert(std::filesystem::path(r.from).filename().string());
+        }
+        continue;  // its row stays, and so do its files
+      }
+      earlier->renamed += before;
+      for (const PublicationRename& r : pub.renames) {
+        if (!r.from.empty()) SyncFolder(std::filesystem::path(r.to).parent_path().string());
+      }
+    }
+    earlier->finished.push_back(pub.exportId);
+  }
+  return 1;
+}
+
+int PublishExport(OutputPublisher& publisher, ToolDatabase* tools,
+                  const std::vector<std::string>& finishedExports,
+                  std::vector<std::string>* published) {
+  std::vector<PublicationRename> renames;
+  if (!PublicationPlan(publisher, &renames)) return 0;
+  if (tools != nullptr) {
+    std::string error;
+    if (!BookSavedTools(*tools, ThisExportId(), Absolute(renames), finishedExports, &error)) {
+      if (Interruption() == 0) PrintMessage(error);  // else the wait was cut short on purpose
+      return 0;
+    }
+  }
+  // From here on the export is decided: a rename that fails is told, and its file is kept.
+  int ok = ApplyRenames(renames);
+  SyncFolder(publisher.options.dir);
+  for (const PendingFile& f : publisher.files) {
+    if (f.tempPath.empty()) continue;
+    if (Exists(f.finalPath) && !Exists(f.tempPath)) published->push_back(f.finalPath);
+  }
+  return ok ? 1 : -1;
+}
+
+}  // namespace usipost::cli

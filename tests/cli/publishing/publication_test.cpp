@@ -1,0 +1,85 @@
+// A publication cut short after its booking (a kill between the commit and the renames) is
+// finished by the next export that uses the database, and the leftovers of exports no longer
+// running are removed, but never a file a booked publication still has to rename.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/publishing/export_identity.h"
+#include "cli/tooldb/tool_database.h"
+#include "support/cli_run.h"
+
+namespace usipost::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// An export that no longer runs: no process has this id (ids stop at 2^22).
+constexpr const char* kGoneExport = "99999999-12345";
+
+TEST(Publication, ABookedPublicationCutShortIsFinishedByTheNextExport) {
+  TempDir dir;
+  const std::string examples = SourceDir() + "/examples";
+  ASSERT_EQ(RunCli(dir, "tools import " + Quote(examples + "/tools.json") + " --db tools.db").status,
+            0);
+  std::filesystem::create_directory(dir / "out");
+  const std::string booked = dir / ("out/.usipost-" + std::string(kGoneExport) + ".OLD-1.nc");
+  const std::string dropped = dir / ("out/.usipost-" + std::string(kGoneExport) + ".OLD-2.nc");
+  WriteText(booked, "booked program");
+  WriteText(dropped, "never booked");
+  {
+    cli::ToolDatabase db;
+    std::string error;
+    ASSERT_TRUE(cli::OpenToolDatabase(db, dir / "tools.db", cli::OpenMode::MustExist, 1000, &error));
+    ASSERT_TRUE(cli::BookSavedTools(db, kGoneExport, {{booked, dir / "out/OLD-1.nc", false}}, {},
+                                    &error))
+        << error;
+    // A row no publication makes (a file that is not a temporary one of that export) is never
+    // carried out.
+    WriteText(dir / "out/notes.txt", "mine");
+    ASSERT_TRUE(cli::BookSavedTools(db, "88888888-1", {{dir / "out/notes.txt", dir / "out/x", true}},
+                                    {}, &error))
+        << error;
+  }
+  EXPECT_FALSE(cli::ExportRunning(kGoneExport));
+
+  const CommandResult r =
+      RunCli(dir, "export " + Quote(examples + "/job.json") + " --profile " +
+                      Quote(examples + "/machine.ini") + " --section MILL3 --tools tools.db " +
+                      "--out out --quiet");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("finished the publication of 1 files an earlier export had booked"));
+  EXPECT_THAT(r.err, HasSubstr("removed 1 temporary files (12 bytes)"));
+  EXPECT_EQ(ReadText(dir / "out/OLD-1.nc"), "booked program");
+  EXPECT_THAT(FilesIn(dir / "out"), ElementsAre("OLD-1.nc", "PLATE-A12-1.nc", "PLATE-A12-2.nc",
+                                                "PLATE-A12-3.nc", "PLATE-A12-4.nc", "notes.txt"));
+
+  // The finished publication's rows went with the new export's booking; its own stay.
+  cli::ToolDatabase db;
+  std::string error;
+  ASSERT_TRUE(cli::OpenToolDatabase(db, dir / "tools.db", cli::OpenMode::MustExist, 1000, &error));
+  std::vector<cli::PendingPublication> left;
+  ASSERT_TRUE(cli::ReadPublications(db, &left, &error)) << error;
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].exportId, "88888888-1");
+  EXPECT_NE(left[1].exportId, kGoneExport);  // the new export's own
+  EXPECT_EQ(left[1].renames.size(), 4u);
+}
+
+TEST(ExportIdentity, TemporaryNamesTellTheirExport) {
+  EXPECT_EQ(cli::ExportIdOf(".usipost-123-456.PART-1.nc"), "123-456");
+  EXPECT_EQ(cli::ExportIdOf(".usipost-123-456.PART-1.nc.idx"), "123-456");
+  EXPECT_EQ(cli::ExportIdOf(".usipost-123.PART-1.nc"), "");   // no start time
+  EXPECT_EQ(cli::ExportIdOf(".usipost-12a-456.PART.nc"), "");  // not a process id
+  EXPECT_EQ(cli::ExportIdOf(".PART-1.nc.Ab12Cd"), "");         // not ours
+  EXPECT_EQ(cli::ExportIdOf("PART-1.nc"), "");
+  EXPECT_TRUE(cli::ExportRunning(cli::ThisExportId()));
+  EXPECT_EQ(cli::ExportIdOf(cli::TemporaryName("x.nc")), cli::ThisExportId());
+}
+
+}  // namespace
+}  // namespace usipost::testing
