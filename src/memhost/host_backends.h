@@ -35,6 +35,10 @@ struct HostListener {
   // A toolpath was opened, and every kProgressRecords records read after that.
   void (*progress)(void* context, int layer, int toolpath, long long recordsRead);
   void (*inputError)(void* context, const char* text);  // a record file failed
+  // The views of the command: a toolpath was rewound (a depth pass begins), and a path record
+  // was handed to the module (the arc centre of what it writes next).
+  void (*rewound)(void* context);
+  void (*recordServed)(void* context, const PathRecord* record);
 };
 
 // Records read between two progress calls.

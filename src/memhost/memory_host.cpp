@@ -389,6 +389,8 @@ int TenoRewindPcr(Pcr* pcr) {
     }
   }
   t->next = 0;
+  const HostListener* listener = host.listener;
+  if (listener != nullptr && listener->rewound != nullptr) listener->rewound(listener->context);
   return 1;
 }
 
@@ -416,6 +418,10 @@ int TenoGetNextData(Pcr* pcr, PathRecord* record) {
     ++t->next;
   }
   if (++runtime.host->counts.recordsRead % kProgressRecords == 0) Progress(*t);
+  const HostListener* listener = runtime.host->listener;
+  if (listener != nullptr && listener->recordServed != nullptr) {
+    listener->recordServed(listener->context, record);
+  }
   return 1;
 }
 

@@ -12,7 +12,8 @@ namespace {
 const Command kCommands[] = {
     {&kExportCommand, RunExportCommand}, {&kImportCommand, RunImportCommand},
     {&kToolsCommand, RunToolsCommand},   {&kDecodeCommand, RunDecodeCommand},
-    {&kPlotCommand, RunPlotCommand},     {&kCheckCommand, RunCheckCommand},
+    {&kPlotCommand, RunPlotCommand},     {&kViewCommand, RunViewCommand},
+    {&kCheckCommand, RunCheckCommand},
     {&kKeysCommand, RunKeysCommand},     {&kCodesCommand, RunCodesCommand},
     {&kMessagesCommand, RunMessagesCommand}, {&kHelpCommand, RunHelpCommand},
 };

@@ -27,6 +27,7 @@
 #include "cli/jobs/profile_overrides.h"
 #include "cli/reporting/host_messages.h"
 #include "cli/jobs/job_file.h"
+#include "cli/publishing/arc_centre_frame.h"
 #include "cli/publishing/module_loader.h"
 #include "cli/publishing/export_identity.h"
 #include "cli/publishing/interruption.h"
@@ -37,6 +38,7 @@
 #include "cli/reporting/text_escape.h"
 #include "cli/reporting/travel_report.h"
 #include "cli/tooldb/tool_database.h"
+#include "cli/views/view_page.h"
 #include "cli/tooldb/tool_fields.h"
 #include "cli/views/profile_check.h"
 #include "memhost/memory_host.h"
@@ -55,6 +57,7 @@ constexpr OptionSpec kExportOptions[] = {
     {"--module", nullptr, "PATH", "the module to load (default: lib/libusipost.so beside bin/)"},
     {"--wait", nullptr, "SECONDS", "how long to wait for a locked tool database (default 10)"},
     {"--listing", nullptr, nullptr, "keep an exact index of the writes, FILE.idx, beside each file"},
+    {"--view", nullptr, nullptr, "write the 3D view FILE.html beside each file (implies --listing)"},
     {"--force", nullptr, nullptr, "replace output files that already exist"},
     {"--keep-partial", nullptr, nullptr, "after a failure, keep what was written as FILE.partial"},
     {"--strict", nullptr, nullptr, "refuse profile keys the module does not read (else a warning)"},
@@ -72,8 +75,8 @@ extern const CommandSpec kExportCommand = {
     "export a job with the module",
     "usipost export JOB.json|PROGRAM.nc --profile MACHINE.ini --section NAME [--tools TOOLS.db]\n"
     "       [--out DIR] [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--listing]\n"
-    "       [--force] [--keep-partial] [--strict] [--quiet] [--date 'YYYY-MM-DD HH:MM:SS']\n"
-    "       [--set KEY=VALUE]... [--keep-depths] [--allow-empty]",
+    "       [--view] [--force] [--keep-partial] [--strict] [--quiet]\n"
+    "       [--date 'YYYY-MM-DD HH:MM:SS'] [--set KEY=VALUE]... [--keep-depths] [--allow-empty]",
     "Exports a job (docs/job-format.md) with the post-processor module into machine programs.\n"
     "A G-code program, told from a job by its content, is imported first as usipost import\n"
     "would with its defaults (docs/gcode-import.md). --date fixes the date the programs print\n"
@@ -98,8 +101,10 @@ namespace {
 
 // Everything one export holds; the reference host's backends point into it.
 struct ExportRun {
+  bool views = false;  // --view
   memhost::MemoryHost host;
   OutputPublisher publisher;
+  ArcCentreFrame centreFrame;  // for the listing's arc centres
   ToolDatabase tools;
   bool hasTools = false;
   ProgressLine progress;
@@ -140,6 +145,21 @@ void OnProgress(void* context, int layer, int toolpath, long long records) {
 void OnInputError(void* context, const char* text) {
   ++static_cast<ExportRun*>(context)->inputFailures;
   PrintMessage(text);
+}
+
+// A rewind starts a depth pass; the first move written after it is the pass's first.
+void OnRewound(void* context) { static_cast<ExportRun*>(context)->publisher.notes.passPending = true; }
+
+// The centre of an arc path record, for the arc record the module writes from it.
+void OnRecordServed(void* context, const PathRecord* record) {
+  ExportRun& run = *static_cast<ExportRun*>(context);
+  ListingNotes& notes = run.publisher.notes;
+  const unsigned char type = record->bytes[0];
+  notes.centreKnown = run.centreFrame.exact && (type == 2 || type == 3);
+  if (!notes.centreKnown) return;
+  double centre[3];
+  std::memcpy(centre, record->bytes + 25, sizeof centre);
+  CentreToMachine(run.centreFrame, centre, notes.centre);
 }
 
 std::string DefaultToolDatabase() {
@@ -256,6 +276,28 @@ void ReportWornCopies(const ExportRun& run) {
   }
 }
 
+// The 3D view of each published program, beside it, read by its listing. A view is written
+// under a hidden name and renamed when whole.
+bool WriteViews(const std::vector<std::string>& published, bool quiet) {
+  bool ok = true;
+  for (const std::string& program : published) {
+    const std::string page = program + ".html";
+    const std::filesystem::path temporary =
+        std::filesystem::path(page).parent_path() / ("." + std::filesystem::path(page).filename().string() + ".tmp");
+    std::string error;
+    ProgramSource source;
+    if (!WriteProgramView(source, program, temporary.string(), error) ||
+        std::rename(temporary.c_str(), page.c_str()) != 0) {
+      PrintMessage("cannot write the view " + page + (error.empty() ? "" : ": " + error));
+      std::remove(temporary.c_str());
+      ok = false;
+    } else if (!quiet) {
+      std::printf("  view %s\n", DisplayText(page).c_str());
+    }
+  }
+  return ok;
+}
+
 // After a failed export: nothing is published or booked; the partial files go, unless
 // --keep-partial keeps them aside.
 void ReportFailure(ExportRun& run) {
@@ -284,7 +326,10 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
   auto started = std::chrono::steady_clock::now();
   memhost::OutputSink sink = MakeOutputSink(run.publisher);
   memhost::ToolStore store = MakeToolStore(run.tools);
-  memhost::HostListener listener{&run, OnMessage, OnProgress, OnInputError};
+  const bool listing = run.publisher.options.listing;
+  memhost::HostListener listener{&run, OnMessage, OnProgress, OnInputError,
+                                 listing ? OnRewound : nullptr,
+                                 listing ? OnRecordServed : nullptr};
   run.host.outputSink = &sink;
   run.host.toolStore = run.hasTools ? &store : nullptr;
   run.host.listener = &listener;
@@ -326,6 +371,7 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!quiet) PrintSummary(run, published, seconds);
   ReportWornCopies(run);
+  if (run.views && !WriteViews(published, quiet)) return 1;
   return 0;
 }
 
@@ -487,6 +533,11 @@ int RunExportCommand(int argc, char** argv) {
   if (!CheckProfile(profile, section)) return 2;
   if (!CheckProfileKeys(profile, section, cmd.switches.count("--strict") > 0)) return 2;
   run->keepPartial = cmd.switches.count("--keep-partial") > 0;
+  run->views = cmd.switches.count("--view") > 0;
+  if (run->views && !ViewPageAvailable()) {
+    PrintMessage("this usipost was built without three.js (Debian package libjs-three): no --view");
+    return 2;
+  }
   TemporaryJob imported;  // a program given in place of a job, imported for this export
   if (int status = ReadJobOrProgram(cmd.positional[0], &run->host.job, &imported, &error)) {
     PrintError(error);
@@ -501,8 +552,12 @@ int RunExportCommand(int argc, char** argv) {
     return status;
   }
   run->travel = ReadMachineTravel(profile.c_str(), section.c_str());
-  out.listing = cmd.switches.count("--listing") > 0;
-  if (out.listing) out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
+  out.listing = cmd.switches.count("--listing") > 0 || run->views;
+  if (out.listing) {
+    out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
+    run->centreFrame = LoadArcCentreFrame(profile, section);
+    run->publisher.notes.mirrored = run->centreFrame.mirrored;
+  }
   if (int status = CheckDepthBand(run->host.job, profile, section,
                                   cmd.switches.count("--allow-empty") > 0)) {
     return status;

@@ -10,6 +10,7 @@
 #include "cli/views/plot_drawing.h"
 #include "cli/views/program_plot.h"
 #include "cli/views/program_source.h"
+#include "cli/views/scan_progress.h"
 #include "cli/reporting/text_escape.h"
 
 namespace usipost::cli {
@@ -32,12 +33,16 @@ extern const CommandSpec kPlotCommand = {
     "usipost plot FILE|- -o PICTURE.svg|.png|.pdf|- [--format svg|png|pdf]\n"
     "       [--colour-by toolpath|pass] [--size WIDTHxHEIGHT] [program options]",
     "Draws a machine program in machine units: the top view (X, Y) above the side view (X, Z),\n"
-    "at one scale. Rapid traverses are dashed, feed moves solid; arc records carry only their\n"
-    "end point, so an arc is drawn as its chord with its end marked. Each toolpath (a new one\n"
-    "begins at every header start record 0) or each depth pass gets its own colour. The legend\n"
-    "gives the toolpaths with their tools, the move counts and the extents; a scale bar shows\n"
-    "the machine units. The picture appears under its name only once it is whole; with -o -\n"
-    "it goes to standard output (SVG unless --format says otherwise) and the summary to stderr.",
+    "at one scale. Rapid traverses are dashed, feed moves solid. Arc records carry only their\n"
+    "end point: an arc is drawn round about the centre that the write listing notes for it\n"
+    "(usipost export --listing), else as its dotted chord, 'centre unknown' in the legend.\n"
+    "Each toolpath (a new one begins at every toolpath header) or each depth pass gets its own\n"
+    "colour; passes come from the listing, else they are guessed. The legend gives the\n"
+    "toolpaths with their tools, the move counts and the extents; a scale bar shows the\n"
+    "machine units. Programs of any size are read twice in flat memory; the drawing is\n"
+    "simplified at the picture's resolution. The picture appears under its name only once it\n"
+    "is whole; with -o - it goes to standard output (SVG unless --format says otherwise) and\n"
+    "the summary to stderr.",
     kPlotOptions,
     nullptr,
     "usipost plot out/PLATE-A12-1.nc -o out/PLATE-A12-1.svg --colour-by pass",
@@ -59,11 +64,11 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 
 // The picture into `output` ("-": standard output), whole or not at all.
 bool WritePicture(const ProgramGeometry& geometry, const PlotOptions& options,
-                  const std::string& output, std::string& error) {
+                  const MoveSource& moves, const std::string& output, std::string& error) {
   ReplacedFile picture;
   if (!OpenReplacedFile(picture, output, true, &error)) return false;
   const std::string name = output == "-" ? "standard output" : output;
-  if (!DrawProgram(geometry, options, picture.file, name, error)) {
+  if (!DrawProgram(geometry, options, moves, picture.file, name, error)) {
     AbandonReplacedFile(picture);
     return false;
   }
@@ -104,24 +109,35 @@ int RunPlotCommand(int argc, char** argv) {
     return UsageError(kPlotCommand, problem);
   }
   const std::string path = cmd.positional[0];
-  Program program;
+  // Two readings: the first finds the extents and the legend, the second draws.
+  ProgramGeometry geometry;
+  ProgramSplit split;
   std::string error;
-  if (!source.Load(path, program, error)) {
+  ScanProgress progress = StartScanProgress("plot");
+  progress.stage = "reading";
+  if (!ScanMoves(source, path, geometry, split, nullptr, &progress, error)) {
+    EndScanProgress(progress);
     PrintError(error);
     return 2;
   }
-  if (!program.note.empty()) PrintWarning(program.note);
-  const ProgramGeometry geometry = ProgramMoves(program);
+  if (!split.note.empty()) PrintWarning(split.note);
   options.title = path == "-" ? "standard input" : path;
-  if (!WritePicture(geometry, options, output, error)) {
+  progress.stage = "drawing";
+  const MoveSource moves = [&](const std::function<void(const PlotMove&)>& draw, std::string& e) {
+    ProgramGeometry again;
+    ProgramSplit splitAgain;
+    return ScanMoves(source, path, again, splitAgain, draw, &progress, e);
+  };
+  const bool drawn = WritePicture(geometry, options, moves, output, error);
+  EndScanProgress(progress);
+  if (!drawn) {
     // A failed standard output is told once, with its reason, when the command ends.
     if (output != "-" || !std::ferror(stdout)) PrintError(error);
     return 1;
   }
   // With the picture on standard output, the summary goes to stderr.
   std::FILE* summary = output == "-" ? stderr : stdout;
-  int passes = 0;
-  for (const PlotToolpath& t : geometry.toolpaths) passes += t.passes;
+  const int passes = geometry.Passes();
   const long long toolpaths = static_cast<long long>(geometry.toolpaths.size());
   std::fprintf(summary, "%s: %s, %s, %s, %s, %s", output == "-" ? "standard output" : output.c_str(),
               Plural(toolpaths, "toolpath", "toolpaths").c_str(),
@@ -129,6 +145,9 @@ int RunPlotCommand(int argc, char** argv) {
               Plural(geometry.rapids, "rapid", "rapids").c_str(),
               Plural(geometry.feeds, "feed move", "feed moves").c_str(),
               Plural(geometry.arcs, "arc", "arcs").c_str());
+  if (geometry.arcsWithoutCentre > 0) {
+    std::fprintf(summary, " (%lld drawn as chords, centre unknown)", geometry.arcsWithoutCentre);
+  }
   if (!geometry.empty) {
     std::fprintf(summary, "; extents X %s..%s Y %s..%s Z %s..%s", DoubleText(geometry.min.x).c_str(),
                 DoubleText(geometry.max.x).c_str(), DoubleText(geometry.min.y).c_str(),
@@ -136,9 +155,9 @@ int RunPlotCommand(int argc, char** argv) {
                 DoubleText(geometry.max.z).c_str());
   }
   std::fprintf(summary, "\n");
-  if (program.Guesses() > 0) {
+  if (split.guesses > 0) {
     PrintWarning("the program was split by structure with " +
-                 Plural(program.Guesses(), "guess", "guesses") + " (see usipost decode)");
+                 Plural(split.guesses, "guess", "guesses") + " (see usipost decode)");
   }
   return 0;
 }

@@ -3,10 +3,13 @@
 // text file, FILE.idx. The decode command reads it to split the program without guessing.
 //
 // Format (docs/listing-format.md):
-//   usipost-listing 1
+//   usipost-listing 2
 //   block-end \r\n
 //   0 14 text
-//   14 13 record
+//   14 13 record pass
+//   27 13 record centre 60 75 ccw
+// Version 2 adds what the host knows beyond the bytes: where a depth pass begins and the centre
+// of each arc record; version 1 listings (no notes) still read.
 #pragma once
 
 #include <cstdio>
@@ -16,7 +19,8 @@
 
 namespace usipost::cli {
 
-inline constexpr char kListingHeader[] = "usipost-listing 1";
+inline constexpr char kListingHeader[] = "usipost-listing 2";
+inline constexpr char kListingHeaderVersion1[] = "usipost-listing 1";
 inline constexpr char kListingExtension[] = ".idx";
 
 enum class WriteKind {
@@ -31,6 +35,15 @@ const char* WriteKindName(WriteKind kind);
 // 13-byte write that ends with the block end and holds only text characters is a text block.
 WriteKind ClassifyWrite(const char* data, int length, std::string_view blockEnd);
 
+// What the host knows about the coming writes beyond their bytes, from what it served the
+// module: the export fills it, the listing writer notes it on the write it concerns.
+struct ListingNotes {
+  bool passPending = false;   // a toolpath was rewound: the next move record starts a depth pass
+  bool centreKnown = false;   // the path record served last is an arc whose centre maps exactly
+  double centre[2] = {0, 0};  // that centre, X and Y in machine units
+  bool mirrored = false;      // the machine frame mirrors the host's: arcs turn the other way
+};
+
 struct ListingWriter {
   std::FILE* file = nullptr;  // the open listing
   long long offset = 0;       // bytes of the output file written so far
@@ -41,8 +54,9 @@ struct ListingWriter {
 // Creates the listing at `path` for an output whose blocks end with `blockEnd`.
 bool OpenListing(ListingWriter& writer, const std::string& path, std::string_view blockEnd);
 
-// Adds one write of the output file; call it once per write, in order.
-void AddListingWrite(ListingWriter& writer, const char* data, int length);
+// Adds one write of the output file; call it once per write, in order. A move record takes the
+// pending pass start of `notes` (and clears it), an arc record the centre known.
+void AddListingWrite(ListingWriter& writer, const char* data, int length, ListingNotes& notes);
 
 // Closes the listing; false when any of its writes failed.
 bool CloseListing(ListingWriter& writer);
@@ -54,17 +68,30 @@ std::string ListingPathFor(const std::string& outputPath);
 std::string ProfileBlockEnd(const char* profilePath, const char* sectionName);
 
 struct ListingEntry {
-  long long offset;  // of the write in the output file
-  long long length;  // bytes written
-  WriteKind kind;    // text block or binary record
+  long long offset = 0;          // of the write in the output file
+  long long length = 0;          // bytes written
+  WriteKind kind = WriteKind::Text;  // text block or binary record
+  bool passStart = false;        // the first move of a depth pass
+  bool hasCentre = false;        // an arc record whose centre the host knew
+  double centre[2] = {0, 0};     // that centre, X and Y in machine units
+  bool clockwise = false;        // its sense in the machine frame (top view, Y up)
 };
 
-struct Listing {
-  std::string blockEnd = "\r\n";     // as the listing states it
-  std::vector<ListingEntry> entries; // every write in order
+// Reads a listing one write at a time, so that a program of any size is split in bounded memory.
+struct ListingReader {
+  std::FILE* file = nullptr;         // the open listing
+  std::string path;                  // for messages
+  std::string blockEnd = "\r\n";     // from its block-end line
+  bool notes = false;                // version 2
+  int lineNumber = 0;                // of the line read last
 };
 
-// Reads a listing; false with `error` set ("line 3: ...") when it is not one.
-bool ReadListing(const std::string& path, Listing& listing, std::string& error);
+// Opens a listing and reads its header and block end; false with `error` when it is not one.
+bool OpenListingReader(ListingReader& reader, const std::string& path, std::string& error);
+
+// The next write: 1 with `entry` filled, 0 at the end, -1 with `error` on a line that is none.
+int NextListingEntry(ListingReader& reader, ListingEntry& entry, std::string& error);
+
+void CloseListingReader(ListingReader& reader);
 
 }  // namespace usipost::cli

@@ -177,7 +177,7 @@ int SinkWrite(void* context, int file, const char* data, int length) {
     f.buffered += n;
   }
   f.bytes += length;
-  if (f.listing.file != nullptr) AddListingWrite(f.listing, data, length);
+  if (f.listing.file != nullptr) AddListingWrite(f.listing, data, length, p.notes);
   return 1;
 }
 

@@ -59,6 +59,7 @@ struct OutputPublisher {
   // A refused write: the file and the system's reason, told with the module's message about it
   // (which follows at once), or on its own if none comes.
   std::string writeFailure;
+  ListingNotes notes;              // for the listing: what the host served the module
 };
 
 // The sink that sends the reference host's output files to the publisher.

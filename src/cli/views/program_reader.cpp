@@ -1,17 +1,20 @@
 // Splitting a machine program into text blocks and records, exactly by its write listing or by
-// the structure of its bytes.
+// the structure of its bytes, through a window over the file.
 #include "cli/views/program_reader.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <iterator>
-#include <sstream>
+#include <vector>
 
 #include "blocks/record_codes.h"
+#include "cli/publishing/listing.h"
 
 namespace usipost::cli {
 namespace {
@@ -20,6 +23,12 @@ constexpr long long kRecordLength = 13;
 constexpr long long kLongestBlock = 1024;    // the module's block buffer, block end included
 constexpr float kLargestPlausible = 1.0e9f;  // machine values beyond this are not coordinates
 constexpr float kSmallestPlausible = 1.0e-6f;  // nonzero values below this are not either
+// Deciding one item looks at most at a text block and the item after it.
+constexpr long long kLookahead = 2 * (kLongestBlock + kRecordLength);
+// Bytes read at a time, and the longest run shown as one item (text without block ends, bytes
+// that are neither): longer runs go on in the next item.
+constexpr long long kWindowBytes = 4 << 20;
+constexpr long long kLongestRun = 1 << 20;
 
 bool IsTextByte(unsigned char c) { return c >= 0x20 || (c >= 0x08 && c <= 0x0D); }
 
@@ -29,18 +38,58 @@ bool PlausibleValue(float v) {
   return a == 0.0f || (a >= kSmallestPlausible && a <= kLargestPlausible);
 }
 
+// A part of the file in memory: bytes [start, start + bytes.size()).
+struct FileWindow {
+  std::FILE* file = nullptr;
+  long long size = 0;   // of the whole file
+  long long start = 0;  // file offset of bytes[0]
+  std::string bytes;
+  bool failed = false;  // a read failed
+};
+
+// Makes the window hold [from, to) (to within the file), reading ahead by a window's worth.
+void Hold(FileWindow& w, long long from, long long to) {
+  const long long end = w.start + static_cast<long long>(w.bytes.size());
+  if (from >= w.start && to <= end) return;
+  if (from >= w.start && from <= end) {
+    w.bytes.erase(0, static_cast<std::size_t>(from - w.start));
+  } else {
+    w.bytes.clear();
+    if (fseeko(w.file, from, SEEK_SET) != 0) w.failed = true;
+  }
+  w.start = from;
+  const long long want = std::min(w.size - from, std::max(to - from, kWindowBytes));
+  const std::size_t have = w.bytes.size();
+  if (static_cast<long long>(have) >= want) return;
+  w.bytes.resize(static_cast<std::size_t>(want));
+  const std::size_t got = std::fread(w.bytes.data() + have, 1, want - have, w.file);
+  if (static_cast<long long>(got) != want - static_cast<long long>(have)) w.failed = true;
+  w.bytes.resize(have + got);
+}
+
 struct Scanner {
-  std::string_view bytes;
+  const FileWindow& w;
   std::string_view blockEnd;
 
-  long long size() const { return static_cast<long long>(bytes.size()); }
-  unsigned char at(long long i) const { return static_cast<unsigned char>(bytes[i]); }
+  long long size() const { return w.size; }
+  // Only positions the window holds are asked for; a short read leaves zeros past its end.
+  unsigned char at(long long i) const {
+    const long long k = i - w.start;
+    return k >= 0 && k < static_cast<long long>(w.bytes.size()) ? static_cast<unsigned char>(w.bytes[k]) : 0;
+  }
+  const unsigned char* ptr(long long i) const {
+    return reinterpret_cast<const unsigned char*>(w.bytes.data() + (i - w.start));
+  }
+  bool Matches(long long i, std::string_view text) const {
+    if (i + static_cast<long long>(text.size()) > w.start + static_cast<long long>(w.bytes.size())) return false;
+    return std::memcmp(ptr(i), text.data(), text.size()) == 0;
+  }
 
   // A binary record can start at p: a record code and three plausible floats.
   bool RecordAt(long long p) const {
     if (p + kRecordLength > size() || FindRecordCode(at(p)) == nullptr) return false;
     ProgramItem item;
-    DecodeRecordBytes(reinterpret_cast<const unsigned char*>(bytes.data() + p), item);
+    DecodeRecordBytes(ptr(p), item);
     for (float v : item.values) {
       if (!PlausibleValue(v)) return false;
     }
@@ -53,7 +102,7 @@ struct Scanner {
     if (blockEnd.empty()) return -1;
     const long long limit = std::min(size(), p + kLongestBlock);
     for (long long i = p; i < limit; ++i) {
-      if (bytes.compare(i, blockEnd.size(), blockEnd) == 0 && i > p) return i + blockEnd.size();
+      if (i > p && Matches(i, blockEnd)) return i + blockEnd.size();
       if (!IsTextByte(at(i))) return -1;
     }
     return -1;
@@ -68,34 +117,162 @@ struct Scanner {
     }
     return true;
   }
+
+  std::string Bytes(long long p, long long n) const {
+    return std::string(reinterpret_cast<const char*>(ptr(p)), static_cast<std::size_t>(n));
+  }
 };
 
-ProgramItem RecordItem(std::string_view bytes, long long p) {
-  ProgramItem item;
+void RecordItem(const Scanner& s, long long p, ProgramItem& item) {
+  item = ProgramItem{};
   item.offset = p;
   item.length = kRecordLength;
   item.kind = ItemKind::Record;
-  DecodeRecordBytes(reinterpret_cast<const unsigned char*>(bytes.data() + p), item);
-  return item;
+  DecodeRecordBytes(s.ptr(p), item);
 }
 
-ProgramItem TextItem(std::string_view bytes, long long p, long long end, std::string_view blockEnd) {
-  ProgramItem item;
+void TextItem(const Scanner& s, long long p, long long end, ProgramItem& item) {
+  item = ProgramItem{};
   item.offset = p;
   item.length = end - p;
-  const long long endLength = static_cast<long long>(blockEnd.size());
-  const bool hasEnd = item.length >= endLength &&
-                      bytes.compare(end - endLength, endLength, blockEnd) == 0;
-  item.text = std::string(bytes.substr(p, item.length - (hasEnd ? endLength : 0)));
+  const long long endLength = static_cast<long long>(s.blockEnd.size());
+  const bool hasEnd = endLength > 0 && item.length >= endLength && s.Matches(end - endLength, s.blockEnd);
+  item.text = s.Bytes(p, item.length - (hasEnd ? endLength : 0));
   item.kind = ParseTextRecord(item.text, item) ? ItemKind::TextRecord : ItemKind::Text;
-  return item;
 }
 
 // Consecutive text bytes from p when the program has no block end: shown as one item.
 long long TextRunEnd(const Scanner& s, long long p) {
+  const long long limit = std::min(s.size(), p + kLongestRun);
   long long i = p;
-  while (i < s.size() && IsTextByte(s.at(i)) && !(i > p && s.RecordAt(i) && !s.AllText(i, 13))) ++i;
+  while (i < limit && IsTextByte(s.at(i)) && !(i > p && s.RecordAt(i) && !s.AllText(i, 13))) ++i;
   return i;
+}
+
+// The next item by structure at p, which the window holds with its lookahead.
+void NextByStructure(const Scanner& s, long long p, ProgramItem& item) {
+  const bool record = s.RecordAt(p);
+  const long long textEnd = s.TextEndAt(p);
+  if (record && textEnd > 0) {
+    // Both readings fit here; let what follows decide. Text wins when it goes on: a text block
+    // of 13 bytes or more makes the record reading all text bytes, which real records almost
+    // never are. Only a shorter block leaves a real doubt.
+    const bool recordGoesOn = s.ItemStartsAt(p + kRecordLength);
+    const bool textGoesOn = s.ItemStartsAt(textEnd);
+    const bool asText = textGoesOn || !recordGoesOn;
+    if (asText) {
+      TextItem(s, p, textEnd, item);
+    } else {
+      RecordItem(s, p, item);
+    }
+    const RecordCode* code = FindRecordCode(s.at(p));
+    if (asText && recordGoesOn && textEnd - p < kRecordLength) {
+      item.guess = std::string("read as text; could be a record ") + std::to_string(code->code) +
+                   " (" + code->name + ")";
+    } else if (asText && !textGoesOn) {
+      item.guess = "read as text; what follows is neither a record nor a text block";
+    } else if (!asText) {
+      item.guess = "read as a record; could be a text block";
+    }
+  } else if (record) {
+    RecordItem(s, p, item);
+    if (s.AllText(p, kRecordLength)) item.guess = "read as a record; its bytes are all text";
+  } else if (textEnd > 0) {
+    TextItem(s, p, textEnd, item);
+  } else if (s.blockEnd.empty() && IsTextByte(s.at(p))) {
+    TextItem(s, p, TextRunEnd(s, p), item);
+    item.guess = "no end-of-block text: consecutive blocks shown as one";
+  } else {
+    // Neither reading fits: gather bytes up to the next place where one does.
+    const long long limit = std::min(s.size(), p + kLongestRun);
+    long long q = p + 1;
+    while (q < limit && !s.RecordAt(q) && s.TextEndAt(q) < 0) ++q;
+    item = ProgramItem{};
+    item.offset = p;
+    item.length = q - p;
+    item.kind = ItemKind::Unknown;
+    item.text = s.Bytes(p, q - p);
+    item.guess = q < s.size() ? "bytes that are neither a record nor a text block"
+                              : "the program ends inside a record or a block";
+  }
+}
+
+void Visit(const ProgramItem& item, ProgramSplit& split, const ItemVisitor& visit) {
+  ++split.items;
+  if (!item.guess.empty()) ++split.guesses;
+  visit(item, split);
+}
+
+void SplitByStructure(FileWindow& w, ProgramSplit& split, const ItemVisitor& visit) {
+  const Scanner s{w, split.blockEnd};
+  ProgramItem item;
+  long long p = 0;
+  while (p < w.size && !w.failed) {
+    Hold(w, p, std::min(w.size, p + kLongestRun + kLookahead));
+    NextByStructure(s, p, item);
+    Visit(item, split, visit);
+    p += item.length;
+  }
+}
+
+// Checks that the listing describes these bytes: writes without gaps from 0 to the end of the
+// file, records of 13 bytes. "" when it does, else why not.
+std::string ListingMismatch(const std::string& listingPath, long long fileBytes) {
+  ListingReader reader;
+  std::string error;
+  if (!OpenListingReader(reader, listingPath, error)) return error;
+  ListingEntry entry;
+  long long expected = 0;
+  int status;
+  while ((status = NextListingEntry(reader, entry, error)) > 0) {
+    const std::string where = "write at offset " + std::to_string(entry.offset) + ": ";
+    if (entry.offset != expected) {
+      error = where + "expected offset " + std::to_string(expected);
+      break;
+    }
+    if (entry.offset + entry.length > fileBytes) {
+      error = where + "runs past the end of the file (" + std::to_string(fileBytes) + " bytes)";
+      break;
+    }
+    if (entry.kind == WriteKind::Record && entry.length != kRecordLength) {
+      error = where + "a record must be 13 bytes";
+      break;
+    }
+    expected = entry.offset + entry.length;
+  }
+  CloseListingReader(reader);
+  if (status < 0 || !error.empty()) return error;
+  if (expected != fileBytes) {
+    return "the listing covers " + std::to_string(expected) + " of the file's " +
+           std::to_string(fileBytes) + " bytes";
+  }
+  return "";
+}
+
+void SplitByListing(FileWindow& w, const std::string& listingPath, ProgramSplit& split,
+                    const ItemVisitor& visit) {
+  ListingReader reader;
+  std::string error;
+  if (!OpenListingReader(reader, listingPath, error)) return;  // checked before
+  split.blockEnd = reader.blockEnd;
+  split.notes = reader.notes;
+  const Scanner s{w, split.blockEnd};
+  ListingEntry entry;
+  ProgramItem item;
+  while (!w.failed && NextListingEntry(reader, entry, error) > 0) {
+    Hold(w, entry.offset, entry.offset + entry.length);
+    if (entry.kind == WriteKind::Record) {
+      RecordItem(s, entry.offset, item);
+    } else {
+      TextItem(s, entry.offset, entry.offset + entry.length, item);
+    }
+    item.passStart = entry.passStart;
+    item.hasCentre = entry.hasCentre;
+    item.clockwise = entry.clockwise;
+    std::copy(std::begin(entry.centre), std::end(entry.centre), item.centre);
+    Visit(item, split, visit);
+  }
+  CloseListingReader(reader);
 }
 
 }  // namespace
@@ -108,12 +285,6 @@ const char* ItemKindName(ItemKind kind) {
     case ItemKind::Unknown: return "unknown";
   }
   return "?";
-}
-
-int Program::Guesses() const {
-  int n = 0;
-  for (const ProgramItem& item : items) n += item.guess.empty() ? 0 : 1;
-  return n;
 }
 
 void DecodeRecordBytes(const unsigned char* bytes, ProgramItem& item) {
@@ -165,100 +336,27 @@ bool ParseTextRecord(std::string_view text, ProgramItem& item) {
   return true;
 }
 
-Program SplitByStructure(std::string_view bytes, std::string_view blockEnd) {
-  Program program;
-  program.blockEnd = std::string(blockEnd);
-  const Scanner s{bytes, blockEnd};
-  long long p = 0;
-  while (p < s.size()) {
-    const bool record = s.RecordAt(p);
-    const long long textEnd = s.TextEndAt(p);
-    if (record && textEnd > 0) {
-      // Both readings fit here; let what follows decide. Text wins when it goes on: a text block
-      // of 13 bytes or more makes the record reading all text bytes, which real records almost
-      // never are. Only a shorter block leaves a real doubt.
-      const bool recordGoesOn = s.ItemStartsAt(p + kRecordLength);
-      const bool textGoesOn = s.ItemStartsAt(textEnd);
-      const bool asText = textGoesOn || !recordGoesOn;
-      ProgramItem item = asText ? TextItem(bytes, p, textEnd, blockEnd) : RecordItem(bytes, p);
-      const RecordCode* code = FindRecordCode(s.at(p));
-      if (asText && recordGoesOn && textEnd - p < kRecordLength) {
-        item.guess = std::string("read as text; could be a record ") + std::to_string(code->code) +
-                     " (" + code->name + ")";
-      } else if (asText && !textGoesOn) {
-        item.guess = "read as text; what follows is neither a record nor a text block";
-      } else if (!asText) {
-        item.guess = "read as a record; could be a text block";
-      }
-      program.items.push_back(item);
-      p += item.length;
-    } else if (record) {
-      ProgramItem item = RecordItem(bytes, p);
-      if (s.AllText(p, kRecordLength)) item.guess = "read as a record; its bytes are all text";
-      program.items.push_back(item);
-      p += kRecordLength;
-    } else if (textEnd > 0) {
-      program.items.push_back(TextItem(bytes, p, textEnd, blockEnd));
-      p = textEnd;
-    } else if (blockEnd.empty() && IsTextByte(s.at(p))) {
-      const long long end = TextRunEnd(s, p);
-      ProgramItem item = TextItem(bytes, p, end, blockEnd);
-      item.guess = "no end-of-block text: consecutive blocks shown as one";
-      program.items.push_back(item);
-      p = end;
-    } else {
-      // Neither reading fits: gather bytes up to the next place where one does.
-      long long q = p + 1;
-      while (q < s.size() && !s.RecordAt(q) && s.TextEndAt(q) < 0) ++q;
-      ProgramItem item;
-      item.offset = p;
-      item.length = q - p;
-      item.kind = ItemKind::Unknown;
-      item.text = std::string(bytes.substr(p, q - p));
-      item.guess = q < s.size() ? "bytes that are neither a record nor a text block"
-                                : "the program ends inside a record or a block";
-      program.items.push_back(item);
-      p = q;
+// Standard input kept in an unnamed temporary file, since the window moves back and forth and a
+// view may read the program twice: spooled once, each reading gets its own handle on the copy.
+std::FILE* SpooledStandardInput() {
+  static std::FILE* spool = [] {
+    std::FILE* f = std::tmpfile();
+    if (f == nullptr) return f;
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) {
+      if (std::fwrite(chunk, 1, n, f) != n) break;
     }
-  }
-  return program;
-}
-
-bool SplitByListing(std::string_view bytes, const Listing& listing, Program& program,
-                    std::string& error) {
-  program = Program{};
-  program.fromListing = true;
-  program.blockEnd = listing.blockEnd;
-  long long expected = 0;
-  const long long size = static_cast<long long>(bytes.size());
-  for (const ListingEntry& entry : listing.entries) {
-    const std::string where = "write at offset " + std::to_string(entry.offset) + ": ";
-    if (entry.offset != expected) {
-      error = where + "expected offset " + std::to_string(expected);
-      return false;
+    if (std::ferror(stdin) || std::ferror(f) || std::fflush(f) != 0) {
+      std::fclose(f);
+      return static_cast<std::FILE*>(nullptr);
     }
-    if (entry.offset + entry.length > size) {
-      error = where + "runs past the end of the file (" + std::to_string(size) + " bytes)";
-      return false;
-    }
-    if (entry.kind == WriteKind::Record) {
-      if (entry.length != kRecordLength) {
-        error = where + "a record must be 13 bytes";
-        return false;
-      }
-      program.items.push_back(RecordItem(bytes, entry.offset));
-    } else {
-      program.items.push_back(TextItem(bytes, entry.offset, entry.offset + entry.length,
-                                       listing.blockEnd));
-    }
-    expected = entry.offset + entry.length;
-  }
-  if (expected != size) {
-    error = "the listing covers " + std::to_string(expected) + " of the file's " +
-            std::to_string(size) + " bytes";
-    return false;
-  }
-  return true;
+    return f;
+  }();
+  if (spool == nullptr) return nullptr;
+  const int fd = ::dup(fileno(spool));
+  std::FILE* reading = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (reading == nullptr && fd >= 0) ::close(fd);
+  return reading;
 }
 
 // A job file starts with an object whose first member is named; a machine program does not.
@@ -269,50 +367,44 @@ bool LooksLikeJobFile(std::string_view bytes) {
   return p != std::string_view::npos && bytes[p] == '"';
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-  if (path == "-") {
-    std::ostringstream content;
-    content << std::cin.rdbuf();
-    bytes = content.str();
-    if (std::cin.bad()) error = "cannot read standard input";
-    return !std::cin.bad();
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+bool ScanProgram(const std::string& path, const std::string& listingPath,
+                 std::string_view blockEnd, ProgramSplit& split, const ItemVisitor& visit,
+                 std::string& error) {
+  split = ProgramSplit{};
+  split.blockEnd = std::string(blockEnd);
+  FileWindow w;
+  w.file = path == "-" ? SpooledStandardInput() : std::fopen(path.c_str(), "rb");
+  if (w.file == nullptr || fseeko(w.file, 0, SEEK_END) != 0 || (w.size = ftello(w.file)) < 0 ||
+      fseeko(w.file, 0, SEEK_SET) != 0) {
     error = "cannot read " + path + ": " + std::strerror(errno);
+    if (w.file != nullptr) std::fclose(w.file);
     return false;
   }
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
-  }
-  bytes = content.str();
-  return true;
-}
-
-bool ReadProgram(const std::string& path, const std::string& listingPath,
-                 std::string_view blockEnd, Program& program, std::string& error) {
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes, error)) return false;
-  if (LooksLikeJobFile(bytes)) {
+  split.fileBytes = w.size;
+  Hold(w, 0, std::min<long long>(w.size, 256));
+  if (LooksLikeJobFile(w.bytes)) {
     error = (path == "-" ? std::string("standard input") : path) +
             " is a job file (JSON), not a machine program; export it first with usipost export";
+    std::fclose(w.file);
     return false;
   }
   if (!listingPath.empty()) {
-    Listing listing;
-    std::string why;
-    if (ReadListing(listingPath, listing, why) && SplitByListing(bytes, listing, program, why)) {
-      return true;
-    }
-    program = SplitByStructure(bytes, blockEnd);
-    program.note = "the listing " + listingPath + " does not fit (" + why +
+    const std::string why = ListingMismatch(listingPath, w.size);
+    if (why.empty()) {
+      split.fromListing = true;
+      SplitByListing(w, listingPath, split, visit);
+    } else {
+      split.note = "the listing " + listingPath + " does not fit (" + why +
                    "): split by structure instead";
-    return true;
+    }
   }
-  program = SplitByStructure(bytes, blockEnd);
+  if (!split.fromListing) SplitByStructure(w, split, visit);
+  const bool failed = w.failed || std::ferror(w.file);
+  std::fclose(w.file);
+  if (failed) {
+    error = "cannot read " + path;
+    return false;
+  }
   return true;
 }
 

@@ -2,14 +2,13 @@
 // either exactly from the write listing the export kept beside it, or by the structure of the
 // bytes (a record starts with a record code and holds plausible floats; a text block ends with
 // the block end), noting every place where the split had to guess. Text-form records
-// ("20 1.500000 -2.250000 0.100000") are recognised in text blocks.
+// ("20 1.500000 -2.250000 0.100000") are recognised in text blocks. The file is read through a
+// window of a few MiB and every item handed on as it is found, so any size reads in flat memory.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "cli/publishing/listing.h"
 
 namespace usipost::cli {
 
@@ -31,22 +30,25 @@ struct ProgramItem {
   unsigned code = 0;       // Record, TextRecord
   float values[3] = {0, 0, 0};  // Record, TextRecord
   std::string guess;       // why the split is not certain here; empty when it is
+  bool passStart = false;  // the listing notes this move as the first of a depth pass
+  bool hasCentre = false;  // the listing notes this arc record's centre
+  double centre[2] = {0, 0};  // that centre, X and Y in machine units
+  bool clockwise = false;  // the arc's sense about its centre (top view, Y up)
 };
 
-struct Program {
-  std::vector<ProgramItem> items;
+// What the split of a program as a whole was; items go to the visitor one at a time.
+struct ProgramSplit {
+  long long fileBytes = 0;   // size of the program file
   bool fromListing = false;  // split by the write listing
+  bool notes = false;        // the listing notes pass starts and arc centres (version 2)
   std::string blockEnd;      // end-of-block text used
   std::string note;          // about the split as a whole (a listing that did not fit)
-  int Guesses() const;
+  long long items = 0;       // items visited
+  long long guesses = 0;     // items whose split is not certain
 };
 
-// Splits by structure.
-Program SplitByStructure(std::string_view bytes, std::string_view blockEnd);
-
-// Splits by a listing; false with `error` when the listing does not describe these bytes.
-bool SplitByListing(std::string_view bytes, const Listing& listing, Program& program,
-                    std::string& error);
+// Called once per item in file order; the item is valid during the call only.
+using ItemVisitor = std::function<void(const ProgramItem& item, const ProgramSplit& split)>;
 
 // A text block holding a record's text form: optional block number text, the code and three
 // values printed with "%f". Fills code, values and prefix.
@@ -55,12 +57,13 @@ bool ParseTextRecord(std::string_view text, ProgramItem& item);
 // The 13 bytes of a binary record.
 void DecodeRecordBytes(const unsigned char* bytes, ProgramItem& item);
 
-// Reads a whole file ("-": standard input); false with `error` set.
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
-
-// Reads the program at `path` (refusing a job file): by `listingPath` when given (falling back to the structure, with
-// a note, when the listing does not fit), else by structure with `blockEnd`.
-bool ReadProgram(const std::string& path, const std::string& listingPath,
-                 std::string_view blockEnd, Program& program, std::string& error);
+// Reads the program at `path` ("-": standard input) in bounded memory, whatever its size, and
+// refuses a job file: by `listingPath` when given
+// (falling back to the structure, with a note, when the listing does not fit), else by structure
+// with `blockEnd`. False with `error` when the file cannot be read; items visited before a read
+// error stay visited.
+bool ScanProgram(const std::string& path, const std::string& listingPath,
+                 std::string_view blockEnd, ProgramSplit& split, const ItemVisitor& visit,
+                 std::string& error);
 
 }  // namespace usipost::cli

@@ -42,7 +42,8 @@ std::string ProgramSource::Problem() const {
   return "";
 }
 
-bool ProgramSource::Load(const std::string& path, Program& program, std::string& error) const {
+bool ProgramSource::Scan(const std::string& path, ProgramSplit& split, const ItemVisitor& visit,
+                         std::string& error) const {
   std::string blockEnd = "\r\n";
   if (blockEndGiven) {
     blockEnd = DecodedBlockEnd(blockEndText);
@@ -53,7 +54,7 @@ bool ProgramSource::Load(const std::string& path, Program& program, std::string&
   if (listing.empty() && !noListing && FileExists(ListingPathFor(path))) {
     listing = ListingPathFor(path);
   }
-  return ReadProgram(path, listing, blockEnd, program, error);
+  return ScanProgram(path, listing, blockEnd, split, visit, error);
 }
 
 }  // namespace usipost::cli

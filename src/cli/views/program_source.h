@@ -23,9 +23,10 @@ struct ProgramSource {
   // Checks the options; "" when they fit together, else what is wrong.
   std::string Problem() const;
 
-  // Reads the program at `path`: by the listing given, or by FILE.idx beside it, else by
-  // structure. False with `error` when the file cannot be read.
-  bool Load(const std::string& path, Program& program, std::string& error) const;
+  // Reads the program at `path` item by item: by the listing given, or by FILE.idx beside it,
+  // else by structure. False with `error` when the file cannot be read.
+  bool Scan(const std::string& path, ProgramSplit& split, const ItemVisitor& visit,
+            std::string& error) const;
 };
 
 // The rows of these options, for the option tables of decode and plot.

@@ -116,6 +116,22 @@ TEST_F(DecodeTest, ListingThatDoesNotFitFallsBackWithANote) {
   EXPECT_NE(r.out.find("split by structure"), std::string::npos);
 }
 
+TEST_F(DecodeTest, ListingNotesAreShownAndAnUnknownNoteRefusesTheListing) {
+  WriteFileBytes(program, kFeed + kFeed);
+  const std::string listing = dir / "notes.idx";
+  WriteFileBytes(listing, "usipost-listing 2\n0 13 record pass\n13 13 record centre 0.5 -2 cw\n");
+  const CommandResult r = RunUsipost({"decode", program, "--listing", listing}, dir);
+  EXPECT_NE(r.out.find("feed move (also the plunge ending a rapid); depth pass begins\n"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("; centre 0.5 -2 clockwise\n"), std::string::npos) << r.out;
+  const CommandResult json = RunUsipost({"decode", program, "--listing", listing, "--json"}, dir);
+  EXPECT_NE(json.out.find("\"centre\": [0.5, -2], \"clockwise\": true"), std::string::npos);
+  WriteFileBytes(listing, "usipost-listing 2\n0 13 record pass\n13 13 record centre 0.5\n");
+  const CommandResult bad = RunUsipost({"decode", program, "--listing", listing}, dir);
+  EXPECT_NE(bad.out.find("does not fit (line 3: unknown note \"centre 0.5\""), std::string::npos)
+      << bad.out;
+}
+
 TEST_F(DecodeTest, GuessesAreMarkedAndCounted) {
   struct Case {
     std::string bytes;
@@ -162,7 +178,7 @@ struct ExportedProgramTest : ::testing::Test {
   ScratchDir dir;
   std::string out = dir / "out";
 
-  CommandResult Export(const std::string& tool) {
+  CommandResult Export(const std::string& tool, const std::string& profileLines = "") {
     WriteFileBytes(dir / "job.json",
                    "{\"output_name\": \"JOB\", \"material\": {\"min\": [0, 0, -0.1], \"max\": "
                    "[0.1, 0.1, 0]}, \"layers\": [{\"toolpaths\": [{\"name\": \"P1\", \"tool\": \"" +
@@ -174,7 +190,8 @@ struct ExportedProgramTest : ::testing::Test {
                    "\"max_cut_depth\": 0.05, \"feed_cut\": 1000, \"speed_nominal\": 18000, "
                    "\"copies\": [{\"t\": 1, \"d\": 1}]}]}\n");
     WriteFileBytes(dir / "m.ini", "[MILL]\nFmax=5000\nHeadPcrNb=2\nHeadPcrSz0=%\n"
-                                  "HeadPcrSz1=(pn) t\nEndPcrNb=1\nEndPcrSz0=M30\n");
+                                  "HeadPcrSz1=(pn) t\nEndPcrNb=1\nEndPcrSz0=M30\n" +
+                                      profileLines);
     EXPECT_EQ(RunUsipost({"tools", "import", dir / "tools.json", "--db", dir / "tools.db"}, dir)
                   .status,
               0);
@@ -188,24 +205,57 @@ TEST_F(ExportedProgramTest, ListingBesideTheOutputIndexesEveryWrite) {
   ASSERT_EQ(Export("T6").status, 0);
   const std::string program = out + "/JOB-1.nc";
   // "%", "(P1) 1", ten records (header 0, 1, 1, 2, 3, 4; rapid 10 with its plunge 20, feed 20,
-  // arc 40), "M30".
-  std::string expected = "usipost-listing 1\nblock-end \\r\\n\n0 3 text\n3 8 text\n";
-  for (int offset = 11; offset < 141; offset += 13) expected += std::to_string(offset) + " 13 record\n";
+  // arc 40), "M30". The depth pass begins at the rapid; the arc turns about (0, 0).
+  std::string expected = "usipost-listing 2\nblock-end \\r\\n\n0 3 text\n3 8 text\n";
+  for (int offset = 11; offset < 141; offset += 13) {
+    expected += std::to_string(offset) + " 13 record" + (offset == 89 ? " pass" : "") +
+                (offset == 128 ? " centre 0 0 ccw" : "") + "\n";
+  }
   expected += "141 5 text\n";
   EXPECT_EQ(ReadFileBytes(program + ".idx"), expected);
 
   const CommandResult exact = RunUsipost({"decode", program, "--csv"}, dir);
   const CommandResult guessed = RunUsipost({"decode", program, "--csv", "--no-listing"}, dir);
-  EXPECT_EQ(exact.out, guessed.out) << "a plain program splits the same either way";
-  EXPECT_NE(exact.out.find("128,13,record,40,arc,0,10,-10,,"), std::string::npos) << exact.out;
+  // A plain program splits the same either way; the listing adds its notes as three columns.
+  std::string withoutNotes;
+  for (std::size_t at = 0, end; (end = exact.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = exact.out.substr(at, end - at);
+    for (int k = 0; k < 3; ++k) line.erase(line.rfind(','));
+    withoutNotes += line + "\n";
+  }
+  EXPECT_EQ(withoutNotes, guessed.out);
+  EXPECT_NE(exact.out.find("89,13,record,10,rapid,10,0,2,,,,,1\n"), std::string::npos) << exact.out;
+  EXPECT_NE(exact.out.find("128,13,record,40,arc,0,10,-10,,,0,0,\n"), std::string::npos) << exact.out;
   EXPECT_NE(RunUsipost({"decode", program}, dir).out.find("split by its write listing"),
             std::string::npos);
 
   const CommandResult plot = RunUsipost({"plot", program, "-o", dir / "JOB.png"}, dir);
   EXPECT_EQ(plot.status, 0) << plot.err;
-  EXPECT_NE(plot.out.find("1 toolpath, 1 depth pass, 1 rapid, 2 feed moves, 1 arc"),
+  EXPECT_NE(plot.out.find("1 toolpath, 1 depth pass, 1 rapid, 2 feed moves, 1 arc; "
+                          "extents X 0..10 Y 0..10 Z -10..2\n"),
             std::string::npos)
-      << plot.out;
+      << plot.out << "the arc is drawn round: its bulge reaches no further than its ends";
+}
+
+TEST_F(ExportedProgramTest, ListingNotesArcCentresWhereTheyMapAsEndPointsDo) {
+  // The arc from (0.01, 0) to (0, 0.01) counter-clockwise about (0, 0), in metres.
+  struct Case {
+    const char* profile;
+    const char* arc;  // the arc record's line in the listing, after its offset
+  };
+  const Case cases[] = {
+      {"XyzOff=0.005,0.002,0\n", " 13 record centre 5 2 ccw\n"},
+      // X mirrored: the centre follows the axis, and the arc turns the other way.
+      {"XyzOff=0.005,0.002,0\nXyzVTM=-1000,1000,1000\n", " 13 record centre -5 2 cw\n"},
+      // Wrapped on a cylinder the records hold angles: no flat centre is true there.
+      {"TypeAxe=2\nAutomaticVecto=0\n", " 13 record\n141 5 text\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Export("T6", c.profile).status, 0) << c.profile;
+    const std::string listing = ReadFileBytes(out + "/JOB-1.nc.idx");
+    EXPECT_NE(listing.find(std::string("128") + c.arc), std::string::npos) << c.profile << listing;
+    std::filesystem::remove_all(out);
+  }
 }
 
 TEST_F(ExportedProgramTest, FailedExportPublishesNoListing) {

@@ -1,6 +1,10 @@
 // usipost plot run for real: a program of two toolpaths (the first cut in two depth passes, the
 // second of arc records) drawn to SVG, PNG and PDF, with its toolpaths, passes and extents.
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstdint>
 #include <cstring>
@@ -8,20 +12,10 @@
 #include <vector>
 
 #include "support/command_run.h"
+#include "support/machine_record_bytes.h"
 
 namespace usipost::testing {
 namespace {
-
-// One 13-byte record: code and three little-endian floats.
-std::string Record(int code, float x, float y, float z) {
-  std::string bytes(1, static_cast<char>(code));
-  for (float v : {x, y, z}) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int b = 0; b < 4; ++b) bytes += static_cast<char>((bits >> (8 * b)) & 0xFF);
-  }
-  return bytes;
-}
 
 std::string TwoToolpaths() {
   std::string p = "%\r\n" + Record(0, 0, 0, 0) + Record(4, 3, 0, 0);
@@ -51,7 +45,8 @@ TEST_F(PlotTest, SummaryCountsToolpathsPassesMovesAndExtents) {
   const CommandResult r = RunUsipost({"plot", program, "-o", dir / "p.svg"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, dir / "p.svg" + ": 2 toolpaths, 3 depth passes, 3 rapids, 9 feed moves, "
-                                   "2 arcs; extents X 10..80 Y 10..40 Z -4..5\n");
+                                   "2 arcs (2 drawn as chords, centre unknown); "
+                                   "extents X 10..80 Y 10..40 Z -4..5\n");
 }
 
 TEST_F(PlotTest, WritesAValidSvgWithBothViews) {
@@ -75,6 +70,66 @@ TEST_F(PlotTest, WritesAPngOfTheAskedSize) {
   EXPECT_EQ(BigEndian(bytes, 20), 480u);
   ASSERT_EQ(RunUsipost({"plot", program, "-o", dir / "p.pdf"}, dir).status, 0);
   EXPECT_EQ(ReadFileBytes(dir / "p.pdf").substr(0, 5), "%PDF-");
+}
+
+TEST_F(PlotTest, APictureGrowsWithWhatItShowsNotWithTheProgram) {
+  // A square cut once, then the same with a line of 5000 tiny steps, then cut 20000 times
+  // over: the picture takes the steps as one line and draws the square once (the legend's
+  // counts aside).
+  auto squares = [](int times, int steps) {
+    std::string p = Record(0, 0, 0, 0) + Record(3, 2, 5, 0) + Record(4, 1, 0, 0) + Record(20, 0, 0, -1);
+    for (int i = 0; i < times; ++i) {
+      p += Record(20, 50, 0, -1) + Record(20, 50, 50, -1) + Record(20, 0, 50, -1) + Record(20, 0, 0, -1);
+    }
+    for (int i = 1; i <= steps; ++i) p += Record(20, 0.005f * i, 25, -1);
+    return p;
+  };
+  auto svgBytes = [&](const std::string& name, const std::string& program) {
+    WriteFileBytes(dir / (name + ".nc"), program);
+    EXPECT_EQ(RunUsipost({"plot", dir / (name + ".nc"), "-o", dir / (name + ".svg")}, dir).status, 0);
+    return ReadFileBytes(dir / (name + ".svg")).size();
+  };
+  const std::size_t square = svgBytes("square", squares(1, 0));
+  const std::size_t steps = svgBytes("steps", squares(1, 5000));
+  const std::size_t often = svgBytes("often", squares(20000, 5000));
+  EXPECT_LT(steps, square + 1500) << "5000 tiny steps along a line are one line";
+  EXPECT_LT(often, steps + 4000) << "what is drawn again over itself is left out";
+}
+
+TEST_F(PlotTest, AnArcWithItsCentreIsDrawnRound) {
+  // A circle of radius 20 about (60, 75) from two half arcs, the centres in the listing.
+  WriteFileBytes(program, Record(20, 80, 75, -2) + Record(40, 40, 75, -2) + Record(40, 80, 75, -2));
+  WriteFileBytes(program + ".idx", "usipost-listing 2\n0 13 record pass\n"
+                                   "13 13 record centre 60 75 ccw\n26 13 record centre 60 75 ccw\n");
+  const std::string png = dir / "circle.png";
+  ASSERT_EQ(RunUsipost({"plot", program, "-o", png}, dir).status, 0);
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  const int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  std::vector<std::pair<int, int>> drawn;  // dark blue pixels: the line's core
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width - 230; ++x) {  // the legend stands at the right
+      std::uint32_t v;
+      std::memcpy(&v, data + y * stride + 4 * x, 4);
+      const int r = (v >> 16) & 255, g = (v >> 8) & 255, b = v & 255;
+      if (b > 150 && r < 90 && g < 150) drawn.push_back({x, y});
+    }
+  }
+  cairo_surface_destroy(s);
+  ASSERT_FALSE(drawn.empty());
+  // The top view: pixels no lower than the circle is wide below its top (the side view is under it).
+  int x0 = width, x1 = 0, y0 = height;
+  for (const auto& [x, y] : drawn) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y);
+  const double radius = (x1 - x0) / 2.0, cx = (x0 + x1) / 2.0, cy = y0 + radius;
+  int top = 0;
+  for (const auto& [x, y] : drawn) {
+    if (y > y0 + 2 * radius + 3) continue;
+    ++top;
+    EXPECT_LE(std::abs(std::hypot(x - cx, y - cy) - radius), 1.0) << "pixel " << x << "," << y;
+  }
+  EXPECT_GT(top, static_cast<int>(5 * radius)) << "the whole circle is drawn";
 }
 
 TEST_F(PlotTest, ProgramWithoutMovesStillDraws) {

@@ -106,7 +106,7 @@ TEST_F(FileBackedHost, MessagesGoToTheListenerInsteadOfMemory) {
   memhost::HostListener listener{
       &heard,
       [](void* c, const char* text) { static_cast<std::vector<std::string>*>(c)->push_back(text); },
-      nullptr, nullptr};
+      nullptr, nullptr, nullptr, nullptr};
   host.listener = &listener;
   TenoMsg(memhost::JobHandle(), "hello");
   EXPECT_THAT(heard, ElementsAre("hello"));

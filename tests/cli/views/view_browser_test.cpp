@@ -1,0 +1,211 @@
+// usipost view opened in a real browser: headless Chromium renders fixed views of the example's
+// programs, and the screenshots are read back: the round pocket's pixels lie on its circles, each
+// toolpath's colour is there, rapids are dashed, and the page reports no error. Skipped when
+// Chromium is not installed.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/command_run.h"
+#include "support/machine_record_bytes.h"
+
+namespace usipost::testing {
+namespace {
+
+constexpr int kWidth = 600, kHeight = 600;
+
+std::string ChromiumPath() {
+  for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
+    if (::access(path, X_OK) == 0) return path;
+  }
+  return "";
+}
+
+// Runs headless Chromium on `url` with `what` (--screenshot=FILE or --dump-dom); standard
+// output comes back.
+std::string RunChromium(const ScratchDir& dir, const std::string& what, const std::string& url) {
+  std::string command = "timeout 60 " + ShellQuoted(ChromiumPath()) +
+                        " --headless --disable-gpu --disable-quic --no-first-run"
+                        " --disable-background-networking --disable-component-update --disable-sync"
+                        " --user-data-dir=" + ShellQuoted(dir / "profile") +
+                        " --window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight);
+  if (::geteuid() == 0) command += " --no-sandbox";  // Chromium refuses its sandbox as root
+  command += " " + ShellQuoted(what) + " " + ShellQuoted(url) + " 2>/dev/null >" +
+             ShellQuoted(dir / "chromium.out");
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::filesystem::remove_all(dir / "profile");
+  return ReadFileBytes(dir / "chromium.out");
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+// A screenshot read with cairo's PNG reader.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<Rgb> pixels;
+  Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+Picture ReadPng(const std::string& path) {
+  Picture p;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    p.width = cairo_image_surface_get_width(s);
+    p.height = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, data + y * stride + 4 * x, 4);
+        p.pixels.push_back({static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255),
+                            static_cast<int>(v & 255)});
+      }
+    }
+  }
+  cairo_surface_destroy(s);
+  return p;
+}
+
+// The page's palette: toolpath 1, 2, 3, 4.
+constexpr Rgb kToolpathColours[] = {{0x1f, 0x77, 0xb4}, {0xd6, 0x27, 0x28}, {0x2c, 0xa0, 0x2c}, {0xff, 0x7f, 0x0e}};
+
+bool Near(const Rgb& a, const Rgb& b, int tolerance = 24) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+
+bool Coloured(const Rgb& c) {  // neither the white page nor the grey extents box
+  return std::max({std::abs(c.r - c.g), std::abs(c.g - c.b), std::abs(c.r - c.b)}) > 30;
+}
+
+struct ViewBrowserTest : ::testing::Test {
+  ScratchDir dir;
+
+  void SetUp() override {
+    if (ChromiumPath().empty()) GTEST_SKIP() << "chromium is not installed";
+  }
+
+  // The example exported with the organisation `tyUs` and its views; the page of program n.
+  std::string ExampleView(int tyUs, int n) {
+    const std::string examples = std::string(std::getenv("USIPOST_SOURCE_DIR")) + "/examples";
+    std::string profile = ReadFileBytes(examples + "/machine.ini");
+    const std::size_t at = profile.find("\nTyUs=0");
+    EXPECT_NE(at, std::string::npos);
+    profile[at + 6] = static_cast<char>('0' + tyUs);
+    WriteFileBytes(dir / "machine.ini", profile);
+    std::filesystem::copy_file(examples + "/zigzag.rec", dir / "zigzag.rec");
+    std::filesystem::copy_file(examples + "/job.json", dir / "job.json");
+    EXPECT_EQ(RunUsipost({"tools", "import", examples + "/tools.json", "--db", dir / "tools.db"}, dir).status, 0);
+    const CommandResult r = RunUsipost({"export", dir / "job.json", "--profile", dir / "machine.ini",
+                                        "--section", "MILL3", "--tools", dir / "tools.db", "--out",
+                                        dir / "out", "--view", "--quiet"}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return dir / ("out/PLATE-A12-" + std::to_string(n) + ".nc.html");
+  }
+
+  Picture Screenshot(const std::string& page, const std::string& hash) {
+    const std::string png = dir / "shot.png";
+    RunChromium(dir, "--screenshot=" + png, "file://" + page + "#" + hash);
+    Picture p = ReadPng(png);
+    EXPECT_EQ(p.width, kWidth);
+    return p;
+  }
+};
+
+TEST_F(ViewBrowserTest, TheRoundPocketIsRoundSeenFromAbove) {
+  const Picture p = Screenshot(ExampleView(0, 1), "view=top&bare&crisp");
+  // The pocket: rings of radius 20 and 12 about (60, 75), joined by a feed along Y = 75.
+  std::vector<std::pair<int, int>> blue;
+  int x0 = kWidth, x1 = 0, y0 = kHeight, y1 = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      if (!Near(p.at(x, y), kToolpathColours[0])) continue;
+      blue.push_back({x, y});
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  }
+  ASSERT_GT(blue.size(), 200u);
+  EXPECT_NEAR(x1 - x0, y1 - y0, 3) << "as wide as high";
+  const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0, outer = (x1 - x0) / 2.0;
+  const double inner = outer * 12 / 20;
+  int onCircles = 0;
+  for (const auto& [x, y] : blue) {
+    const double d = std::hypot(x - cx, y - cy);
+    const bool joining = std::abs(y - cy) <= 2 && x - cx >= inner - 2;
+    onCircles += (std::abs(d - outer) <= 2.5 || std::abs(d - inner) <= 2.5 || joining) ? 1 : 0;
+  }
+  EXPECT_GE(onCircles, static_cast<int>(blue.size() * 0.98)) << "pixels off the circles";
+  // Every direction reaches the outer circle: no chord cuts inside it.
+  for (int k = 0; k < 72; ++k) {
+    const double a = k * 2 * M_PI / 72;
+    bool found = false;
+    for (int dx = -2; dx <= 2 && !found; ++dx) {
+      for (int dy = -2; dy <= 2 && !found; ++dy) {
+        const int x = static_cast<int>(std::lround(cx + outer * std::cos(a))) + dx;
+        const int y = static_cast<int>(std::lround(cy + outer * std::sin(a))) + dy;
+        found = x >= 0 && y >= 0 && x < p.width && y < p.height && Near(p.at(x, y), kToolpathColours[0]);
+      }
+    }
+    EXPECT_TRUE(found) << "no pixel of the circle at " << k * 5 << " degrees";
+  }
+}
+
+TEST_F(ViewBrowserTest, EachToolpathHasItsColour) {
+  // The whole job in one program: four toolpaths.
+  const Picture top = Screenshot(ExampleView(2, 1), "view=top&bare&crisp");
+  for (const Rgb& colour : kToolpathColours) {
+    int n = 0;
+    for (const Rgb& c : top.pixels) n += Near(c, colour) ? 1 : 0;
+    EXPECT_GT(n, 30) << "colour " << colour.r << "," << colour.g << "," << colour.b;
+  }
+}
+
+TEST_F(ViewBrowserTest, RapidsAreDashedAndFeedsSolid) {
+  // Seen from above: a feed along Y = 50, down to Y = 0, and a rapid back along Y = 0.
+  WriteFileBytes(dir / "p.nc", Record(0, 0, 0, 0) + Record(3, 2, 5, 0) + Record(4, 1, 0, 0) +
+                                   Record(20, 0, 50, 0) + Record(20, 100, 50, 0) +
+                                   Record(20, 100, 0, 0) + Record(10, 0, 0, 0));
+  ASSERT_EQ(RunUsipost({"view", dir / "p.nc", "-o", dir / "p.html"}, dir).status, 0);
+  const Picture top = Screenshot(dir / "p.html", "view=top&bare&crisp");
+  int fewest = kWidth, most = 0;  // runs of coloured pixels along the long rows
+  for (int y = 0; y < top.height; ++y) {
+    int runs = 0, coloured = 0;
+    bool in = false;
+    for (int x = 0; x < top.width; ++x) {
+      const bool c = Coloured(top.at(x, y));
+      runs += c && !in ? 1 : 0;
+      coloured += c ? 1 : 0;
+      in = c;
+    }
+    if (coloured < 150) continue;
+    fewest = std::min(fewest, runs);
+    most = std::max(most, runs);
+  }
+  EXPECT_EQ(fewest, 1) << "the feed is one solid line";
+  EXPECT_GE(most, 10) << "the rapid is dashed";
+}
+
+TEST_F(ViewBrowserTest, ThePageReportsNoErrorAndReplaysToARecord) {
+  const std::string page = ExampleView(0, 1);
+  const std::string dom = RunChromium(dir, "--dump-dom", "file://" + page + "#replay=0");
+  EXPECT_NE(dom.find("<div id=\"status\">ready "), std::string::npos) << dom.substr(0, 2000);
+  // The first segment: the plunge of the first pass, merged with the feed that follows it on
+  // the spot; the segment shows the last record it stands for.
+  EXPECT_NE(dom.find("<div id=\"line\">offset 339: 20 feed  X 80  Y 75  Z -2   toolpath 1 (T3), "
+                     "pass 1</div>"),
+            std::string::npos)
+      << dom.substr(dom.find("id=\"line\""), 200);
+}
+
+}  // namespace
+}  // namespace usipost::testing
