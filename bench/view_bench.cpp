@@ -104,7 +104,10 @@ void BM_ViewsPlotSvg(benchmark::State& state) {
       cli::ProgramGeometry again;
       return cli::ScanMoves(source, program, again, split, draw, nullptr, e);
     };
-    return cli::DrawProgram(g, cli::PlotOptions{}, moves, program + ".svg", error);
+    std::FILE* picture = std::fopen((program + ".svg").c_str(), "wb");
+    if (picture == nullptr) return false;
+    const bool drawn = cli::DrawProgram(g, cli::PlotOptions{}, moves, picture, program + ".svg", error);
+    return std::fclose(picture) == 0 && drawn;
   });
 }
 BENCHMARK(BM_ViewsPlotSvg)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);

@@ -17,21 +17,6 @@ namespace {
 // Default text of the number and number-list readers: delivered back, it means "no value".
 constexpr char kAbsentSentinel[] = "COUCOU";
 
-constexpr int kNumberTextSize = 32;   // integer and real keys: 31 characters
-constexpr int kListTextSize = 128;    // integer and real lists: 127 characters
-constexpr int kQuotedTextSize = 256;  // quoted lists: 255 characters
-
-// Empty text, or the sentinel in any letter case, counts as an absent key.
-bool IsAbsentText(const char* text) {
-  if (text[0] == '\0') return true;
-  for (int i = 0; kAbsentSentinel[i] != '\0'; ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != kAbsentSentinel[i]) return false;
-  }
-  return text[sizeof kAbsentSentinel - 1] == '\0';
-}
-
 int ClampToInt(long value) {
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
@@ -41,6 +26,16 @@ int ClampToInt(long value) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
+
+bool IsAbsentText(const char* text) {
+  if (text[0] == '\0') return true;
+  for (int i = 0; kAbsentSentinel[i] != '\0'; ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != kAbsentSentinel[i]) return false;
+  }
+  return text[sizeof kAbsentSentinel - 1] == '\0';
+}
 
 void DecodeEscapes(char* text) {
   char* write = text;

@@ -4,6 +4,11 @@
 
 namespace usipost {
 
+// The most characters each reader takes of a value; the rest is never seen.
+inline constexpr int kNumberTextSize = 32;   // integer and real keys: 31 characters
+inline constexpr int kListTextSize = 128;    // integer and real lists: 127 characters
+inline constexpr int kQuotedTextSize = 256;  // quoted lists: 255 characters
+
 struct ProfileIndex;  // the parsed section (profile/ini_file.h)
 
 // The profile file and section named by the host, with the section as read when the export began.
@@ -12,6 +17,9 @@ struct ProfileSource {
   const char* section;         // section name
   const ProfileIndex* index;   // the section's keys; nullptr when the file or section is missing
 };
+
+// Empty text, or the sentinel "COUCOU" in any letter case: a number key counted as absent.
+bool IsAbsentText(const char* text);
 
 void DecodeEscapes(char* text);
 void ReadProfileString(const ProfileSource& source, const char* key, const char* defaultText,

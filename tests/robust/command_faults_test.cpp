@@ -257,10 +257,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "nothing was written"}},
         BadInput{"ToolWithoutAUsableCopy",
                  [](const TempDir& d) {
-                   RunCli(d, "tools set T2 --copy 0 --used 2e9 --db tools.db");
+                   RunCli(d, "tools set T2 --copy 1 --used 2e9 --db tools.db");
                  },
                  "job.json --profile mill.ini --tools tools.db",
-                 {"tool T2 of toolpath P2 has no usable copy left (copy 0: 2e+09 of 1e+09 used)",
+                 {"tool T2 of toolpath P2 has no usable copy left (copy 1: 2000000000 of 1000000000 used)",
                   "usipost tools set T2 --copy N --used 0 --db tools.db"}},
         BadInput{"OneNameForTwoFiles", Nothing,
                  "job.json --profile mill.ini --tools tools.db --name same.nc",

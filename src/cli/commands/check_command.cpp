@@ -1,33 +1,52 @@
 // usipost check: a profile section as the module reads it, with every problem an integrator
 // should fix before a first export and the effective settings.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
-#include "cli/commands/arguments.h"
+#include "cli/commands/command_line.h"
 #include "cli/commands/commands.h"
+#include "cli/reporting/host_messages.h"
+#include "cli/tooldb/tool_database.h"
 #include "cli/views/profile_check.h"
 
 namespace usipost::cli {
 namespace {
 
-constexpr char kCheckHelp[] =
-    "usage: usipost check --profile MACHINE.ini --section NAME [--problems-only]\n"
-    "\n"
+constexpr OptionSpec kCheckOptions[] = {
+    {"--profile", nullptr, "MACHINE.ini", "the machine profile (required)"},
+    {"--section", nullptr, "NAME", "the profile section of the machine (required)"},
+    {"--tools", nullptr, "TOOLS.db", "also check what the profile makes of each tool's spindle speed and feeds (default $USIPOST_TOOLS, else ./tools.db when present)"},
+    {"--problems-only", nullptr, nullptr, "leave out the list of effective settings"},
+};
+
+}  // namespace
+
+extern const CommandSpec kCheckCommand = {
+    "check",
+    "check a machine profile section",
+    "usipost check --profile MACHINE.ini --section NAME [--tools TOOLS.db] [--problems-only]",
     "Reads one section of a machine profile exactly as an export would and reports:\n"
     "  - keys the module does not read, with the nearest known key;\n"
     "  - formats the module would refuse (key and value), and the first real it would refuse;\n"
+    "  - values the module does not read whole: a number that stops early or reads as 0, a\n"
+    "    text or list cut where its reader stops;\n"
     "  - keys that are ignored because the key that enables them is off;\n"
     "  - block-list lines beyond their list's count;\n"
     "  - the Z level checks, each with its message, and the other settings checks;\n"
+    "  - tools of the tool database whose spindle speed or feeds reach the machine as 0 or\n"
+    "    clamped by the profile's limits;\n"
     "then every effective setting, marked as set in the profile or default.\n"
-    "\n"
     "Exit status: 0 when nothing was found, 1 when there are problems, 2 on bad arguments or\n"
-    "an unreadable file or section.\n"
-    "\n"
-    "  --problems-only   leave out the list of effective settings\n"
-    "\n"
-    "example:\n"
-    "  usipost check --profile examples/machine.ini --section MILL3\n";
+    "an unreadable file or section.",
+    kCheckOptions,
+    nullptr,
+    "usipost check --profile examples/machine.ini --section MILL3",
+};
+
+namespace {
 
 const char* KindLabel(FindingKind kind) {
   switch (kind) {
@@ -38,8 +57,27 @@ const char* KindLabel(FindingKind kind) {
     case FindingKind::ListLine: return "block list";
     case FindingKind::ZLevel: return "Z levels";
     case FindingKind::Settings: return "settings";
+    case FindingKind::ValueRead: return "value";
+    case FindingKind::ToolMapping: return "tool";
   }
   return "?";
+}
+
+// The tools to check: of --tools, else of the default database when there is one.
+int ReadCheckedTools(const ParsedCommand& cmd, std::vector<NamedTool>* tools) {
+  const char* env = std::getenv("USIPOST_TOOLS");
+  const bool given = cmd.values.count("--tools") > 0;
+  const std::string path =
+      OptionValue(cmd, "--tools", env != nullptr && *env != '\0' ? env : "tools.db");
+  if (!given && !std::filesystem::exists(path)) return 1;
+  ToolDatabase tdb;
+  std::string error;
+  if (OpenToolDatabase(tdb, path, OpenMode::MustExist, 10000, &error) &&
+      ReadAllTools(tdb, tools, &error)) {
+    return 1;
+  }
+  PrintError(error);
+  return 0;
 }
 
 void PrintReport(const std::string& path, const std::string& section,
@@ -76,30 +114,21 @@ void PrintReport(const std::string& path, const std::string& section,
 }  // namespace
 
 int RunCheckCommand(int argc, char** argv) {
-  Arguments args{argc, argv};
-  std::string profile, section;
-  bool problemsOnly = false;
-  while (args.More()) {
-    if (args.Flag("--help") || args.Flag("-h")) {
-      std::fputs(kCheckHelp, stdout);
-      return 0;
-    }
-    if (args.Value("--profile", profile) || args.Value("--section", section)) {
-    } else if (args.Flag("--problems-only")) {
-      problemsOnly = true;
-    } else {
-      args.Other();
-    }
-  }
-  if (!args.error.empty()) return UsageError("check", args.error);
-  if (!args.positional.empty()) return UsageError("check", "unexpected " + args.positional[0]);
+  ParsedCommand cmd;
+  if (int status = ReadCommandLine(argc, argv, kCheckCommand, &cmd); status >= 0) return status;
+  const std::string profile = OptionValue(cmd, "--profile", "");
+  const std::string section = OptionValue(cmd, "--section", "");
+  const bool problemsOnly = cmd.switches.count("--problems-only") > 0;
+  if (!cmd.positional.empty()) return UsageError(kCheckCommand, "unexpected " + cmd.positional[0]);
   if (profile.empty() || section.empty()) {
-    return UsageError("check", "give --profile MACHINE.ini and --section NAME");
+    return UsageError(kCheckCommand, "give --profile MACHINE.ini and --section NAME");
   }
+  std::vector<NamedTool> tools;
+  if (!ReadCheckedTools(cmd, &tools)) return 2;
   ProfileReport report;
   std::string error;
-  if (!CheckProfile(profile, section, report, error)) {
-    std::fprintf(stderr, "usipost check: %s\n", error.c_str());
+  if (!CheckProfile(profile, section, report, error, tools)) {
+    PrintError(error);
     return 2;
   }
   PrintReport(profile, section, report, problemsOnly);

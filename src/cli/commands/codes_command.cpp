@@ -15,18 +15,25 @@
 namespace usipost::cli {
 namespace {
 
-constexpr char kCodesHelp[] =
-    "usage: usipost codes [--markdown]\n"
-    "\n"
+constexpr OptionSpec kCodesOptions[] = {
+    {"--markdown", nullptr, nullptr, "write the reference tables of docs/templates.md, each between the comment lines that mark it there"},
+};
+
+}  // namespace
+
+extern const CommandSpec kCodesCommand = {
+    "codes",
+    "list every template code",
+    "usipost codes [--markdown]",
     "Lists every code of the template language that block-list lines and text-form records are\n"
     "written in: what it prints and the profile keys it reads. <n>, <e> and <v> stand for the\n"
-    "characters a code reads after its letters. The list is the module's own code reference.\n"
-    "\n"
-    "  --markdown   write the reference tables of docs/templates.md, each between the comment\n"
-    "               lines that mark it there\n"
-    "\n"
-    "example:\n"
-    "  usipost codes | grep '^  t'\n";
+    "characters a code reads after its letters. The list is the module's own code reference.",
+    kCodesOptions,
+    nullptr,
+    "usipost codes | grep '^  t'",
+};
+
+namespace {
 
 // The items of a list separated by `separator`.
 std::vector<std::string> Split(const char* list, const char* separator) {
@@ -84,7 +91,7 @@ void PrintPlain() {
 }  // namespace
 
 int RunCodesCommand(int argc, char** argv) {
-  return RunReferenceCommand({"codes", kCodesHelp, PrintPlain, PrintMarkdown}, argc, argv);
+  return RunReferenceCommand({&kCodesCommand, PrintPlain, PrintMarkdown}, argc, argv);
 }
 
 }  // namespace usipost::cli

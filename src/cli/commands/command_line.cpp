@@ -3,17 +3,24 @@
 
 #include <cstring>
 
-#include "cli/reporting/host_messages.h"
 #include "cli/jobs/json_reader.h"
+#include "cli/reporting/host_messages.h"
 
 namespace usipost::cli {
 namespace {
 
 const OptionSpec* FindOption(const CommandSpec& spec, const std::string& name) {
-  for (std::size_t i = 0; i < spec.optionCount; ++i) {
-    if (name == spec.options[i].name) return &spec.options[i];
+  for (const OptionSpec& o : spec.options) {
+    if (name == o.name || (o.alias != nullptr && name == o.alias)) return &o;
   }
   return nullptr;
+}
+
+std::string UnknownOption(const CommandSpec& spec, const std::string& name) {
+  std::vector<const char*> names;
+  for (const OptionSpec& o : spec.options) names.push_back(o.name);
+  std::string nearest = NearestKey(name, names.data(), names.size());
+  return "unknown option " + name + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
 }
 
 }  // namespace
@@ -44,12 +51,7 @@ int ParseCommandLine(int argc, char** argv, const CommandSpec& spec, ParsedComma
     }
     const OptionSpec* option = FindOption(spec, name);
     if (option == nullptr) {
-      const char* names[64];
-      std::size_t n = spec.optionCount < 64 ? spec.optionCount : 64;
-      for (std::size_t k = 0; k < n; ++k) names[k] = spec.options[k].name;
-      std::string nearest = NearestKey(name, names, n);
-      *error =
-          "unknown option " + name + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
+      *error = UnknownOption(spec, name);
       return 0;
     }
     if (option->value == nullptr) {
@@ -57,7 +59,7 @@ int ParseCommandLine(int argc, char** argv, const CommandSpec& spec, ParsedComma
         *error = name + " takes no value";
         return 0;
       }
-      out->switches.insert(name);
+      out->switches.insert(option->name);
       continue;
     }
     if (!inlineValue) {
@@ -67,28 +69,50 @@ int ParseCommandLine(int argc, char** argv, const CommandSpec& spec, ParsedComma
       }
       value = argv[++i];
     }
-    out->values[name] = value;
-    out->repeated[name].push_back(value);
+    out->values[option->name] = value;
+    out->repeated[option->name].push_back(value);
   }
   return 1;
 }
 
+int ReadCommandLine(int argc, char** argv, const CommandSpec& spec, ParsedCommand* out) {
+  std::string error;
+  if (!ParseCommandLine(argc, argv, spec, out, &error)) return UsageError(spec, error);
+  if (!out->help) return -1;
+  PrintCommandHelp(spec, stdout);
+  return 0;
+}
+
+std::string OptionSynopsis(const OptionSpec& option) {
+  std::string text = option.alias != nullptr ? std::string(option.alias) + ", " : "";
+  text += option.name;
+  if (option.value != nullptr) text += std::string(" ") + option.value;
+  return text;
+}
+
 void PrintCommandHelp(const CommandSpec& spec, std::FILE* out) {
   std::fprintf(out, "usage: %s\n\n%s\n", spec.usage, spec.description);
-  if (spec.optionCount > 0) std::fprintf(out, "\noptions:\n");
-  for (std::size_t i = 0; i < spec.optionCount; ++i) {
-    const OptionSpec& o = spec.options[i];
-    std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
-    std::fprintf(out, "  %-24s %s\n", left.c_str(), o.help);
+  if (!spec.options.empty()) std::fprintf(out, "\noptions:\n");
+  for (const OptionSpec& o : spec.options) {
+    std::fprintf(out, "  %-26s %s\n", OptionSynopsis(o).c_str(), o.help);
   }
-  std::fprintf(out, "  %-24s %s\n", "-h, --help", "show this help");
+  std::fprintf(out, "  %-26s %s\n", "-h, --help", "show this help");
   std::fprintf(out, "\nexample:\n  %s\n", spec.example);
 }
 
 int UsageError(const CommandSpec& spec, const std::string& error) {
-  PrintMessage(error);
-  std::fprintf(stderr, "usage: %s\n(see --help)\n", spec.usage);
+  PrintError(error);
+  std::fprintf(stderr, "usage: %s\n", spec.usage);
+  PrintHint(std::string("see 'usipost ") + spec.name + " --help'");
   return 2;
+}
+
+std::string ConflictOf(const ParsedCommand& command, const char* one, const char* other) {
+  auto given = [&](const char* name) {
+    return command.switches.count(name) > 0 || command.values.count(name) > 0;
+  };
+  if (!given(one) || !given(other)) return "";
+  return std::string(one) + " and " + other + " exclude each other";
 }
 
 std::string OptionValue(const ParsedCommand& command, const char* name,

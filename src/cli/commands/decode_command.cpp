@@ -4,8 +4,9 @@
 #include <string>
 
 #include "blocks/record_codes.h"
-#include "cli/commands/arguments.h"
+#include "cli/commands/command_line.h"
 #include "cli/commands/commands.h"
+#include "cli/reporting/host_messages.h"
 #include "cli/views/program_reader.h"
 #include "cli/views/program_source.h"
 #include "cli/views/scan_progress.h"
@@ -15,13 +16,23 @@
 namespace usipost::cli {
 namespace {
 
-constexpr char kDecodeHelp[] =
-    "usage: usipost decode FILE [--csv | --json] [--listing FILE.idx | --no-listing]\n"
-    "                      [--block-end TEXT | --profile MACHINE.ini --section NAME]\n"
-    "\n"
+constexpr OptionSpec kDecodeOwnOptions[] = {
+    {"--csv", nullptr, nullptr, "write CSV instead of the table"},
+    {"--json", nullptr, nullptr, "write JSON instead of the table"},
+};
+
+constexpr auto kDecodeOptions = JoinOptions(kDecodeOwnOptions, kProgramSourceOptions);
+
+}  // namespace
+
+extern const CommandSpec kDecodeCommand = {
+    "decode",
+    "show a machine program as a table",
+    "usipost decode FILE|- [--csv | --json] [--listing FILE.idx | --no-listing]\n"
+    "                      [--block-end TEXT | --profile MACHINE.ini --section NAME]",
     "Shows a machine program as a table: each text block as its text, each 13-byte record with\n"
     "its code, what the code means and its three values; records written in text form\n"
-    "(\"20 1.500000 -2.250000 0.100000\") are recognised too.\n"
+    "(\"20 1.500000 -2.250000 0.100000\") are recognised too. FILE - reads standard input.\n"
     "\n"
     "The program is split exactly by the write listing FILE.idx that 'usipost export --listing'\n"
     "writes beside each output (used when present). Without one, records and text blocks are\n"
@@ -29,14 +40,13 @@ constexpr char kDecodeHelp[] =
     "A listing also notes the centre of each arc record and the first move of each depth pass:\n"
     "the table shows them after the meaning, JSON as \"centre\", \"clockwise\" and \"passStart\",\n"
     "CSV in three more columns (centre_x, centre_y, pass). Programs of any size are read in\n"
-    "flat memory, item by item.\n"
-    "\n"
-    "  --csv, --json          write CSV or JSON instead of the table\n";
+    "flat memory, item by item.",
+    kDecodeOptions,
+    nullptr,
+    "usipost decode out/PLATE-A12-1.nc --csv > PLATE-A12-1.csv",
+};
 
-constexpr char kDecodeExample[] =
-    "\n"
-    "example:\n"
-    "  usipost decode out/JOB1.nc --csv > JOB1.csv\n";
+namespace {
 
 enum class Output { Table, Csv, Json };
 
@@ -168,13 +178,15 @@ void PrintItem(DecodePrinter& d, const ProgramItem& item, const ProgramSplit& sp
 void PrintEnd(DecodePrinter& d, const ProgramSplit& split) {
   if (!d.started) PrintHeading(d, split);
   if (d.output == Output::Table) {
-    std::printf("%lld items: %lld text blocks, %lld records, %lld records in text form", split.items,
-                d.texts, d.records, d.textRecords);
+    std::printf("%s: %s, %s, %s in text form", Plural(split.items, "item", "items").c_str(),
+                Plural(d.texts, "text block", "text blocks").c_str(),
+                Plural(d.records, "record", "records").c_str(),
+                Plural(d.textRecords, "record", "records").c_str());
     if (d.unknown > 0) std::printf(", %lld unrecognised", d.unknown);
     if (split.fromListing) {
       std::printf("; split exactly\n");
     } else {
-      std::printf("; %lld guesses\n", split.guesses);
+      std::printf("; %s\n", Plural(split.guesses, "guess", "guesses").c_str());
     }
   } else if (d.output == Output::Json) {
     // The count of guesses is known only at the end, so it follows the items.
@@ -185,36 +197,30 @@ void PrintEnd(DecodePrinter& d, const ProgramSplit& split) {
 }  // namespace
 
 int RunDecodeCommand(int argc, char** argv) {
-  Arguments args{argc, argv};
-  Output output = Output::Table;
+  ParsedCommand cmd;
+  if (int status = ReadCommandLine(argc, argv, kDecodeCommand, &cmd); status >= 0) return status;
+  if (const std::string both = ConflictOf(cmd, "--csv", "--json"); !both.empty()) {
+    return UsageError(kDecodeCommand, both);
+  }
+  const Output output = cmd.switches.count("--csv")    ? Output::Csv
+                        : cmd.switches.count("--json") ? Output::Json
+                                                       : Output::Table;
   ProgramSource source;
-  while (args.More()) {
-    if (args.Flag("--help") || args.Flag("-h")) {
-      std::printf("%s%s%s", kDecodeHelp, kProgramSourceHelp, kDecodeExample);
-      return 0;
-    }
-    if (args.Flag("--csv")) {
-      output = Output::Csv;
-    } else if (args.Flag("--json")) {
-      output = Output::Json;
-    } else if (!source.Option(args)) {
-      args.Other();
-    }
-  }
-  if (!args.error.empty()) return UsageError("decode", args.error);
-  if (args.positional.size() != 1) return UsageError("decode", "give one program FILE");
+  source.Read(cmd);
+  if (cmd.positional.size() != 1) return UsageError(kDecodeCommand, "give one program FILE");
   if (const std::string problem = source.Problem(); !problem.empty()) {
-    return UsageError("decode", problem);
+    return UsageError(kDecodeCommand, problem);
   }
-  DecodePrinter printer{output, args.positional[0]};
+  const std::string& path = cmd.positional[0];
+  DecodePrinter printer{output, path == "-" ? "standard input" : path};
   ProgramSplit split;
   std::string error;
   ScanProgress progress = StartScanProgress("decode");
   const bool read = source.Scan(
-      printer.path, split,
+      path, split,
       [&](const ProgramItem& item, const ProgramSplit& s) {
         if (!printer.started && !s.note.empty() && output != Output::Table) {
-          std::fprintf(stderr, "usipost decode: %s\n", s.note.c_str());
+          PrintWarning(s.note);
         }
         PrintItem(printer, item, s);
         ShowScanProgress(progress, item.offset, s.fileBytes);
@@ -223,7 +229,7 @@ int RunDecodeCommand(int argc, char** argv) {
   EndScanProgress(progress);
   if (!read) {
     std::fflush(stdout);
-    std::fprintf(stderr, "usipost decode: %s\n", error.c_str());
+    PrintError(error);
     return 2;
   }
   PrintEnd(printer, split);

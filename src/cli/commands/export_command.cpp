@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -34,10 +35,12 @@
 #include "cli/publishing/publication.h"
 #include "cli/commands/export_preflight.h"
 #include "cli/reporting/progress.h"
+#include "cli/reporting/text_escape.h"
 #include "cli/reporting/travel_report.h"
 #include "cli/tooldb/tool_database.h"
 #include "cli/views/view_page.h"
 #include "cli/tooldb/tool_fields.h"
+#include "cli/views/profile_check.h"
 #include "memhost/memory_host.h"
 #include "profile/ini_file.h"
 
@@ -45,27 +48,31 @@ namespace usipost::cli {
 namespace {
 
 constexpr OptionSpec kExportOptions[] = {
-    {"--profile", "MACHINE.ini", "the machine profile (required)"},
-    {"--section", "NAME", "the profile section of the machine (required)"},
-    {"--tools", "TOOLS.db", "the tool database (default $USIPOST_TOOLS, else ./tools.db)"},
-    {"--out", "DIR", "where the output files go (default: the current folder)"},
-    {"--name", "PATTERN", "output file names from {job}, {n}, {ext} (default {job}-{n}.{ext})"},
-    {"--ext", "EXT", "the extension {ext} (default nc)"},
-    {"--module", "PATH", "the module to load (default: lib/libusipost.so beside bin/)"},
-    {"--wait", "SECONDS", "how long to wait for a locked tool database (default 10)"},
-    {"--listing", nullptr, "keep an exact index of the writes, FILE.idx, beside each file"},
-    {"--view", nullptr, "write the 3D view FILE.html beside each file (implies --listing)"},
-    {"--force", nullptr, "replace output files that already exist"},
-    {"--keep-partial", nullptr, "after a failure, keep what was written as FILE.partial"},
-    {"--strict", nullptr, "refuse profile keys the module does not read (else a warning)"},
-    {"--quiet", nullptr, "no progress line and no summary"},
-    {"--date", "'YYYY-MM-DD HH:MM:SS'", "the local date and time the programs print"},
-    {"--set", "KEY=VALUE", "a profile key for this export only (may be given again)"},
-    {"--keep-depths", nullptr, "cut the job's own Z range in one pass (sets ZD, ZF, TyZp, ZP)"},
-    {"--allow-empty", nullptr, "export even when a toolpath's motion lies wholly above the band"},
+    {"--profile", nullptr, "MACHINE.ini", "the machine profile (required)"},
+    {"--section", nullptr, "NAME", "the profile section of the machine (required)"},
+    {"--tools", nullptr, "TOOLS.db", "the tool database (default $USIPOST_TOOLS, else ./tools.db)"},
+    {"--out", nullptr, "DIR", "where the output files go (default: the current folder)"},
+    {"--name", nullptr, "PATTERN", "output file names from {job}, {n}, {ext} (default {job}-{n}.{ext})"},
+    {"--ext", nullptr, "EXT", "the extension {ext} (default nc)"},
+    {"--module", nullptr, "PATH", "the module to load (default: lib/libusipost.so beside bin/)"},
+    {"--wait", nullptr, "SECONDS", "how long to wait for a locked tool database (default 10)"},
+    {"--listing", nullptr, nullptr, "keep an exact index of the writes, FILE.idx, beside each file"},
+    {"--view", nullptr, nullptr, "write the 3D view FILE.html beside each file (implies --listing)"},
+    {"--force", nullptr, nullptr, "replace output files that already exist"},
+    {"--keep-partial", nullptr, nullptr, "after a failure, keep what was written as FILE.partial"},
+    {"--strict", nullptr, nullptr, "refuse profile keys the module does not read (else a warning)"},
+    {"--quiet", nullptr, nullptr, "no progress line and no summary"},
+    {"--date", nullptr, "'YYYY-MM-DD HH:MM:SS'", "the local date and time the programs print"},
+    {"--set", nullptr, "KEY=VALUE", "a profile key for this export only (may be given again)"},
+    {"--keep-depths", nullptr, nullptr, "cut the job's own Z range in one pass (sets ZD, ZF, TyZp, ZP)"},
+    {"--allow-empty", nullptr, nullptr, "export even when a toolpath's motion lies wholly above the band"},
 };
 
-constexpr CommandSpec kExportSpec = {
+}  // namespace
+
+extern const CommandSpec kExportCommand = {
+    "export",
+    "export a job with the module",
     "usipost export JOB.json|PROGRAM.nc --profile MACHINE.ini --section NAME [--tools TOOLS.db]\n"
     "       [--out DIR] [--name PATTERN] [--ext EXT] [--module PATH] [--wait SECONDS] [--listing]\n"
     "       [--view] [--force] [--keep-partial] [--strict] [--quiet]\n"
@@ -85,10 +92,12 @@ constexpr CommandSpec kExportSpec = {
     "Exit status: 0 exported, 1 the export failed, 2 bad arguments or input, 128 + the signal\n"
     "when interrupted (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).",
     kExportOptions,
-    sizeof kExportOptions / sizeof kExportOptions[0],
+    nullptr,
     "usipost export examples/job.json --profile examples/machine.ini --section MILL3 "
     "--tools out/tools.db --out out --listing",
 };
+
+namespace {
 
 // Everything one export holds; the reference host's backends point into it.
 struct ExportRun {
@@ -188,13 +197,13 @@ std::string SectionsOf(const std::string& path) {
 
 int CheckProfile(const std::string& path, const std::string& section) {
   if (!Readable(path)) {
-    PrintMessage("cannot read the profile " + path + ": " + std::strerror(errno));
+    PrintError("cannot read the profile " + path + ": " + std::strerror(errno));
     return 0;
   }
   ProfileIndex index;
   if (LoadProfileIndex(index, path.c_str(), section.c_str()) != ProfileLoad::Loaded) {
     std::string sections = SectionsOf(path);
-    PrintMessage("the profile " + path + " has no section [" + section + "]" +
+    PrintError("the profile " + path + " has no section [" + section + "]" +
                  (sections.empty() ? "" : " (it has: " + sections + ")"));
     return 0;
   }
@@ -215,20 +224,39 @@ long long ToolpathCount(const memhost::MemJob& job) {
   return n;
 }
 
+// The tools of the database the job names, each once, for the pre-flight warnings.
+std::vector<NamedTool> JobTools(ExportRun& run) {
+  std::vector<NamedTool> tools;
+  if (!run.hasTools) return tools;
+  std::set<std::string> names;
+  for (const auto& layer : run.host.job.layers) {
+    for (const auto& toolpath : layer.toolpaths) names.insert(toolpath.toolName);
+  }
+  std::string error;
+  for (const std::string& name : names) {
+    TOutil tool;
+    if (GetTool(run.tools, name, &tool, &error) > 0) tools.emplace_back(name, tool);
+  }
+  return tools;
+}
+
 void PrintSummary(const ExportRun& run, const std::vector<std::string>& published, double seconds) {
   std::printf("exported %s: %zu file%s, %lld bytes\n", DisplayText(run.host.job.outputName).c_str(),
               published.size(), published.size() == 1 ? "" : "s", OutputBytes(run.publisher));
   for (const std::string& path : published) std::printf("  %s\n", DisplayText(path).c_str());
-  std::printf("%lld toolpaths in %zu layers, %lld records read, %.2f s\n",
-              ToolpathCount(run.host.job), run.host.job.layers.size(), run.host.counts.recordsRead,
-              seconds);
+  const long long layers = static_cast<long long>(run.host.job.layers.size());
+  std::printf("%s in %s, %s read, %.2f s\n",
+              Plural(ToolpathCount(run.host.job), "toolpath", "toolpaths").c_str(),
+              Plural(layers, "layer", "layers").c_str(),
+              Plural(run.host.counts.recordsRead, "record", "records").c_str(), seconds);
   if (!run.overrides.empty()) {
     std::printf("profile keys for this export: %s\n", DisplayText(run.overrides).c_str());
   }
   for (const auto& [name, copies] : run.tools.booked) {
     for (std::size_t i = 0; i < copies.size(); ++i) {
       if (copies[i] != 0) {
-        std::printf("tool %s copy %zu: %g booked\n", DisplayText(name).c_str(), i, copies[i]);
+        std::printf("tool %s copy %zu: %s booked\n", DisplayText(name).c_str(), i + 1,
+                    FixedText(copies[i]).c_str());
       }
     }
   }
@@ -241,10 +269,9 @@ void ReportWornCopies(const ExportRun& run) {
     const TOutil& t = run.tools.bookedAs.at(name);
     for (int i = 0; i < kToolCopies; ++i) {
       if (copies[static_cast<std::size_t>(i)] == 0 || !(t.copyUsed[i] >= t.copyLife[i])) continue;
-      char figures[96];
-      std::snprintf(figures, sizeof figures, "%g of %g used", t.copyUsed[i], t.copyLife[i]);
-      PrintMessage("tool " + name + " copy " + std::to_string(i) + ": " + figures +
-                   ", past its life");
+      PrintWarning("tool " + name + " copy " + std::to_string(i + 1) + ": " +
+                   FixedText(t.copyUsed[i]) + " of " + FixedText(t.copyLife[i]) +
+                   " used, past its life");
     }
   }
 }
@@ -280,7 +307,7 @@ void ReportFailure(ExportRun& run) {
   } else {
     RemovePartialOutputs(run.publisher);
   }
-  PrintMessage("the export failed; nothing was published and no tool wear booked");
+  PrintError("the export failed; nothing was published and no tool wear booked");
   if (!run.overrides.empty()) PrintMessage("(profile keys for this export: " + run.overrides + ")");
   // A tool worn out during the export: how to go on once it is changed.
   for (const auto& [name, record] : run.tools.saved) {
@@ -313,7 +340,7 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
   memhost::CheckNothingLeftOpen();
   memhost::UninstallHost();
   for (const std::string& v : run.host.violations)
-    PrintMessage("the module broke the host's rules: " + v);
+    PrintError("the module broke the host's rules: " + v);
   if (!run.publisher.writeFailure.empty()) PrintMessage(run.publisher.writeFailure);
 
   bool ok = status != 0 && run.publisher.failures == 0 && run.inputFailures == 0 &&
@@ -322,7 +349,7 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
   // once the booking is made the export is published.
   if (Interruption() != 0) return ReportInterruption(run);
   if (status != 0 && !ok)
-    PrintMessage("the module reported success, but the host met the failures above");
+    PrintError("the module reported success, but the host met the failures above");
   if (!ok) {
     ReportFailure(run);
     return 1;
@@ -464,21 +491,16 @@ int ApplyOverrides(ExportRun& run, std::vector<ProfileOverride> overrides, bool 
 int RunExportCommand(int argc, char** argv) {
   ParsedCommand cmd;
   std::string error;
-  if (!ParseCommandLine(argc, argv, kExportSpec, &cmd, &error))
-    return UsageError(kExportSpec, error);
-  if (cmd.help) {
-    PrintCommandHelp(kExportSpec, stdout);
-    return 0;
-  }
-  if (cmd.positional.size() != 1) return UsageError(kExportSpec, "give exactly one job file");
+  if (int status = ReadCommandLine(argc, argv, kExportCommand, &cmd); status >= 0) return status;
+  if (cmd.positional.size() != 1) return UsageError(kExportCommand, "give exactly one job file");
   CatchInterruptions();  // from here on a stop signal is a request, honoured at a safe point
   std::string profile = OptionValue(cmd, "--profile", "");
   std::string section = OptionValue(cmd, "--section", "");
-  if (profile.empty()) return UsageError(kExportSpec, "--profile MACHINE.ini is required");
-  if (section.empty()) return UsageError(kExportSpec, "--section NAME is required");
+  if (profile.empty()) return UsageError(kExportCommand, "--profile MACHINE.ini is required");
+  if (section.empty()) return UsageError(kExportCommand, "--section NAME is required");
   int waitMs = 10000;
   if (!ParseSeconds(OptionValue(cmd, "--wait", "10"), &waitMs)) {
-    return UsageError(kExportSpec, "--wait takes a number of seconds");
+    return UsageError(kExportCommand, "--wait takes a number of seconds");
   }
 
   auto run = std::make_unique<ExportRun>();
@@ -488,13 +510,13 @@ int RunExportCommand(int argc, char** argv) {
   out.extension = SafeNamePart(OptionValue(cmd, "--ext", out.extension));
   out.force = cmd.switches.count("--force") > 0;
   if (std::string bad = CheckNamePattern(out.pattern); !bad.empty())
-    return UsageError(kExportSpec, bad);
+    return UsageError(kExportCommand, bad);
   bool quiet = cmd.switches.count("--quiet") > 0;
 
   if (cmd.values.count("--date")) {
     std::time_t date;
     if (!ParseLocalDateTime(cmd.values["--date"].c_str(), &date)) {
-      return UsageError(kExportSpec, "--date takes a local date and time 'YYYY-MM-DD HH:MM:SS'");
+      return UsageError(kExportCommand, "--date takes a local date and time 'YYYY-MM-DD HH:MM:SS'");
     }
     setenv(kSourceDateEpochVariable, std::to_string(date).c_str(), 1);  // read by the module
   }
@@ -504,7 +526,7 @@ int RunExportCommand(int argc, char** argv) {
     for (const std::string& text : given->second) {
       overrides.emplace_back();
       if (std::string bad = ParseProfileOverride(text, &overrides.back()); !bad.empty())
-        return UsageError(kExportSpec, bad);
+        return UsageError(kExportCommand, bad);
     }
   }
 
@@ -518,7 +540,7 @@ int RunExportCommand(int argc, char** argv) {
   }
   TemporaryJob imported;  // a program given in place of a job, imported for this export
   if (int status = ReadJobOrProgram(cmd.positional[0], &run->host.job, &imported, &error)) {
-    PrintMessage(error);
+    PrintError(error);
     PrintMessage("nothing was written");
     return status;
   }
@@ -552,7 +574,7 @@ int RunExportCommand(int argc, char** argv) {
         !CheckWritable(run->tools, &error) ||
         !FinishEarlierPublications(run->tools, &earlier, &error)) {
       if (Interruption() != 0) return ReportInterruption(*run);
-      PrintMessage(error);
+      PrintError(error);
       return 2;
     }
     run->hasTools = true;
@@ -568,9 +590,13 @@ int RunExportCommand(int argc, char** argv) {
     return 2;
   }
 
+  for (const std::string& warning : PreflightWarnings(profile, section, JobTools(*run))) {
+    PrintWarning(warning);
+  }
+
   LoadedModule module;
   if (!LoadModule(OptionValue(cmd, "--module", DefaultModulePath()), &module, &error)) {
-    PrintMessage(error);
+    PrintError(error);
     return 2;
   }
   const long long files = PlannedFileCount(ProfileInteger(profile, section, "TyUs", 0),
@@ -582,7 +608,7 @@ int RunExportCommand(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(out.dir, ec);
   if (ec || !std::filesystem::is_directory(out.dir)) {
-    PrintMessage("cannot make the output folder " + out.dir + (ec ? ": " + ec.message() : ""));
+    PrintError("cannot make the output folder " + out.dir + (ec ? ": " + ec.message() : ""));
     UnloadModule(module);
     return 2;
   }

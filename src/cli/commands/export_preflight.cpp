@@ -9,6 +9,7 @@
 #include <set>
 
 #include "cli/reporting/host_messages.h"
+#include "cli/reporting/text_escape.h"
 #include "cli/tooldb/tool_fields.h"
 #include "cli/views/profile_check.h"
 #include "profile/ini_file.h"
@@ -18,19 +19,14 @@ namespace {
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-std::string Number(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
-
-// "copy 0: 150 of 150 used, copy 1: ..." for the copies that exist.
+// "copy 1: 150 of 150 used, copy 2: ..." for the copies that exist, numbered as tools show
+// numbers them.
 std::string CopyFigures(const TOutil& t) {
   std::string text;
   for (int i = 0; i < kToolCopies; ++i) {
     if (t.copyT[i] < 0) continue;
-    text += (text.empty() ? "" : ", ") + std::string("copy ") + std::to_string(i) + ": " +
-            Number(t.copyUsed[i]) + " of " + Number(t.copyLife[i]) + " used";
+    text += (text.empty() ? "" : ", ") + std::string("copy ") + std::to_string(i + 1) + ": " +
+            FixedText(t.copyUsed[i]) + " of " + FixedText(t.copyLife[i]) + " used";
   }
   return text.empty() ? "no copies" : text;
 }

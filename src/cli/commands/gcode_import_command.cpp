@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -18,6 +19,7 @@
 #include "cli/jobs/gcode_import.h"
 #include "cli/reporting/host_messages.h"
 #include "cli/jobs/job_file.h"
+#include "cli/publishing/replaced_file.h"
 #include "cli/reporting/text_escape.h"
 #include "gcode/program_import.h"
 
@@ -26,29 +28,38 @@ namespace usipost::cli {
 namespace {
 
 constexpr OptionSpec kImportOptions[] = {
-    {"-o", "JOB.json", "the job file to write (default: the program's name with .json)"},
-    {"--layer-per-tool", nullptr, "put each toolpath in a layer of its own"},
-    {"--tolerance", "MM", "largest gap between an arc and the lines that replace it (0.01)"},
-    {"--records-threshold", "N",
+    {"-o", nullptr, "JOB.json", "the job file to write, - for standard output (default: the program's name with .json)"},
+    {"--layer-per-tool", nullptr, nullptr, "put each toolpath in a layer of its own"},
+    {"--tolerance", nullptr, "MM", "largest gap between an arc and the lines that replace it (0.01)"},
+    {"--records-threshold", nullptr, "N",
      "toolpaths of more records go to record files beside the job (1000)"},
-    {"--start", "X,Y,Z", "where the tool stands before the first move (0,0,0: the work origin)"},
-    {"--strict", nullptr, "refuse M codes the import does not know instead of skipping them"},
-    {"--quiet", nullptr, "no summary"},
+    {"--start", nullptr, "X,Y,Z", "where the tool stands before the first move (0,0,0: the work origin)"},
+    {"--strict", nullptr, nullptr, "refuse M codes the import does not know instead of skipping them"},
+    {"--force", nullptr, nullptr, "replace a job file (and its record files) that already exists"},
+    {"--quiet", nullptr, nullptr, "no summary"},
 };
 
-constexpr CommandSpec kImportSpec = {
-    "usipost import PROGRAM.nc [-o JOB.json] [--layer-per-tool] [--tolerance MM]\n"
-    "       [--records-threshold N] [--start X,Y,Z] [--strict] [--quiet]",
+}  // namespace
+
+extern const CommandSpec kImportCommand = {
+    "import",
+    "import a G-code program as a job",
+    "usipost import PROGRAM.nc|- [-o JOB.json|-] [--layer-per-tool] [--tolerance MM]\n"
+    "       [--records-threshold N] [--start X,Y,Z] [--strict] [--force] [--quiet]",
     "Imports a G-code program (RS-274) as a job for usipost export (docs/gcode-import.md).\n"
     "Each tool change starts a toolpath named by the comment before it; arcs in the XY plane\n"
     "stay arcs, helical arcs and arcs in other planes become lines; drilling cycles become\n"
     "moves. Words that would change the path but cannot be followed stop the import with\n"
     "their line and column. Exit status: 0 imported, 1 the job could not be written, 2 bad\n"
-    "arguments or a program that cannot be imported.",
+    "arguments or a program that cannot be imported. PROGRAM - reads standard input; -o -\n"
+    "writes the job, with every record inline, to standard output (the default for a program\n"
+    "from standard input) and the summary to stderr. An existing job is replaced only with --force.",
     kImportOptions,
-    sizeof kImportOptions / sizeof kImportOptions[0],
-    "usipost import part.nc -o part.json --layer-per-tool",
+    nullptr,
+    "usipost import examples/part.nc -o part.json --layer-per-tool",
 };
+
+namespace {
 
 constexpr double kMinToleranceMm = 1e-4;
 constexpr double kMaxToleranceMm = 10;
@@ -119,21 +130,24 @@ std::string AsJobName(std::string text) {
 
 int ImportProgramToJob(ProgramImport& import, std::string* error) {
   JobWriter writer;
+  const std::string name = import.programName.empty() ? import.programPath : import.programName;
   writer.jobPath = import.jobPath;
-  writer.inputFile = AsJobName(import.programPath);
-  writer.outputName = AsJobName(std::filesystem::path(import.programPath).stem().string());
-  writer.comment = "imported from " +
-                   std::filesystem::path(import.programPath).filename().string() +
+  writer.inputFile = import.programName.empty() ? AsJobName(import.programPath) : "-";
+  writer.outputName = import.programName.empty()
+                          ? AsJobName(std::filesystem::path(import.programPath).stem().string())
+                          : "stdin";
+  writer.comment = "imported from " + AsJobName(std::filesystem::path(name).filename().string()) +
                    " by usipost import; coordinates in metres";
   writer.recordsThreshold = import.recordsThreshold;
   writer.layerPerTool = import.options.layerPerTool;
+  writer.force = import.force;
   if (!OpenJobWriter(writer, error)) return 1;
   gcode::ImportError importError{};
   const gcode::RecordSink sink = JobWriterSink(writer);
   if (!gcode::ImportProgramFile(import.programPath.c_str(), import.options, sink, &import.counts,
                                 &importError)) {
     AbandonJobWriter(writer);
-    *error = ErrorPlace(import.programPath, importError);
+    *error = ErrorPlace(name, importError);
     return importError.writeFailed ? 1 : 2;
   }
   if (!CloseJobWriter(writer, error)) {
@@ -149,7 +163,7 @@ std::string ImportSummary(const ProgramImport& import) {
   const long long arcs = c.records[2] + c.records[3];
   const long long records = c.records[0] + c.records[1] + arcs;
   std::string s =
-      "imported " + DisplayText(import.programPath) + ": " + Plural(c.lines, "line", "lines") +
+      "imported " + DisplayText(import.programName.empty() ? import.programPath : import.programName) + ": " + Plural(c.lines, "line", "lines") +
       ", " + Plural(c.toolpaths, "toolpath", "toolpaths") + " in " +
       Plural(c.layers, "layer", "layers") + ", " + Plural(records, "record", "records") + " (" +
       std::to_string(c.records[0]) + " rapid, " + std::to_string(c.records[1]) + " line, " +
@@ -174,7 +188,8 @@ std::string ImportSummary(const ProgramImport& import) {
   if (c.endLine > 0) s += "  program end at line " + std::to_string(c.endLine) + "\n";
   for (const std::string& file : import.recordFiles)
     s += "  records in " + DisplayText(file) + "\n";
-  s += "wrote " + DisplayText(import.jobPath) + "\n";
+  s += import.jobPath == "-" ? "wrote the job to standard output\n"
+                              : "wrote " + DisplayText(import.jobPath) + "\n";
   return s;
 }
 
@@ -219,14 +234,70 @@ bool MakeTemporaryFolder(const char* purpose, TemporaryJob* temporary, std::stri
   return true;
 }
 
+namespace {
+
+bool ReadStandardInput(std::string* text, std::string* error) {
+  char chunk[65536];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) text->append(chunk, n);
+  if (!std::ferror(stdin)) return true;
+  *error = "cannot read standard input: " + std::string(std::strerror(errno));
+  return false;
+}
+
+// Standard input saved as a file of the temporary folder, for the import that reads files.
+int SaveStandardInput(const std::string& text, TemporaryJob* temporary, std::string* path,
+                      std::string* error) {
+  if (!MakeTemporaryFolder("standard input", temporary, error)) return 0;
+  *path = temporary->dir + "/stdin.nc";
+  std::FILE* f = std::fopen(path->c_str(), "wb");
+  const bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if ((f != nullptr && std::fclose(f) != 0) || !ok) {
+    *error = "cannot keep standard input in " + *path + ": " + std::strerror(errno);
+    return 0;
+  }
+  return 1;
+}
+
+// Copies a finished job file to standard output.
+int CopyToStandardOutput(const std::string& path, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    *error = "cannot read " + path + ": " + std::strerror(errno);
+    return 0;
+  }
+  char chunk[65536];
+  bool ok = true;
+  for (std::size_t n; ok && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
+    ok = std::fwrite(chunk, 1, n, stdout) == n;
+  }
+  std::fclose(f);
+  if (ok && std::fflush(stdout) == 0) return 1;
+  *error = "cannot write to standard output: " + std::string(std::strerror(errno));
+  return 0;
+}
+
+}  // namespace
+
 int ReadJobOrProgram(const std::string& path, memhost::MemJob* job, TemporaryJob* temporary,
                      std::string* error) {
-  if (!IsProgramFile(path)) return ReadJobFile(path, job, error) ? 0 : 2;
-  if (!MakeTemporaryFolder("the imported program", temporary, error)) return 1;
   ProgramImport import;
   import.programPath = path;
-  import.jobPath =
-      temporary->dir + "/" + std::filesystem::path(path).stem().string() + ".json";
+  if (path == "-") {
+    std::string text;
+    if (!ReadStandardInput(&text, error)) return 2;
+    const std::string_view start = std::string_view(text).substr(0, 4096);
+    if (!gcode::LooksLikeProgram(start)) {
+      return ReadJobText(text, "standard input", ".", job, error) ? 0 : 2;
+    }
+    if (!SaveStandardInput(text, temporary, &import.programPath, error)) return 1;
+    import.programName = "standard input";
+  } else if (!IsProgramFile(path)) {
+    return ReadJobFile(path, job, error) ? 0 : 2;
+  } else if (!MakeTemporaryFolder("the imported program", temporary, error)) {
+    return 1;
+  }
+  import.jobPath = temporary->dir + "/" +
+                   std::filesystem::path(import.programPath).stem().string() + ".json";
   if (const int status = ImportProgramToJob(import, error); status != 0) return status;
   if (std::string warning = StartWarning(import); !warning.empty()) PrintMessage(warning);
   if (import.counts.unknownMSkipped > 0) {
@@ -238,44 +309,70 @@ int ReadJobOrProgram(const std::string& path, memhost::MemJob* job, TemporaryJob
 int RunImportCommand(int argc, char** argv) {
   ParsedCommand cmd;
   std::string error;
-  if (!ParseCommandLine(argc, argv, kImportSpec, &cmd, &error))
-    return UsageError(kImportSpec, error);
-  if (cmd.help) {
-    PrintCommandHelp(kImportSpec, stdout);
-    return 0;
-  }
-  if (cmd.positional.size() != 1) return UsageError(kImportSpec, "give exactly one program");
+  if (int status = ReadCommandLine(argc, argv, kImportCommand, &cmd); status >= 0) return status;
+  if (cmd.positional.size() != 1) return UsageError(kImportCommand, "give exactly one program");
   ProgramImport import;
   import.programPath = cmd.positional[0];
-  import.jobPath = OptionValue(cmd, "-o", DefaultJobPath(import.programPath));
+  const bool fromInput = import.programPath == "-";
+  import.jobPath = OptionValue(cmd, "-o", fromInput ? "-" : DefaultJobPath(import.programPath));
+  import.force = cmd.switches.count("--force") > 0;
   import.options.layerPerTool = cmd.switches.count("--layer-per-tool") > 0;
   if (cmd.values.count("--tolerance") &&
       !ParseNumberOption(cmd.values["--tolerance"], kMinToleranceMm, kMaxToleranceMm,
                          &import.options.toleranceMm)) {
-    return UsageError(kImportSpec, "--tolerance takes millimetres from 0.0001 to 10");
+    return UsageError(kImportCommand, "--tolerance takes millimetres from 0.0001 to 10");
   }
   double threshold = static_cast<double>(kDefaultRecordsThreshold);
   if (cmd.values.count("--records-threshold") &&
       (!ParseNumberOption(cmd.values["--records-threshold"], 0, 1e9, &threshold) ||
        threshold != static_cast<double>(static_cast<long long>(threshold)))) {
-    return UsageError(kImportSpec, "--records-threshold takes a whole number of records");
+    return UsageError(kImportCommand, "--records-threshold takes a whole number of records");
   }
   import.recordsThreshold = static_cast<long long>(threshold);
   import.options.strict = cmd.switches.count("--strict") > 0;
   if (cmd.values.count("--start") && !ParseStart(cmd.values["--start"], import.options.start)) {
-    return UsageError(kImportSpec, "--start takes X,Y,Z: three numbers in the program's units");
+    return UsageError(kImportCommand, "--start takes X,Y,Z: three numbers in the program's units");
   }
-  if (std::filesystem::path(import.jobPath) == std::filesystem::path(import.programPath)) {
-    return UsageError(kImportSpec, "the job file would replace the program");
+  if (!fromInput &&
+      std::filesystem::path(import.jobPath) == std::filesystem::path(import.programPath)) {
+    return UsageError(kImportCommand, "the job file would replace the program");
   }
-  const int status = ImportProgramToJob(import, &error);
+  const bool toOutput = import.jobPath == "-";
+  if (!toOutput && !import.force && std::filesystem::exists(import.jobPath)) {
+    PrintError(ExistsText(import.jobPath));
+    return 1;
+  }
+  TemporaryJob temporary;  // standard input as a file, and the job bound for standard output
+  if (fromInput) {
+    std::string text;
+    import.programName = "standard input";
+    if (!ReadStandardInput(&text, &error) ||
+        !SaveStandardInput(text, &temporary, &import.programPath, &error)) {
+      PrintError(error);
+      return 1;
+    }
+  }
+  if (toOutput) {
+    if (temporary.dir.empty() && !MakeTemporaryFolder("the job", &temporary, &error)) {
+      PrintError(error);
+      return 1;
+    }
+    import.jobPath = temporary.dir + "/stdin.json";
+    import.recordsThreshold = std::numeric_limits<long long>::max();  // no file beside the job
+  }
+  int status = ImportProgramToJob(import, &error);
+  if (status == 0 && toOutput && !CopyToStandardOutput(import.jobPath, &error)) status = 1;
   if (status != 0) {
-    PrintMessage(error);
+    PrintError(error);
     PrintMessage("no job was written");
     return status;
   }
+  if (toOutput) import.jobPath = "-";
   if (std::string warning = StartWarning(import); !warning.empty()) PrintMessage(warning);
-  if (cmd.switches.count("--quiet") == 0) std::fputs(ImportSummary(import).c_str(), stdout);
+  // With the job on standard output, the summary goes to stderr.
+  if (cmd.switches.count("--quiet") == 0) {
+    std::fputs(ImportSummary(import).c_str(), toOutput ? stderr : stdout);
+  }
   return 0;
 }
 

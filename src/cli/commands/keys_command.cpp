@@ -14,18 +14,26 @@
 namespace usipost::cli {
 namespace {
 
-constexpr char kKeysHelp[] =
-    "usage: usipost keys [--markdown]\n"
-    "\n"
+constexpr OptionSpec kKeysOptions[] = {
+    {"--markdown", nullptr, nullptr, "write the list as Markdown (this is docs/profile.md)"},
+};
+
+}  // namespace
+
+extern const CommandSpec kKeysCommand = {
+    "keys",
+    "list every profile key",
+    "usipost keys [--markdown]",
     "Lists every key of a machine profile section that the module reads: its kind, the\n"
     "characters it keeps, its default, the key that must enable it, and what it means. Numbered\n"
     "keys (M functions, tool step words, block-list lines) are shown once with <n>. The list is\n"
-    "the module's own key table, so it always matches what an export reads.\n"
-    "\n"
-    "  --markdown   write the list as Markdown (this is docs/profile.md)\n"
-    "\n"
-    "example:\n"
-    "  usipost keys --markdown > docs/profile.md\n";
+    "the module's own key table, so it always matches what an export reads.",
+    kKeysOptions,
+    nullptr,
+    "usipost keys --markdown > docs/profile.md",
+};
+
+namespace {
 
 struct KeyLine {
   std::string name, kind, capacity, defaults, condition, meaning;
@@ -143,7 +151,7 @@ void PrintPlain() {
 }  // namespace
 
 int RunKeysCommand(int argc, char** argv) {
-  return RunReferenceCommand({"keys", kKeysHelp, PrintPlain, PrintMarkdown}, argc, argv);
+  return RunReferenceCommand({&kKeysCommand, PrintPlain, PrintMarkdown}, argc, argv);
 }
 
 }  // namespace usipost::cli

@@ -1,50 +1,60 @@
 // The usipost command: a host for the module on files, with a tool database, and views of what
-// came out. Dispatches to the subcommands of the table.
+// came out. Dispatches to the commands of the command table, and checks at the end that all it
+// wrote to standard output got there.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "cli/commands/commands.h"
+#include "cli/commands/command_table.h"
+#include "cli/commands/help_documents.h"
+#include "cli/reporting/host_messages.h"
 
 namespace {
 
-struct Subcommand {
-  const char* name;                 // as typed after "usipost"
-  int (*run)(int argc, char** argv);
-  const char* summary;              // one line for --help
-};
+using namespace usipost::cli;
 
-constexpr Subcommand kSubcommands[] = {
-    {"export", usipost::cli::RunExportCommand, "export a job with the module"},
-    {"import", usipost::cli::RunImportCommand, "import a G-code program as a job"},
-    {"tools", usipost::cli::RunToolsCommand, "manage the tool database"},
-    {"decode", usipost::cli::RunDecodeCommand, "show a machine program as a table"},
-    {"plot", usipost::cli::RunPlotCommand, "draw a machine program"},
-    {"view", usipost::cli::RunViewCommand, "a machine program in 3D, as one HTML file"},
-    {"check", usipost::cli::RunCheckCommand, "check a machine profile section"},
-    {"keys", usipost::cli::RunKeysCommand, "list every profile key"},
-    {"codes", usipost::cli::RunCodesCommand, "list every template code"},
-    {"messages", usipost::cli::RunMessagesCommand, "list every host message the module sends"},
-};
+int Dispatch(int argc, char** argv) {
+  if (argc < 2) {
+    PrintCommandList(stderr);
+    return 2;
+  }
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h") {
+    PrintCommandList(stdout);
+    return 0;
+  }
+  if (first == "--version") return PrintVersion();
+  // Made at build time into the manual page and the completion script.
+  if (first == "--manual") {
+    PrintManualPage(stdout);
+    return 0;
+  }
+  if (first == "--completion") {
+    if (argc == 3 && PrintCompletion(argv[2], stdout)) return 0;
+    PrintError("--completion takes a shell: bash");
+    return 2;
+  }
+  if (const Command* command = FindCommand(first)) return command->run(argc - 2, argv + 2);
+  const std::string nearest = NearestCommand(first);
+  PrintError("unknown command " + first + (nearest.empty() ? "" : "; did you mean " + nearest + "?"));
+  PrintHint("'usipost --help' lists the commands");
+  return 2;
+}
 
-void PrintUsage(std::FILE* out) {
-  std::fprintf(out, "usage: usipost COMMAND [ARGS...]\n\ncommands:\n");
-  for (const Subcommand& s : kSubcommands) std::fprintf(out, "  %-9s %s\n", s.name, s.summary);
-  std::fprintf(out, "\n'usipost COMMAND --help' describes a command.\n\nexample:\n"
-                    "  usipost export examples/job.json --profile examples/machine.ini --section MILL3 "
-                    "--tools out/tools.db --out out\n");
+// Whatever went to standard output must have arrived: a full disk or a closed pipe is a failure
+// of the command, not a success with output lost.
+int CheckStandardOutput(int status) {
+  const int earlier = errno;  // likely the reason of a write that failed before
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno != 0 ? errno : earlier;
+  if (flushed && !std::ferror(stdout)) return status;
+  PrintError(std::string("cannot write to standard output: ") +
+             (error != 0 ? std::strerror(error) : "write error"));
+  return status == 0 ? 1 : status;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    PrintUsage(argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
-  }
-  for (const Subcommand& s : kSubcommands) {
-    if (std::strcmp(argv[1], s.name) == 0) return s.run(argc - 2, argv + 2);
-  }
-  std::fprintf(stderr, "usipost: unknown command '%s'\n", argv[1]);
-  PrintUsage(stderr);
-  return 2;
-}
+int main(int argc, char** argv) { return CheckStandardOutput(Dispatch(argc, argv)); }

@@ -11,17 +11,25 @@
 namespace usipost::cli {
 namespace {
 
-constexpr char kMessagesHelp[] =
-    "usage: usipost messages [--markdown]\n"
-    "\n"
+constexpr OptionSpec kMessagesOptions[] = {
+    {"--markdown", nullptr, nullptr, "write the list as Markdown (this is docs/messages.md)"},
+};
+
+}  // namespace
+
+extern const CommandSpec kMessagesCommand = {
+    "messages",
+    "list every host message the module sends",
+    "usipost messages [--markdown]",
     "Lists every message the module asks the host to show by number: the arguments the host's\n"
     "format receives, in order and with their kind, and what the message reports. The host owns\n"
-    "the texts; its format for a number must take exactly these arguments.\n"
-    "\n"
-    "  --markdown   write the list as Markdown (this is docs/messages.md)\n"
-    "\n"
-    "example:\n"
-    "  usipost messages --markdown > docs/messages.md\n";
+    "the texts; its format for a number must take exactly these arguments.",
+    kMessagesOptions,
+    nullptr,
+    "usipost messages --markdown > docs/messages.md",
+};
+
+namespace {
 
 const char* KindName(char kind) {
   switch (kind) {
@@ -77,7 +85,7 @@ void PrintPlain() {
 }  // namespace
 
 int RunMessagesCommand(int argc, char** argv) {
-  return RunReferenceCommand({"messages", kMessagesHelp, PrintPlain, PrintMarkdown}, argc, argv);
+  return RunReferenceCommand({&kMessagesCommand, PrintPlain, PrintMarkdown}, argc, argv);
 }
 
 }  // namespace usipost::cli

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/commands/arguments.h"
+#include "cli/commands/command_line.h"
 #include "cli/commands/commands.h"
+#include "cli/publishing/replaced_file.h"
+#include "cli/reporting/host_messages.h"
 #include "cli/views/plot_drawing.h"
 #include "cli/views/program_plot.h"
 #include "cli/views/program_source.h"
@@ -14,10 +16,22 @@
 namespace usipost::cli {
 namespace {
 
-constexpr char kPlotHelp[] =
-    "usage: usipost plot FILE -o PICTURE.svg|.png|.pdf [--colour-by toolpath|pass]\n"
-    "                    [--size WIDTHxHEIGHT] [program options]\n"
-    "\n"
+constexpr OptionSpec kPlotOwnOptions[] = {
+    {"--output", "-o", "FILE", "the picture (- for standard output); its extension chooses SVG, PNG or PDF"},
+    {"--format", nullptr, "svg|png|pdf", "the picture's format, when its name does not tell it"},
+    {"--colour-by", nullptr, "toolpath|pass", "one colour per toolpath (default) or per depth pass"},
+    {"--size", nullptr, "WIDTHxHEIGHT", "picture size in pixels or points (default 1200x900)"},
+};
+
+constexpr auto kPlotOptions = JoinOptions(kPlotOwnOptions, kProgramSourceOptions);
+
+}  // namespace
+
+extern const CommandSpec kPlotCommand = {
+    "plot",
+    "draw a machine program",
+    "usipost plot FILE|- -o PICTURE.svg|.png|.pdf|- [--format svg|png|pdf]\n"
+    "       [--colour-by toolpath|pass] [--size WIDTHxHEIGHT] [program options]",
     "Draws a machine program in machine units: the top view (X, Y) above the side view (X, Z),\n"
     "at one scale. Rapid traverses are dashed, feed moves solid. Arc records carry only their\n"
     "end point: an arc is drawn round about the centre that the write listing notes for it\n"
@@ -26,16 +40,15 @@ constexpr char kPlotHelp[] =
     "colour; passes come from the listing, else they are guessed. The legend gives the\n"
     "toolpaths with their tools, the move counts and the extents; a scale bar shows the\n"
     "machine units. Programs of any size are read twice in flat memory; the drawing is\n"
-    "simplified at the picture's resolution.\n"
-    "\n"
-    "  -o, --output FILE      the picture; its extension chooses SVG, PNG or PDF\n"
-    "  --colour-by WHAT       toolpath (default) or pass\n"
-    "  --size WxH             picture size in pixels or points (default 1200x900)\n";
+    "simplified at the picture's resolution. The picture appears under its name only once it\n"
+    "is whole; with -o - it goes to standard output (SVG unless --format says otherwise) and\n"
+    "the summary to stderr.",
+    kPlotOptions,
+    nullptr,
+    "usipost plot out/PLATE-A12-1.nc -o out/PLATE-A12-1.svg --colour-by pass",
+};
 
-constexpr char kPlotExample[] =
-    "\n"
-    "example:\n"
-    "  usipost plot out/JOB1.nc -o out/JOB1.svg --colour-by pass\n";
+namespace {
 
 bool ParseSize(const std::string& text, int& width, int& height) {
   char* end = nullptr;
@@ -49,44 +62,53 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   return true;
 }
 
+// The picture into `output` ("-": standard output), whole or not at all.
+bool WritePicture(const ProgramGeometry& geometry, const PlotOptions& options,
+                  const MoveSource& moves, const std::string& output, std::string& error) {
+  ReplacedFile picture;
+  if (!OpenReplacedFile(picture, output, true, &error)) return false;
+  const std::string name = output == "-" ? "standard output" : output;
+  if (!DrawProgram(geometry, options, moves, picture.file, name, error)) {
+    AbandonReplacedFile(picture);
+    return false;
+  }
+  return CommitReplacedFile(picture, &error);
+}
+
 }  // namespace
 
 int RunPlotCommand(int argc, char** argv) {
-  Arguments args{argc, argv};
+  ParsedCommand cmd;
+  if (int status = ReadCommandLine(argc, argv, kPlotCommand, &cmd); status >= 0) return status;
   ProgramSource source;
+  source.Read(cmd);
   PlotOptions options;
-  std::string output, colourBy = "toolpath", size;
-  while (args.More()) {
-    if (args.Flag("--help") || args.Flag("-h")) {
-      std::printf("%s%s%s", kPlotHelp, kProgramSourceHelp, kPlotExample);
-      return 0;
+  const std::string output = OptionValue(cmd, "--output", "");
+  const std::string colourBy = OptionValue(cmd, "--colour-by", "toolpath");
+  const std::string size = OptionValue(cmd, "--size", "");
+  if (cmd.positional.size() != 1) return UsageError(kPlotCommand, "give one program FILE");
+  if (output.empty()) return UsageError(kPlotCommand, "give the picture with -o FILE.svg or FILE.png");
+  if (cmd.values.count("--format")) {
+    if (!PlotFormatNamed(cmd.values["--format"], options.format)) {
+      return UsageError(kPlotCommand, "--format takes svg, png or pdf");
     }
-    if (args.Value("-o", output) || args.Value("--output", output) ||
-        args.Value("--colour-by", colourBy) || args.Value("--size", size)) {
-    } else if (!source.Option(args)) {
-      args.Other();
-    }
-  }
-  if (!args.error.empty()) return UsageError("plot", args.error);
-  if (args.positional.size() != 1) return UsageError("plot", "give one program FILE");
-  if (output.empty()) return UsageError("plot", "give the picture with -o FILE.svg or FILE.png");
-  if (!PlotFormatFor(output, options.format)) {
-    return UsageError("plot", "the picture must end in .svg, .png or .pdf: " + output);
+  } else if (output != "-" && !PlotFormatFor(output, options.format)) {
+    return UsageError(kPlotCommand, "the picture must end in .svg, .png or .pdf: " + output);
   }
   if (colourBy == "toolpath") {
     options.colourBy = ColourBy::Toolpath;
   } else if (colourBy == "pass") {
     options.colourBy = ColourBy::Pass;
   } else {
-    return UsageError("plot", "--colour-by takes toolpath or pass");
+    return UsageError(kPlotCommand, "--colour-by takes toolpath or pass");
   }
   if (!size.empty() && !ParseSize(size, options.width, options.height)) {
-    return UsageError("plot", "--size takes WIDTHxHEIGHT, each 200 to 20000");
+    return UsageError(kPlotCommand, "--size takes WIDTHxHEIGHT, each 200 to 20000");
   }
   if (const std::string problem = source.Problem(); !problem.empty()) {
-    return UsageError("plot", problem);
+    return UsageError(kPlotCommand, problem);
   }
-  const std::string path = args.positional[0];
+  const std::string path = cmd.positional[0];
   // Two readings: the first finds the extents and the legend, the second draws.
   ProgramGeometry geometry;
   ProgramSplit split;
@@ -95,44 +117,47 @@ int RunPlotCommand(int argc, char** argv) {
   progress.stage = "reading";
   if (!ScanMoves(source, path, geometry, split, nullptr, &progress, error)) {
     EndScanProgress(progress);
-    std::fprintf(stderr, "usipost plot: %s\n", error.c_str());
+    PrintError(error);
     return 2;
   }
-  if (!split.note.empty()) std::fprintf(stderr, "usipost plot: %s\n", split.note.c_str());
-  options.title = path;
+  if (!split.note.empty()) PrintWarning(split.note);
+  options.title = path == "-" ? "standard input" : path;
   progress.stage = "drawing";
   const MoveSource moves = [&](const std::function<void(const PlotMove&)>& draw, std::string& e) {
     ProgramGeometry again;
     ProgramSplit splitAgain;
     return ScanMoves(source, path, again, splitAgain, draw, &progress, e);
   };
-  const bool drawn = DrawProgram(geometry, options, moves, output, error);
+  const bool drawn = WritePicture(geometry, options, moves, output, error);
   EndScanProgress(progress);
   if (!drawn) {
-    std::fprintf(stderr, "usipost plot: %s\n", error.c_str());
+    // A failed standard output is told once, with its reason, when the command ends.
+    if (output != "-" || !std::ferror(stdout)) PrintError(error);
     return 1;
   }
+  // With the picture on standard output, the summary goes to stderr.
+  std::FILE* summary = output == "-" ? stderr : stdout;
   const int passes = geometry.Passes();
   const long long toolpaths = static_cast<long long>(geometry.toolpaths.size());
-  std::printf("%s: %s, %s, %s, %s, %s", output.c_str(),
+  std::fprintf(summary, "%s: %s, %s, %s, %s, %s", output == "-" ? "standard output" : output.c_str(),
               Plural(toolpaths, "toolpath", "toolpaths").c_str(),
               Plural(passes, "depth pass", "depth passes").c_str(),
               Plural(geometry.rapids, "rapid", "rapids").c_str(),
               Plural(geometry.feeds, "feed move", "feed moves").c_str(),
               Plural(geometry.arcs, "arc", "arcs").c_str());
   if (geometry.arcsWithoutCentre > 0) {
-    std::printf(" (%lld drawn as chords, centre unknown)", geometry.arcsWithoutCentre);
+    std::fprintf(summary, " (%lld drawn as chords, centre unknown)", geometry.arcsWithoutCentre);
   }
   if (!geometry.empty) {
-    std::printf("; extents X %s..%s Y %s..%s Z %s..%s", DoubleText(geometry.min.x).c_str(),
+    std::fprintf(summary, "; extents X %s..%s Y %s..%s Z %s..%s", DoubleText(geometry.min.x).c_str(),
                 DoubleText(geometry.max.x).c_str(), DoubleText(geometry.min.y).c_str(),
                 DoubleText(geometry.max.y).c_str(), DoubleText(geometry.min.z).c_str(),
                 DoubleText(geometry.max.z).c_str());
   }
-  std::printf("\n");
+  std::fprintf(summary, "\n");
   if (split.guesses > 0) {
-    std::fprintf(stderr, "usipost plot: the program was split by structure with %lld guesses "
-                         "(see usipost decode)\n", split.guesses);
+    PrintWarning("the program was split by structure with " +
+                 Plural(split.guesses, "guess", "guesses") + " (see usipost decode)");
   }
   return 0;
 }

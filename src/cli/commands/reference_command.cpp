@@ -1,32 +1,17 @@
 // The argument handling shared by the reference commands.
 #include "cli/commands/reference_command.h"
 
-#include <cstdio>
 #include <string>
-
-#include "cli/commands/arguments.h"
 
 namespace usipost::cli {
 
 int RunReferenceCommand(const ReferenceCommand& command, int argc, char** argv) {
-  Arguments args{argc, argv};
-  bool markdown = false;
-  while (args.More()) {
-    if (args.Flag("--help") || args.Flag("-h")) {
-      std::fputs(command.help, stdout);
-      return 0;
-    }
-    if (args.Flag("--markdown")) {
-      markdown = true;
-    } else {
-      args.Other();
-    }
+  ParsedCommand cmd;
+  if (int status = ReadCommandLine(argc, argv, *command.spec, &cmd); status >= 0) return status;
+  if (!cmd.positional.empty()) {
+    return UsageError(*command.spec, std::string(command.spec->name) + " takes no file");
   }
-  if (!args.error.empty()) return UsageError(command.name, args.error);
-  if (!args.positional.empty()) {
-    return UsageError(command.name, std::string(command.name) + " takes no file");
-  }
-  if (markdown) {
+  if (cmd.switches.count("--markdown") > 0) {
     command.printMarkdown();
   } else {
     command.printPlain();

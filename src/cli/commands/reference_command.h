@@ -1,12 +1,13 @@
-// The commands that print a reference made from one of the module's tables (keys, codes): a
-// plain listing, or with --markdown the text of its page in docs/.
+// The commands that print a reference made from one of the module's tables (keys, codes,
+// messages): a plain listing, or with --markdown the text of its page in docs/.
 #pragma once
+
+#include "cli/commands/command_line.h"
 
 namespace usipost::cli {
 
 struct ReferenceCommand {
-  const char* name;         // as typed after "usipost"
-  const char* help;         // the text of --help
+  const CommandSpec* spec;  // name, help and options (--markdown)
   void (*printPlain)();     // the listing
   void (*printMarkdown)();  // the page, or its generated part
 };

@@ -1,14 +1,19 @@
 // usipost tools: the tool database from the command line: import a tool file, list the tools,
 // show one, set a copy's wear or life, export them all as a tool file that imports again.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cli/commands/command_line.h"
 #include "cli/commands/commands.h"
+#include "cli/jobs/json_reader.h"
+#include "cli/publishing/replaced_file.h"
 #include "cli/reporting/host_messages.h"
+#include "cli/reporting/text_escape.h"
 #include "cli/tooldb/tool_database.h"
 #include "cli/tooldb/tool_fields.h"
 #include "cli/tooldb/tool_file.h"
@@ -17,14 +22,18 @@ namespace usipost::cli {
 namespace {
 
 constexpr OptionSpec kToolsOptions[] = {
-    {"--db", "TOOLS.db", "the tool database (default $USIPOST_TOOLS, else ./tools.db)"},
-    {"--output", "FILE", "export: write the tool file there instead of to stdout"},
-    {"--copy", "N", "set: the copy, 0 to 9 (as tools show numbers them)"},
-    {"--used", "LENGTH", "set: the length the copy has cut (0 after a new copy is fitted)"},
-    {"--life", "LENGTH", "set: the length the copy may cut"},
+    {"--db", nullptr, "TOOLS.db", "the tool database (default $USIPOST_TOOLS, else ./tools.db)"},
+    {"--output", nullptr, "FILE", "export: write the tool file there (default -, standard output)"},
+    {"--copy", nullptr, "N", "set: the copy, 1 to 10 (as tools show numbers them)"},
+    {"--used", nullptr, "LENGTH", "set: the length the copy has cut (0 after a new copy is fitted)"},
+    {"--life", nullptr, "LENGTH", "set: the length the copy may cut"},
 };
 
-constexpr CommandSpec kToolsSpec = {
+}  // namespace
+
+extern const CommandSpec kToolsCommand = {
+    "tools",
+    "manage the tool database",
     "usipost tools import TOOLS.json | list | show NAME | export [--output FILE]\n"
     "       | set NAME --copy N [--used LENGTH] [--life LENGTH]   [--db TOOLS.db]",
     "Keeps the tool database (docs/tool-database.md), an SQLite file:\n"
@@ -35,10 +44,12 @@ constexpr CommandSpec kToolsSpec = {
     "  set NAME           the used length or the life of one copy (--used 0 resets its wear)\n"
     "  export             all tools as a tool file (JSON) that imports again",
     kToolsOptions,
-    sizeof kToolsOptions / sizeof kToolsOptions[0],
+    "import list show set export",
     "usipost tools import examples/tools.json --db out/tools.db && usipost tools list --db "
     "out/tools.db",
 };
+
+namespace {
 
 std::string DatabasePath(const ParsedCommand& cmd) {
   const char* env = std::getenv("USIPOST_TOOLS");
@@ -48,27 +59,16 @@ std::string DatabasePath(const ParsedCommand& cmd) {
 int Open(ToolDatabase& tdb, const ParsedCommand& cmd, OpenMode mode) {
   std::string error;
   if (OpenToolDatabase(tdb, DatabasePath(cmd), mode, 10000, &error)) return 1;
-  PrintMessage(error);
+  PrintError(error);
   return 0;
 }
 
 // Every tool of the database with its record; 0 after a message.
 int ReadAll(ToolDatabase& tdb, std::vector<NamedTool>* tools) {
-  std::vector<std::string> names;
   std::string error;
-  if (!ListToolNames(tdb, &names, &error)) {
-    PrintMessage(error);
-    return 0;
-  }
-  for (const std::string& name : names) {
-    TOutil t;
-    if (GetTool(tdb, name, &t, &error) < 0) {
-      PrintMessage(error);
-      return 0;
-    }
-    tools->emplace_back(name, t);
-  }
-  return 1;
+  if (ReadAllTools(tdb, tools, &error)) return 1;
+  PrintError(error);
+  return 0;
 }
 
 std::string KindName(int kind) {
@@ -79,11 +79,11 @@ std::string KindName(int kind) {
 }
 
 int Import(const ParsedCommand& cmd) {
-  if (cmd.positional.size() != 2) return UsageError(kToolsSpec, "tools import takes one tool file");
+  if (cmd.positional.size() != 2) return UsageError(kToolsCommand, "tools import takes one tool file");
   std::vector<NamedTool> tools;
   std::string error;
   if (!ReadToolFile(cmd.positional[1], &tools, &error)) {
-    PrintMessage(error);
+    PrintError(error);
     PrintMessage("nothing was imported");
     return 2;
   }
@@ -91,7 +91,7 @@ int Import(const ParsedCommand& cmd) {
   if (!Open(tdb, cmd, OpenMode::Create)) return 2;
   std::vector<std::string> existing;
   if (!ListToolNames(tdb, &existing, &error)) {
-    PrintMessage(error);
+    PrintError(error);
     return 1;
   }
   int replaced = 0;
@@ -99,11 +99,12 @@ int Import(const ParsedCommand& cmd) {
     for (const std::string& name : existing) replaced += name == t.first ? 1 : 0;
   }
   if (!PutTools(tdb, tools, &error)) {
-    PrintMessage(error);
+    PrintError(error);
     return 1;
   }
-  std::printf("imported %zu tools into %s (%d replaced)\n", tools.size(), tdb.path.c_str(),
-              replaced);
+  std::printf("imported %s into %s (%d replaced)\n",
+              Plural(static_cast<long long>(tools.size()), "tool", "tools").c_str(),
+              DisplayText(tdb.path).c_str(), replaced);
   return 0;
 }
 
@@ -117,30 +118,30 @@ int List(const ParsedCommand& cmd) {
     std::string copies;
     for (int i = 0; i < kToolCopies; ++i) {
       if (t.copyT[i] < 0) continue;
-      char text[96];
-      std::snprintf(text, sizeof text, "%sT%d/D%d %g of %g", copies.empty() ? "" : ", ", t.copyT[i],
-                    t.copyD[i] < 0 ? t.copyT[i] : t.copyD[i], t.copyUsed[i], t.copyLife[i]);
-      copies += text;
+      char text[48];
+      std::snprintf(text, sizeof text, "%sT%d/D%d ", copies.empty() ? "" : ", ", t.copyT[i],
+                    t.copyD[i] < 0 ? t.copyT[i] : t.copyD[i]);
+      copies += text + FixedText(t.copyUsed[i]) + " of " + FixedText(t.copyLife[i]);
     }
-    std::printf("%-16s %-5s %10g  %s\n", DisplayText(name).c_str(), KindName(t.kind).c_str(),
-                t.dim0, copies.empty() ? "(none)" : copies.c_str());
+    std::printf("%-16s %-5s %10s  %s\n", DisplayText(name).c_str(), KindName(t.kind).c_str(),
+                FixedText(t.dim0).c_str(), copies.empty() ? "(none)" : copies.c_str());
   }
   return 0;
 }
 
 int Show(const ParsedCommand& cmd) {
-  if (cmd.positional.size() != 2) return UsageError(kToolsSpec, "tools show takes one tool name");
+  if (cmd.positional.size() != 2) return UsageError(kToolsCommand, "tools show takes one tool name");
   ToolDatabase tdb;
   if (!Open(tdb, cmd, OpenMode::MustExist)) return 2;
   TOutil t;
   std::string error;
   int found = GetTool(tdb, cmd.positional[1], &t, &error);
   if (found < 0) {
-    PrintMessage(error);
+    PrintError(error);
     return 1;
   }
   if (found == 0) {
-    PrintMessage("no tool " + cmd.positional[1] + " in " + tdb.path);
+    PrintError("no tool " + cmd.positional[1] + " in " + tdb.path);
     return 1;
   }
   std::printf("%-16s %s\n", "name", DisplayText(cmd.positional[1]).c_str());
@@ -155,12 +156,14 @@ int Show(const ParsedCommand& cmd) {
   std::printf("\ncopy      T      D          life          used\n");
   for (int i = 0; i < kToolCopies; ++i) {
     if (t.copyT[i] < 0) continue;
-    std::printf("%4d %6d %6d %13g %13g\n", i, t.copyT[i], t.copyD[i], t.copyLife[i], t.copyUsed[i]);
+    std::printf("%4d %6d %6d %13s %13s\n", i + 1, t.copyT[i], t.copyD[i],
+                FixedText(t.copyLife[i]).c_str(), FixedText(t.copyUsed[i]).c_str());
   }
   if (t.toolStepCount > 0) {
     std::printf("\nstep         depth        radius\n");
     for (int i = 0; i < t.toolStepCount && i < kToolSteps; ++i) {
-      std::printf("%4d %13g %13g\n", i, t.toolSteps[i].z, t.toolSteps[i].r);
+      std::printf("%4d %13s %13s\n", i, FixedText(t.toolSteps[i].z).c_str(),
+                  FixedText(t.toolSteps[i].r).c_str());
     }
   }
   return 0;
@@ -171,17 +174,24 @@ int Export(const ParsedCommand& cmd) {
   if (!Open(tdb, cmd, OpenMode::MustExist)) return 2;
   std::vector<NamedTool> tools;
   if (!ReadAll(tdb, &tools)) return 1;
-  std::string text = ToolFileText(tools);
-  std::string output = OptionValue(cmd, "--output", "");
-  std::FILE* out = output.empty() ? stdout : std::fopen(output.c_str(), "wb");
-  if (out == nullptr) {
-    PrintMessage("cannot write " + output);
+  std::string text = ToolFileText(tools), error;
+  const std::string output = OptionValue(cmd, "--output", "-");
+  ReplacedFile file;
+  if (!OpenReplacedFile(file, output, true, &error)) {
+    PrintError(error);
     return 1;
   }
-  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  ok = (out == stdout ? std::fflush(out) == 0 : std::fclose(out) == 0) && ok;
-  if (!ok) PrintMessage("cannot write " + (output.empty() ? std::string("the tool file") : output));
-  return ok ? 0 : 1;
+  if (std::fwrite(text.data(), 1, text.size(), file.file) != text.size()) {
+    AbandonReplacedFile(file);
+    PrintError("cannot write " + (output == "-" ? std::string("to standard output") : output) +
+               ": " + std::strerror(errno));
+    return 1;
+  }
+  if (!CommitReplacedFile(file, &error)) {
+    PrintError(error);
+    return 1;
+  }
+  return 0;
 }
 
 // A length option: absent gives NaN (not set); 0 with a message when it is not a number >= 0.
@@ -195,31 +205,35 @@ int LengthOption(const ParsedCommand& cmd, const char* name, double* value) {
 }
 
 int Set(const ParsedCommand& cmd) {
-  if (cmd.positional.size() != 2) return UsageError(kToolsSpec, "tools set takes one tool name");
+  if (cmd.positional.size() != 2) return UsageError(kToolsCommand, "tools set takes one tool name");
+  // Copies are numbered from 1 for people, as tools show and the export summary give them.
   const std::string copyText = OptionValue(cmd, "--copy", "");
-  if (copyText.size() != 1 || copyText[0] < '0' || copyText[0] > '9')
-    return UsageError(kToolsSpec, "tools set needs --copy N, N from 0 to 9");
-  const int copy = copyText[0] - '0';
+  char* end = nullptr;
+  const long number = std::strtol(copyText.c_str(), &end, 10);
+  if (copyText.empty() || *end != '\0' || number < 1 || number > kToolCopies)
+    return UsageError(kToolsCommand, "tools set needs --copy N, N from 1 to " +
+                                         std::to_string(kToolCopies));
+  const int copy = static_cast<int>(number) - 1;
   double used, life;
   if (!LengthOption(cmd, "--used", &used) || !LengthOption(cmd, "--life", &life))
-    return UsageError(kToolsSpec, "--used and --life take a length of 0 or more");
+    return UsageError(kToolsCommand, "--used and --life take a length of 0 or more");
   if (std::isnan(used) && std::isnan(life))
-    return UsageError(kToolsSpec, "tools set needs --used, --life or both");
+    return UsageError(kToolsCommand, "tools set needs --used, --life or both");
   ToolDatabase tdb;
   if (!Open(tdb, cmd, OpenMode::MustExist)) return 2;
   std::string error;
   const std::string& name = cmd.positional[1];
   int found = SetToolCopy(tdb, name, copy, used, life, &error);
-  if (found < 0) PrintMessage(error);
-  if (found == 0) PrintMessage("no tool " + name + " in " + tdb.path);
+  if (found < 0) PrintError(error);
+  if (found == 0) PrintError("no tool " + name + " in " + tdb.path);
   if (found <= 0) return 1;
   TOutil t;
   if (GetTool(tdb, name, &t, &error) < 0) {
-    PrintMessage(error);
+    PrintError(error);
     return 1;
   }
-  std::printf("tool %s copy %d: %g of %g used\n", DisplayText(name).c_str(), copy,
-              t.copyUsed[copy], t.copyLife[copy]);
+  std::printf("tool %s copy %d: %s of %s used\n", DisplayText(name).c_str(), copy + 1,
+              FixedText(t.copyUsed[copy]).c_str(), FixedText(t.copyLife[copy]).c_str());
   return 0;
 }
 
@@ -236,17 +250,21 @@ constexpr ToolsAction kToolsActions[] = {
 int RunToolsCommand(int argc, char** argv) {
   ParsedCommand cmd;
   std::string error;
-  if (!ParseCommandLine(argc, argv, kToolsSpec, &cmd, &error)) return UsageError(kToolsSpec, error);
+  if (!ParseCommandLine(argc, argv, kToolsCommand, &cmd, &error)) return UsageError(kToolsCommand, error);
   if (cmd.help) {
-    PrintCommandHelp(kToolsSpec, stdout);
+    PrintCommandHelp(kToolsCommand, stdout);
     return 0;
   }
   if (cmd.positional.empty())
-    return UsageError(kToolsSpec, "say what to do: import, list, show, set or export");
+    return UsageError(kToolsCommand, "say what to do: import, list, show, set or export");
   for (const ToolsAction& action : kToolsActions) {
     if (cmd.positional[0] == action.name) return action.run(cmd);
   }
-  return UsageError(kToolsSpec, "unknown tools action " + cmd.positional[0]);
+  std::vector<const char*> names;
+  for (const ToolsAction& action : kToolsActions) names.push_back(action.name);
+  const std::string nearest = NearestKey(cmd.positional[0], names.data(), names.size());
+  return UsageError(kToolsCommand, "unknown tools action " + cmd.positional[0] +
+                                       (nearest.empty() ? "" : "; did you mean " + nearest + "?"));
 }
 
 }  // namespace usipost::cli

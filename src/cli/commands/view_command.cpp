@@ -2,18 +2,28 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/commands/arguments.h"
+#include "cli/commands/command_line.h"
 #include "cli/commands/commands.h"
+#include "cli/reporting/host_messages.h"
+#include "cli/reporting/text_escape.h"
 #include "cli/views/program_source.h"
 #include "cli/views/view_page.h"
-#include "cli/reporting/text_escape.h"
 
 namespace usipost::cli {
 namespace {
 
-constexpr char kViewHelp[] =
-    "usage: usipost view FILE -o VIEW.html [program options]\n"
-    "\n"
+constexpr OptionSpec kViewOwnOptions[] = {
+    {"--output", "-o", "FILE", "the page to write (.html)"},
+};
+
+constexpr auto kViewOptions = JoinOptions(kViewOwnOptions, kProgramSourceOptions);
+
+}  // namespace
+
+extern const CommandSpec kViewCommand = {
+    "view",
+    "a machine program in 3D, as one HTML file",
+    "usipost view FILE -o VIEW.html [program options]",
     "Writes a machine program as one HTML file that a browser opens from disk, with nothing\n"
     "fetched: the program in 3D in machine units (drag to orbit, right-drag to pan, wheel to\n"
     "zoom; top, front, side and iso views; fit), rapids dashed, feeds coloured by toolpath or\n"
@@ -21,45 +31,30 @@ constexpr char kViewHelp[] =
     "write listing notes (else as dotted chords, 'centre unknown'), the extents box with its\n"
     "dimensions, and a slider that replays the program, showing the tool and the record there.\n"
     "The geometry is simplified at 1/4000 of the extents, so a program of any size stays a\n"
-    "file of a few MB that the browser draws at once.\n"
-    "\n"
-    "  -o, --output FILE      the page to write (.html)\n";
-
-constexpr char kViewExample[] =
-    "\n"
-    "example:\n"
-    "  usipost view out/PLATE-A12-1.nc -o out/PLATE-A12-1.html\n";
-
-}  // namespace
+    "file of a few MB that the browser draws at once.",
+    kViewOptions,
+    nullptr,
+    "usipost view out/PLATE-A12-1.nc -o out/PLATE-A12-1.html",
+};
 
 int RunViewCommand(int argc, char** argv) {
-  Arguments args{argc, argv};
+  ParsedCommand cmd;
+  if (int status = ReadCommandLine(argc, argv, kViewCommand, &cmd); status >= 0) return status;
   ProgramSource source;
-  std::string output;
-  while (args.More()) {
-    if (args.Flag("--help") || args.Flag("-h")) {
-      std::printf("%s%s%s", kViewHelp, kProgramSourceHelp, kViewExample);
-      return 0;
-    }
-    if (args.Value("-o", output) || args.Value("--output", output)) {
-    } else if (!source.Option(args)) {
-      args.Other();
-    }
-  }
-  if (!args.error.empty()) return UsageError("view", args.error);
-  if (args.positional.size() != 1) return UsageError("view", "give one program FILE");
-  if (output.empty()) return UsageError("view", "give the page with -o FILE.html");
+  source.Read(cmd);
+  const std::string output = OptionValue(cmd, "--output", "");
+  if (cmd.positional.size() != 1) return UsageError(kViewCommand, "give one program FILE");
+  if (output.empty()) return UsageError(kViewCommand, "give the page with -o FILE.html");
   if (const std::string problem = source.Problem(); !problem.empty()) {
-    return UsageError("view", problem);
+    return UsageError(kViewCommand, problem);
   }
   if (!ViewPageAvailable()) {
-    std::fprintf(stderr, "usipost view: this usipost was built without three.js "
-                         "(Debian package libjs-three)\n");
+    PrintError("this usipost was built without three.js (Debian package libjs-three)");
     return 1;
   }
   std::string error;
-  if (!WriteProgramView(source, args.positional[0], output, error)) {
-    std::fprintf(stderr, "usipost view: %s\n", error.c_str());
+  if (!WriteProgramView(source, cmd.positional[0], output, error)) {
+    PrintError(error);
     return 1;
   }
   std::printf("%s\n", output.c_str());

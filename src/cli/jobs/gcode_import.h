@@ -14,7 +14,9 @@ namespace usipost::cli {
 
 struct ProgramImport {
   std::string programPath;  // the G-code program
+  std::string programName;  // how messages name it, when not by its path ("standard input")
   std::string jobPath;      // the job file to write
+  bool force = false;       // replace a job or record files already there
   gcode::ImportOptions options;
   long long recordsThreshold = kDefaultRecordsThreshold;
   // Filled by ImportProgramToJob:
@@ -49,7 +51,7 @@ struct TemporaryJob {
 // not, naming what it was for.
 bool MakeTemporaryFolder(const char* purpose, TemporaryJob* temporary, std::string* error);
 
-// Reads a job file, or imports a program (recognised by its content) with the default options
+// Reads a job file ("-": standard input), or imports a program (recognised by its content) with the default options
 // and reads the job made from it. Exit statuses as for ImportProgramToJob (0: read).
 int ReadJobOrProgram(const std::string& path, memhost::MemJob* job, TemporaryJob* temporary,
                      std::string* error);

@@ -3,6 +3,7 @@
 // Latin-1), records inline or in record files, the material box from every point of the path
 // (arcs boxed whole, as the host boxes a toolpath).
 #include "cli/jobs/gcode_job_writer.h"
+#include "cli/publishing/replaced_file.h"
 
 #include <unistd.h>
 
@@ -193,6 +194,14 @@ int EndToolpath(void* context, std::string* error) {
   return 1;
 }
 
+// Gives a finished file its name; an existing file there is replaced only with force.
+bool Publish(const JobWriter& w, const std::string& from, const std::string& to,
+             std::string* error) {
+  if (w.force ? std::rename(from.c_str(), to.c_str()) == 0 : RenameNoReplace(from, to)) return true;
+  *error = errno == EEXIST ? ExistsText(to) : Failure("write", to);
+  return false;
+}
+
 }  // namespace
 
 int OpenJobWriter(JobWriter& w, std::string* error) {
@@ -230,16 +239,10 @@ int CloseJobWriter(JobWriter& w, std::string* error) {
   // The record files first: a job that names them is only published once they are in place.
   for (std::string& file : w.recordFiles) {
     const std::string path = file.substr(0, file.size() - 5);  // without ".part"
-    if (std::rename(file.c_str(), path.c_str()) != 0) {
-      *error = Failure("rename the record file to", path);
-      return 0;
-    }
+    if (!Publish(w, file, path, error)) return 0;
     file = path;
   }
-  if (std::rename(w.tempPath.c_str(), w.jobPath.c_str()) != 0) {
-    *error = Failure("rename the job to", w.jobPath);
-    return 0;
-  }
+  if (!Publish(w, w.tempPath, w.jobPath, error)) return 0;
   w.published = true;
   return 1;
 }

@@ -26,6 +26,7 @@ struct JobWriter {
   std::string comment;     // the job's comment
   long long recordsThreshold = kDefaultRecordsThreshold;  // more records go to a record file
   bool layerPerTool = false;  // layers are named after their tool, else "program"
+  bool force = false;         // replace a job or record files already under their names
 
   // Working state.
   std::FILE* json = nullptr;  // the job under its temporary name

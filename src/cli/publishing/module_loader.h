@@ -20,8 +20,13 @@ struct LoadedModule {
   std::string path;  // as loaded
 };
 
-// The module path beside the running program: <program dir>/../lib/libusipost.so.
+// The module path beside the running program: <program dir>/../lib/libusipost.so, or the
+// library folder of the install seen from the program's folder.
 std::string DefaultModulePath();
+
+// The version and host ABI the module at `path` carries in its file ("1.0.0 (host ABI 1)"),
+// read without loading it; 0 with `error` when it cannot be read or carries none.
+int ReadModuleIdent(const std::string& path, std::string* ident, std::string* error);
 
 // Loads the module at `path`; 0 with `error` when it cannot be loaded or lacks UsiExporte.
 int LoadModule(const std::string& path, LoadedModule* module, std::string* error);

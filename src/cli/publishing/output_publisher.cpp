@@ -14,6 +14,7 @@
 
 #include "cli/publishing/export_identity.h"
 #include "cli/publishing/interruption.h"
+#include "cli/publishing/replaced_file.h"
 #include "cli/reporting/host_messages.h"
 
 namespace usipost::cli {
@@ -36,7 +37,7 @@ std::string SystemError(const std::string& what) { return what + ": " + std::str
 
 int Fail(OutputPublisher& p, const std::string& text) {
   ++p.failures;
-  PrintMessage(text);
+  PrintError(text);
   return 0;
 }
 
@@ -145,10 +146,10 @@ int SinkOpen(void* context, int file) {
                        " would both be " + f.finalPath + "; put {n} in the name pattern");
   }
   if (!p.options.force && Exists(f.finalPath)) {
-    return Fail(p, f.finalPath + " already exists; use --force to replace it");
+    return Fail(p, ExistsText(f.finalPath));
   }
   if (p.options.listing && !p.options.force && Exists(ListingPathFor(f.finalPath))) {
-    return Fail(p, ListingPathFor(f.finalPath) + " already exists; use --force to replace it");
+    return Fail(p, ExistsText(ListingPathFor(f.finalPath)));
   }
   std::string temp = p.options.dir + "/" + TemporaryName(f.name);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -218,15 +219,6 @@ bool SyncFile(const std::string& path) {
   ::close(fd);
   errno = error;
   return ok;
-}
-
-// Renames without replacing an existing file (where the file system cannot, by a hard link).
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
 }
 
 }  // namespace

@@ -9,6 +9,13 @@ namespace {
 
 void (*beforeMessage)() = nullptr;
 
+void PrintLine(std::string_view prefix, std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  if (beforeMessage != nullptr) beforeMessage();
+  std::string line = std::string(prefix) + MessageText(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 }  // namespace
 
 std::string DisplayText(std::string_view text) {
@@ -56,12 +63,11 @@ std::string MessageText(std::string_view text) {
   return out;
 }
 
-void PrintMessage(std::string_view text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-  if (beforeMessage != nullptr) beforeMessage();
-  std::string line = "usipost: " + MessageText(text) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
+void PrintMessage(std::string_view text) { PrintLine("usipost: ", text); }
+
+void PrintError(std::string_view text) { PrintLine("usipost: error: ", text); }
+void PrintWarning(std::string_view text) { PrintLine("usipost: warning: ", text); }
+void PrintHint(std::string_view text) { PrintLine("hint: ", text); }
 
 void SetBeforeMessage(void (*clear)()) { beforeMessage = clear; }
 

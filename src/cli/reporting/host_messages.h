@@ -22,6 +22,12 @@ std::string MessageText(std::string_view text);
 // A progress line on the terminal is cleared first.
 void PrintMessage(std::string_view text);
 
+// The command's own reports, in one style on stderr: "usipost: error: <text>",
+// "usipost: warning: <text>" and "hint: <text>" (texts through DisplayText).
+void PrintError(std::string_view text);
+void PrintWarning(std::string_view text);
+void PrintHint(std::string_view text);
+
 // Printed before each message, to clear a progress line (progress.cpp installs it).
 void SetBeforeMessage(void (*clear)());
 

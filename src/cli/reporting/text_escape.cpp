@@ -128,6 +128,17 @@ std::string JsonNumber(float value) {
 
 std::string DoubleText(double value) { return ShortestText(value, 1e15, 17, 17); }
 
+std::string FixedText(double value, int decimals) {
+  char text[352];  // room for the largest double in fixed notation
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string out = text;
+  if (out.find('.') != std::string::npos) {
+    out.erase(out.find_last_not_of('0') + 1);
+    if (out.back() == '.') out.pop_back();
+  }
+  return out == "-0" ? "0" : out;
+}
+
 std::string Plural(long long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }

@@ -32,6 +32,10 @@ std::string JsonNumber(float value);
 // The shortest decimal text (up to 17 digits) that reads back as the same double.
 std::string DoubleText(double value);
 
+// A value for people in fixed notation, never with an exponent: `decimals` places with the
+// trailing zeros dropped ("8000000", "0.378416", "12.5").
+std::string FixedText(double value, int decimals = 6);
+
 // A count with its noun for a summary line: "1 toolpath", "3 toolpaths".
 std::string Plural(long long n, const char* one, const char* many);
 

@@ -365,7 +365,7 @@ int StoreGet(void* context, const char* name, TOutil* record) {
   int found = GetTool(tdb, name, record, &error);
   if (found < 0) {
     ++tdb.failures;
-    PrintMessage(error);
+    PrintError(error);
   }
   return found > 0 ? 1 : 0;
 }
@@ -619,6 +619,18 @@ int ListToolNames(ToolDatabase& tdb, std::vector<std::string>* names, std::strin
 
 memhost::ToolStore MakeToolStore(ToolDatabase& tdb) {
   return memhost::ToolStore{&tdb, StoreGet, StoreSave, StoreRadius};
+}
+
+int ReadAllTools(ToolDatabase& tdb, std::vector<std::pair<std::string, TOutil>>* tools,
+                 std::string* error) {
+  std::vector<std::string> names;
+  if (!ListToolNames(tdb, &names, error)) return 0;
+  for (const std::string& name : names) {
+    TOutil t;
+    if (GetTool(tdb, name, &t, error) < 0) return 0;
+    tools->emplace_back(name, t);
+  }
+  return 1;
 }
 
 }  // namespace usipost::cli

@@ -96,6 +96,10 @@ int PutTools(ToolDatabase& tdb, const std::vector<std::pair<std::string, TOutil>
 // Every tool name in order; 1, or 0 with `error`.
 int ListToolNames(ToolDatabase& tdb, std::vector<std::string>* names, std::string* error);
 
+// Every tool with its record, in name order; 1, or 0 with `error`.
+int ReadAllTools(ToolDatabase& tdb, std::vector<std::pair<std::string, TOutil>>* tools,
+                 std::string* error);
+
 // The store that serves the reference host's tool functions from the database and the saved
 // records; failures are told as messages and counted in `failures`.
 memhost::ToolStore MakeToolStore(ToolDatabase& tdb);

@@ -449,12 +449,22 @@ bool DrawPage(cairo_t* cr, const ProgramGeometry& g, const PlotOptions& o, const
   return read;
 }
 
+// cairo's output callback: the picture's bytes into the open file.
+cairo_status_t WriteToFile(void* file, const unsigned char* data, unsigned int length) {
+  return std::fwrite(data, 1, length, static_cast<std::FILE*>(file)) == length
+             ? CAIRO_STATUS_SUCCESS
+             : CAIRO_STATUS_WRITE_ERROR;
+}
+
 }  // namespace
 
 bool PlotFormatFor(const std::string& path, PlotFormat& format) {
   const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string ext = path.substr(dot + 1);
+  return dot != std::string::npos && PlotFormatNamed(path.substr(dot + 1), format);
+}
+
+bool PlotFormatNamed(const std::string& name, PlotFormat& format) {
+  std::string ext = name;
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext == "svg") {
     format = PlotFormat::Svg;
@@ -469,14 +479,15 @@ bool PlotFormatFor(const std::string& path, PlotFormat& format) {
 }
 
 bool DrawProgram(const ProgramGeometry& geometry, const PlotOptions& options,
-                 const MoveSource& moves, const std::string& path, std::string& error) {
+                 const MoveSource& moves, std::FILE* out, const std::string& path,
+                 std::string& error) {
   cairo_surface_t* surface = nullptr;
   switch (options.format) {
     case PlotFormat::Svg:
-      surface = cairo_svg_surface_create(path.c_str(), options.width, options.height);
+      surface = cairo_svg_surface_create_for_stream(WriteToFile, out, options.width, options.height);
       break;
     case PlotFormat::Pdf:
-      surface = cairo_pdf_surface_create(path.c_str(), options.width, options.height);
+      surface = cairo_pdf_surface_create_for_stream(WriteToFile, out, options.width, options.height);
       break;
     case PlotFormat::Png:
       surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, options.width, options.height);
@@ -487,7 +498,7 @@ bool DrawProgram(const ProgramGeometry& geometry, const PlotOptions& options,
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
   if (status == CAIRO_STATUS_SUCCESS && options.format == PlotFormat::Png) {
-    status = cairo_surface_write_to_png(surface, path.c_str());
+    status = cairo_surface_write_to_png_stream(surface, WriteToFile, out);
   }
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);

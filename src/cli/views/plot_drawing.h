@@ -5,6 +5,7 @@
 // own resolution, so its size follows what it shows, not the program's length.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -31,10 +32,14 @@ bool PlotFormatFor(const std::string& path, PlotFormat& format);
 using MoveSource = std::function<bool(const std::function<void(const PlotMove&)>& draw,
                                       std::string& error)>;
 
-// Draws the program into the file at `path`: `geometry` (its summary, from a first reading)
-// sets the scale and the legend, `moves` reads it again for the drawing. False with `error`
-// when the program could not be read or cairo could not write the picture.
+// The format named by --format (svg, png, pdf); false for any other.
+bool PlotFormatNamed(const std::string& name, PlotFormat& format);
+
+// Draws the program into `out` (the picture `path`, named in errors): `geometry` (its summary,
+// from a first reading) sets the scale and the legend, `moves` reads it again for the drawing.
+// False with `error` when the program could not be read or cairo could not write the picture.
 bool DrawProgram(const ProgramGeometry& geometry, const PlotOptions& options,
-                 const MoveSource& moves, const std::string& path, std::string& error);
+                 const MoveSource& moves, std::FILE* out, const std::string& path,
+                 std::string& error);
 
 }  // namespace usipost::cli

@@ -11,6 +11,8 @@
 
 #include "blocks/format_check.h"
 #include "cli/views/key_catalogue.h"
+#include "cli/views/profile_values.h"
+#include "cli/views/tool_mapping.h"
 #include "cli/reporting/text_escape.h"
 #include "memhost/memory_host.h"
 #include "profile/context_setup.h"
@@ -92,7 +94,9 @@ void CheckEntry(const ExportContext& ctx, const ProfileIndex& index, const Profi
   const ProfileKey& row = *known->row;
   if (known->line >= 0) {
     const int count = ListOf(ctx, row).count;
-    if (known->line >= count) {
+    if (known->line < count) {
+      CheckValueReadsWhole(row, known->line, name, entry.value, entry.valueLength, line, findings);
+    } else {
       std::string text = "never read: " + std::string(row.name) + " is " + std::to_string(count);
       text += count > 0 ? ", so only " + std::string(row.text) + "0 to " + row.text +
                               std::to_string(count - 1) + " are read"
@@ -110,7 +114,9 @@ void CheckEntry(const ExportContext& ctx, const ProfileIndex& index, const Profi
     }
     return;
   }
-  if (!KeyConditionHolds(ctx, row.condition)) {
+  if (KeyConditionHolds(ctx, row.condition)) {
+    CheckValueReadsWhole(row, -1, name, entry.value, entry.valueLength, line, findings);
+  } else {
     findings.push_back({FindingKind::IgnoredKey, line, name,
                         "ignored: read only when " + std::string(KeyConditionText(row.condition)) +
                             " (" + ConditionState(ctx, row.condition) + ")"});
@@ -181,28 +187,30 @@ void ZLevelChecks(const ExportContext& loaded, ProfileReport& report) {
   auto compare = [](const char* a, double x, const char* b, double y) {
     return std::string(a) + " " + DoubleText(x) + " <= " + b + " " + DoubleText(y);
   };
-  // In the order the module checks them.
+  // By message number, as the message reference lists them (the module tests 57 before 56).
   report.zChecks = {
       {53, compare("ZF", d.settings.ZF, "ZD", d.settings.ZD), !(d.settings.ZF > d.settings.ZD),
        Message(53)},
       {54, compare("ZD", d.settings.ZD, "ZP", d.settings.ZP), !(d.settings.ZD > d.settings.ZP),
        Message(54)},
       {55, "ZG " + DoubleText(d.settings.ZG) + " >= 0", !(d.settings.ZG < 0.0), Message(55)},
-      {57, compare("ZP", d.settings.ZP, "retract Z", d.derived.retractPoint[2]),
-       !(d.settings.ZP > d.derived.retractPoint[2]), Message(57)},
       {56, compare("ZP", d.settings.ZP, "start Z", d.derived.startPoint[2]),
        !(d.settings.ZP > d.derived.startPoint[2]), Message(56)},
+      {57, compare("ZP", d.settings.ZP, "retract Z", d.derived.retractPoint[2]),
+       !(d.settings.ZP > d.derived.retractPoint[2]), Message(57)},
       {58, compare("ZP", d.settings.ZP, "tool-change Z", d.derived.toolChangePoint[2]),
        !(d.settings.ZP > d.derived.toolChangePoint[2]), Message(58)},
   };
   report.zChecksSkipped = (loaded.settings.WithCtrlZlevel & 1) != 0;
 }
 
-void DerivedSettingsChecks(const ExportContext& loaded, ProfileReport& report) {
+void DerivedSettingsChecks(const ExportContext& loaded, const std::vector<NamedTool>& tools,
+                           ProfileReport& report) {
   auto derived = std::make_unique<ExportContext>();
   int result = 0;
   const std::vector<std::string> messages = DeriveMessages(loaded, false, *derived, result);
   report.settingsPass = result != 0;
+  if (report.settingsPass) CheckToolMapping(*derived, tools, report.findings);
   std::set<std::string> zTexts;
   for (const ZLevelCheck& check : report.zChecks) {
     if (!check.passes && !report.zChecksSkipped) {
@@ -249,7 +257,12 @@ void EffectiveSettings(const ExportContext& ctx, const ProfileIndex& index,
       }
       continue;
     }
-    report.settings.push_back({row->name, KeyValueText(ctx, *row), origin});
+    // A key whose condition is off is never read: it shows the default it would take, as
+    // usipost keys does, not what the context holds meanwhile.
+    report.settings.push_back({row->name,
+                               KeyConditionHolds(ctx, row->condition) ? KeyValueText(ctx, *row)
+                                                                      : KeyDefaultText(*row),
+                               origin});
     if (row->kind == KeyKind::BlockLines) {
       const BlockList& list = ListOf(ctx, *row);
       for (int i = 0; i < list.count; ++i) {
@@ -275,7 +288,7 @@ const char* SettingOriginName(SettingOrigin origin) {
 }
 
 bool CheckProfile(const std::string& path, const std::string& section, ProfileReport& report,
-                  std::string& error) {
+                  std::string& error, const std::vector<NamedTool>& tools) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     error = "cannot read " + path + ": " + std::strerror(errno);
@@ -308,7 +321,7 @@ bool CheckProfile(const std::string& path, const std::string& section, ProfileRe
   CheckFormats(*ctx, *index, report.findings);
   CheckRefusedReal(*index, refused, report.findings);
   ZLevelChecks(*ctx, report);
-  DerivedSettingsChecks(*ctx, report);
+  DerivedSettingsChecks(*ctx, tools, report);
   EffectiveSettings(*ctx, *index, report);
   // Key problems in file order, then the checks of the settings as a whole.
   std::stable_sort(report.findings.begin(), report.findings.end(),
@@ -318,6 +331,20 @@ bool CheckProfile(const std::string& path, const std::string& section, ProfileRe
                      return la < lb;
                    });
   return true;
+}
+
+std::vector<std::string> PreflightWarnings(const std::string& path, const std::string& section,
+                                           const std::vector<NamedTool>& tools) {
+  ProfileReport report;
+  std::string error;
+  std::vector<std::string> warnings;
+  if (!CheckProfile(path, section, report, error, tools)) return warnings;
+  for (const Finding& f : report.findings) {
+    if (f.kind != FindingKind::ValueRead && f.kind != FindingKind::ToolMapping) continue;
+    std::string where = f.line > 0 ? path + ":" + std::to_string(f.line) + ": " : "";
+    warnings.push_back(where + (f.key.empty() ? "" : f.key + ": ") + f.text);
+  }
+  return warnings;
 }
 
 }  // namespace usipost::cli

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/tooldb/tool_file.h"
+
 namespace usipost::cli {
 
 enum class FindingKind {
@@ -18,6 +20,8 @@ enum class FindingKind {
   ListLine,     // a block-list line that is never read, or a count beyond the list
   ZLevel,       // a Z level check fails
   Settings,     // another check of the derived settings fails
+  ValueRead,    // a value the reader does not take whole (a number stopping early, a cut text)
+  ToolMapping,  // a tool of the database gets spindle speed or feed 0, or clamped, by the profile
 };
 
 struct Finding {
@@ -50,11 +54,16 @@ struct ProfileReport {
   std::vector<SettingLine> settings;
 };
 
-// Checks section `section` of the profile at `path`. False with `error` when the file cannot be
-// read or has no such section.
+// Checks section `section` of the profile at `path`, and what its mapping makes of `tools`.
+// False with `error` when the file cannot be read or has no such section.
 bool CheckProfile(const std::string& path, const std::string& section, ProfileReport& report,
-                  std::string& error);
+                  std::string& error, const std::vector<NamedTool>& tools = {});
 
 const char* SettingOriginName(SettingOrigin origin);
+
+// The findings of the check an export warns of before it starts: values the module does not
+// read whole, and tools the profile maps to spindle speed or feed 0 or clamps; one line each.
+std::vector<std::string> PreflightWarnings(const std::string& path, const std::string& section,
+                                           const std::vector<NamedTool>& tools);
 
 }  // namespace usipost::cli

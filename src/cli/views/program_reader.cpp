@@ -2,6 +2,8 @@
 // the structure of its bytes, through a window over the file.
 #include "cli/views/program_reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -334,13 +336,44 @@ bool ParseTextRecord(std::string_view text, ProgramItem& item) {
   return true;
 }
 
+// Standard input kept in an unnamed temporary file, since the window moves back and forth and a
+// view may read the program twice: spooled once, each reading gets its own handle on the copy.
+std::FILE* SpooledStandardInput() {
+  static std::FILE* spool = [] {
+    std::FILE* f = std::tmpfile();
+    if (f == nullptr) return f;
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) {
+      if (std::fwrite(chunk, 1, n, f) != n) break;
+    }
+    if (std::ferror(stdin) || std::ferror(f) || std::fflush(f) != 0) {
+      std::fclose(f);
+      return static_cast<std::FILE*>(nullptr);
+    }
+    return f;
+  }();
+  if (spool == nullptr) return nullptr;
+  const int fd = ::dup(fileno(spool));
+  std::FILE* reading = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (reading == nullptr && fd >= 0) ::close(fd);
+  return reading;
+}
+
+// A job file starts with an object whose first member is named; a machine program does not.
+bool LooksLikeJobFile(std::string_view bytes) {
+  std::size_t p = bytes.find_first_not_of(" \t\r\n");
+  if (p == std::string_view::npos || bytes[p] != '{') return false;
+  p = bytes.find_first_not_of(" \t\r\n", p + 1);
+  return p != std::string_view::npos && bytes[p] == '"';
+}
+
 bool ScanProgram(const std::string& path, const std::string& listingPath,
                  std::string_view blockEnd, ProgramSplit& split, const ItemVisitor& visit,
                  std::string& error) {
   split = ProgramSplit{};
   split.blockEnd = std::string(blockEnd);
   FileWindow w;
-  w.file = std::fopen(path.c_str(), "rb");
+  w.file = path == "-" ? SpooledStandardInput() : std::fopen(path.c_str(), "rb");
   if (w.file == nullptr || fseeko(w.file, 0, SEEK_END) != 0 || (w.size = ftello(w.file)) < 0 ||
       fseeko(w.file, 0, SEEK_SET) != 0) {
     error = "cannot read " + path + ": " + std::strerror(errno);
@@ -348,6 +381,13 @@ bool ScanProgram(const std::string& path, const std::string& listingPath,
     return false;
   }
   split.fileBytes = w.size;
+  Hold(w, 0, std::min<long long>(w.size, 256));
+  if (LooksLikeJobFile(w.bytes)) {
+    error = (path == "-" ? std::string("standard input") : path) +
+            " is a job file (JSON), not a machine program; export it first with usipost export";
+    std::fclose(w.file);
+    return false;
+  }
   if (!listingPath.empty()) {
     const std::string why = ListingMismatch(listingPath, w.size);
     if (why.empty()) {

@@ -57,7 +57,8 @@ bool ParseTextRecord(std::string_view text, ProgramItem& item);
 // The 13 bytes of a binary record.
 void DecodeRecordBytes(const unsigned char* bytes, ProgramItem& item);
 
-// Reads the program at `path` in bounded memory, whatever its size: by `listingPath` when given
+// Reads the program at `path` ("-": standard input) in bounded memory, whatever its size, and
+// refuses a job file: by `listingPath` when given
 // (falling back to the structure, with a note, when the listing does not fit), else by structure
 // with `blockEnd`. False with `error` when the file cannot be read; items visited before a read
 // error stay visited.

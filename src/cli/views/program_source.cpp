@@ -25,29 +25,20 @@ std::string DecodedBlockEnd(const std::string& escaped) {
 
 }  // namespace
 
-const char kProgramSourceHelp[] =
-    "  --listing FILE.idx     the write listing to split by (default: FILE.idx when present)\n"
-    "  --no-listing           split by structure even when FILE.idx exists\n"
-    "  --block-end TEXT       end-of-block text, in profile escapes (default \\r\\n)\n"
-    "  --profile, --section   take the end-of-block text (NszEnd) from a machine profile\n";
-
-bool ProgramSource::Option(Arguments& args) {
-  if (args.Flag("--no-listing")) {
-    noListing = true;
-    return true;
-  }
-  if (args.Value("--block-end", blockEndText)) {
-    blockEndGiven = true;
-    return true;
-  }
-  return args.Value("--listing", listingPath) || args.Value("--profile", profile) ||
-         args.Value("--section", section);
+void ProgramSource::Read(const ParsedCommand& command) {
+  noListing = command.switches.count("--no-listing") > 0;
+  blockEndGiven = command.values.count("--block-end") > 0;
+  blockEndText = OptionValue(command, "--block-end", "");
+  listingPath = OptionValue(command, "--listing", "");
+  profile = OptionValue(command, "--profile", "");
+  section = OptionValue(command, "--section", "");
 }
 
 std::string ProgramSource::Problem() const {
   if (profile.empty() != section.empty()) return "--profile and --section go together";
   if (!profile.empty() && !FileExists(profile)) return "cannot read the profile " + profile;
   if (noListing && !listingPath.empty()) return "--listing and --no-listing exclude each other";
+  if (blockEndGiven && !profile.empty()) return "--block-end and --profile exclude each other";
   return "";
 }
 

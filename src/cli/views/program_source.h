@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/commands/arguments.h"
+#include "cli/commands/command_line.h"
 #include "cli/views/program_reader.h"
 
 namespace usipost::cli {
@@ -17,8 +17,8 @@ struct ProgramSource {
   bool noListing = false;    // --no-listing
   bool blockEndGiven = false;
 
-  // Consumes one of the options at args.next; false when the argument is none of them.
-  bool Option(Arguments& args);
+  // Takes these options from a parsed command line.
+  void Read(const ParsedCommand& command);
 
   // Checks the options; "" when they fit together, else what is wrong.
   std::string Problem() const;
@@ -29,7 +29,13 @@ struct ProgramSource {
             std::string& error) const;
 };
 
-// The help lines of these options.
-extern const char kProgramSourceHelp[];
+// The rows of these options, for the option tables of decode and plot.
+inline constexpr OptionSpec kProgramSourceOptions[] = {
+    {"--listing", nullptr, "FILE.idx", "the write listing to split by (default: FILE.idx when present)"},
+    {"--no-listing", nullptr, nullptr, "split by structure even when FILE.idx exists"},
+    {"--block-end", nullptr, "TEXT", "end-of-block text, in profile escapes (default \\r\\n)"},
+    {"--profile", nullptr, "MACHINE.ini", "take the end-of-block text (NszEnd) from a machine profile"},
+    {"--section", nullptr, "NAME", "the profile section, with --profile"},
+};
 
 }  // namespace usipost::cli

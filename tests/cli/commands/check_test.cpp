@@ -142,6 +142,66 @@ TEST_F(CheckTest, CleanProfileListsEffectiveSettingsAsSetOrDefault) {
   EXPECT_EQ(r.out.find("  Msz08 "), std::string::npos) << "unset family members are folded";
 }
 
+// Each value as its reader takes it: cut at the reader's limit, converted up to where the number
+// stops; a value that reads whole says nothing.
+TEST_F(CheckTest, ValuesTheModuleDoesNotReadWholeAreNamed) {
+  const CommandResult r = Check(
+      "Smax=" + std::string(300, '0') + "24000\n"  // line 5: cut to 31 zeros
+      "ZG=12mm\n"                                  // line 6
+      "Tmin=abc\n"                                 // line 7
+      "DimMachine=-1,-1,-1 ,1,1,1\n"               // line 8: two separators after item 3
+      "XyzIni=0,0,0.05,7\n"                        // line 9: a fourth item
+      "Hsz0=G4 dwell prefix too long\n"            // line 10: cut at 19 characters
+      "Tmax=0x10\nSmin=\nZP=COUCOU\nZD= 0.0 \n"); // hexadecimal, absent twice, blanks: whole
+  EXPECT_EQ(r.status, 1);
+  const struct {
+    const char* part;
+    const char* expected;
+  } rows[] = {
+      {"Smax:", "value        line 5: Smax: the value has 305 characters; the reader keeps 31: reads as 0"},
+      {"ZG:", "line 6: ZG: the number stops before \"mm\" and reads as 12"},
+      {"Tmin:", "line 7: Tmin: it does not start with a number and reads as 0"},
+      {"DimMachine:", "line 8: DimMachine: item 4 (\",1,1,1\") is no number: it and the items after it take their defaults"},
+      {"XyzIni:", "line 9: XyzIni: \"7\" after item 3 is never read"},
+      {"Hsz0:", "line 10: Hsz0: the value has 24 characters; the reader keeps 19: \"G4 dwell prefix too\""},
+  };
+  for (const auto& row : rows) {
+    EXPECT_NE(LineWith(r.out, row.part).find(row.expected), std::string::npos)
+        << row.expected << "\n" << r.out;
+  }
+  for (const char* whole : {" Tmax: ", " Smin: ", " ZP: ", " ZD: "}) {
+    EXPECT_EQ(r.out.find(whole), std::string::npos) << whole << "\n" << r.out;
+  }
+}
+
+// What the profile's spindle and feed mapping makes of each tool of the tool database.
+TEST_F(CheckTest, ToolsMappedToZeroOrClampedAreNamed) {
+  WriteFileBytes(dir / "tools.json", R"({"tools": [
+    {"name": "SLOW", "kind": "flat", "dim0": 0.006, "max_cut_depth": 0.002, "feed_cut": 3,
+     "feed_second": 2, "feed_plunge": 1, "feed_fast": 20, "speed_nominal": 6000}]})");
+  const std::string db = dir / "tools.db";
+  ASSERT_EQ(RunUsipost({"tools", "import", dir / "tools.json", "--db", db}, dir).status, 0);
+  WriteFileBytes(profile, "[MILL]\nSmin=0\nSmax=24000\nStoMac=0.00001\nFmin=0\nFmax=2.5\n");
+  const CommandResult r =
+      RunUsipost({"check", "--profile", profile, "--section", "MILL", "--tools", db}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("tool         tool SLOW: spindle speed 6000 reaches the machine as S0.06"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("tool SLOW: cutting feed F0 3 is clamped to 2.5 (Fmin/Fmax)"),
+            std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("second feed"), std::string::npos) << r.out;
+
+  // The export warns of the same before it starts.
+  WriteFileBytes(dir / "job.json", R"({"output_name": "J", "material": {"min": [0, 0, -0.01],
+    "max": [0.1, 0.1, 0]}, "layers": [{"toolpaths": [{"name": "Cut", "tool": "SLOW",
+    "records": [{"rapid": [0, 0, 0.005]}, {"line": [0.01, 0, -0.001]}]}]}]})");
+  const CommandResult e = RunUsipost({"export", dir / "job.json", "--profile", profile,
+                                      "--section", "MILL", "--tools", db, "--out", dir / "out"},
+                                     dir);
+  EXPECT_NE(e.err.find("usipost: warning: tool SLOW: spindle speed 6000 reaches the machine as S0"),
+            std::string::npos) << e.err;
+}
+
 TEST_F(CheckTest, MissingFileSectionOrArgumentsExitWithTwo) {
   EXPECT_EQ(Check("", "LATHE").status, 2);
   EXPECT_NE(RunUsipost({"check", "--profile", profile, "--section", "LATHE"}, dir)

@@ -100,7 +100,7 @@ TEST_F(DecodeTest, ListingBesideTheFileIsUsedUnlessRefused) {
                                        std::to_string(kProgram.size()) + " text\n");
   const CommandResult r = RunUsipost({"decode", program}, dir);
   EXPECT_NE(r.out.find("split by its write listing"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("1 items"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 item:"), std::string::npos) << r.out;
   const CommandResult refused = RunUsipost({"decode", program, "--no-listing"}, dir);
   EXPECT_NE(refused.out.find("split by structure"), std::string::npos) << refused.out;
 }
@@ -146,7 +146,7 @@ TEST_F(DecodeTest, GuessesAreMarkedAndCounted) {
     const CommandResult r = RunUsipost({"decode", program}, dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("? " + c.guess), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("1 guesses"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("; 1 guess\n"), std::string::npos) << r.out;
   }
 }
 

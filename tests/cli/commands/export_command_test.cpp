@@ -142,22 +142,22 @@ TEST_F(ExportCommand, AnUnknownToolIsRefusedBeforeAnythingIsWritten) {
 // before writing and says how to go on, and after the reset it exports again.
 TEST_F(ExportCommand, ACopyPastItsLifeIsNamedAndTheNextExportSaysHowToGoOn) {
   WriteText(dir / "job.json", Job({Toolpath("Cut")}));
-  ASSERT_EQ(RunCli(dir, "tools set EM6 --copy 0 --life 1.55 --db tools.db").status, 0);
+  ASSERT_EQ(RunCli(dir, "tools set EM6 --copy 1 --life 1.55 --db tools.db").status, 0);
   CommandResult past = Export("job.json");
   ASSERT_EQ(past.status, 0) << past.err;
   const double used = UsedOfFirstCopy(dir, "tools.db");
   char figures[64];
-  std::snprintf(figures, sizeof figures, "%g of 1.55 used", used);
-  EXPECT_THAT(past.err, HasSubstr(std::string("tool EM6 copy 0: ") + figures + ", past its life"));
+  std::snprintf(figures, sizeof figures, "%.6f of 1.55 used", used);
+  EXPECT_THAT(past.err, HasSubstr(std::string("tool EM6 copy 1: ") + figures + ", past its life"));
 
   CommandResult refused = Export("job.json", "--force");
   EXPECT_EQ(refused.status, 2);
-  EXPECT_THAT(refused.err, HasSubstr(std::string("has no usable copy left (copy 0: ") + figures));
+  EXPECT_THAT(refused.err, HasSubstr(std::string("has no usable copy left (copy 1: ") + figures));
   EXPECT_THAT(refused.err, HasSubstr("usipost tools set EM6 --copy N --used 0 --db tools.db"));
   EXPECT_DOUBLE_EQ(UsedOfFirstCopy(dir, "tools.db"), used);
 
-  CommandResult reset = RunCli(dir, "tools set EM6 --copy 0 --used 0 --db tools.db");
-  EXPECT_EQ(reset.out, "tool EM6 copy 0: 0 of 1.55 used\n");
+  CommandResult reset = RunCli(dir, "tools set EM6 --copy 1 --used 0 --db tools.db");
+  EXPECT_EQ(reset.out, "tool EM6 copy 1: 0 of 1.55 used\n");
   EXPECT_EQ(Export("job.json", "--force").status, 0);
 }
 
@@ -260,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{
             "export job.json --profile mill.ini --section TEST --tools tools.db --module nope.so",
             "cannot load the module nope.so"},
-        BadArguments{"frobnicate", "unknown command 'frobnicate'"},
+        BadArguments{"frobnicate", "usipost: error: unknown command frobnicate\n"},
+        BadArguments{"expot job.json", "unknown command expot; did you mean export?"},
         BadArguments{"tools remove EM6", "unknown tools action remove"}));
 
 TEST_F(ExportCommand, ABadJobFileIsReportedAtItsLineAndColumnAndNothingIsWritten) {
@@ -270,7 +271,7 @@ TEST_F(ExportCommand, ABadJobFileIsReportedAtItsLineAndColumnAndNothingIsWritten
             "    {\"name\": \"Cut\", \"tool\": \"EM6\" \"records\": []}]}]}\n");
   CommandResult r = Export("job.json");
   EXPECT_EQ(r.status, 2);
-  EXPECT_THAT(r.err, HasSubstr("usipost: job.json:3:35: the JSON is broken here"));
+  EXPECT_THAT(r.err, HasSubstr("usipost: error: job.json:3:35: the JSON is broken here"));
   EXPECT_THAT(r.err, HasSubstr("nothing was written"));
   EXPECT_THAT(FilesIn(dir.path), Not(::testing::Contains("out")));
 }

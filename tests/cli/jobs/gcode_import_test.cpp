@@ -273,7 +273,8 @@ TEST_F(ImportCommandTest, SummaryAndWarningsOfProgramsAsControllersTakeThem) {
   EXPECT_EQ(test_support::RecordText(records[0]), "rapid 1 2 3");
   EXPECT_EQ(test_support::RecordText(records[1]), "line 1 2 -1");
 
-  const CommandResult strict = RunUsipost({"import", program, "-o", job, "--strict"}, dir);
+  const CommandResult strict =
+      RunUsipost({"import", program, "-o", job, "--strict", "--force"}, dir);
   EXPECT_EQ(strict.status, 2);
   EXPECT_THAT(strict.err, ::testing::HasSubstr(program + ":1:1: M62 is not an M code"));
 }
@@ -286,9 +287,9 @@ TEST_F(ImportCommandTest, CutsBeforeTheToolChangeBookTheToolInTheSpindle) {
                                       "--out",     dir / "out"},
                                      dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.out, ::testing::HasSubstr("2 toolpaths in 1 layers"));
-  EXPECT_THAT(r.out, ::testing::HasSubstr("tool T1 copy 0: 0.0"));
-  EXPECT_THAT(r.out, ::testing::HasSubstr("tool T2 copy 0: 0.0"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("2 toolpaths in 1 layer,"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("tool T1 copy 1: 0.0"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("tool T2 copy 1: 0.0"));
 }
 
 TEST_F(ImportCommandTest, OptionsAreChecked) {

@@ -327,11 +327,14 @@ TEST(ConcurrentExports, BothBookTheirWearInOneDatabase) {
     return -1.0;
   };
   ASSERT_EQ(both.size(), start.size());
+  int toolsUsed = 0;  // the tool file also holds tools of the G-code example, unused here
   for (const cli::NamedTool& t : start) {
     double once = used(single, t.first) - t.second.copyUsed[0];
-    EXPECT_GT(once, 0) << t.first;
+    EXPECT_GE(once, 0) << t.first;
+    toolsUsed += once > 0 ? 1 : 0;
     EXPECT_NEAR(used(both, t.first) - t.second.copyUsed[0], 2 * once, 1e-9) << t.first;
   }
+  EXPECT_EQ(toolsUsed, 3);
   EXPECT_EQ(FilesIn(dir / "a"), FilesIn(dir / "b"));
 }
 
