@@ -666,6 +666,7 @@ int TenoGetDossierOutName(Job* job, char* buffer, int size) {
 }
 
 const char* TenoGetFormatMessage(int number) {
+  if (runtime.host != nullptr) runtime.host->messageNumbers.push_back(number);
   if (runtime.host != nullptr && runtime.host->nullMessageFormats) return nullptr;
   const char* format = MessageFormat(number);
   return format != nullptr ? format : kUnknownMessageText;

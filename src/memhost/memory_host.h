@@ -96,6 +96,7 @@ struct MemoryHost {
   // Captured by the host functions:
   std::vector<MemOutputFile> files;              // in the order they were obtained
   std::vector<std::string> messages;             // texts handed to TenoMsg
+  std::vector<int> messageNumbers;               // numbers whose format the module asked for
   std::vector<std::string> violations;           // breaches of the calling contract
   std::vector<std::string> calls;                // trace of host calls, "OpenPcr L0P1", ...
   CallCounts counts;

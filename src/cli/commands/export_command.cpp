@@ -35,6 +35,7 @@
 #include "cli/publishing/publication.h"
 #include "cli/commands/export_preflight.h"
 #include "cli/reporting/progress.h"
+#include "output/host_message_table.h"
 #include "cli/reporting/text_escape.h"
 #include "cli/reporting/travel_report.h"
 #include "cli/tooldb/tool_database.h"
@@ -133,6 +134,18 @@ void OnMessage(void* context, const char* text) {
   if (run.toolpath < 0 || run.toolpath >= static_cast<int>(toolpaths.size())) return;
   const memhost::MemToolpath& t = toolpaths[static_cast<std::size_t>(run.toolpath)];
   for (const std::string& line : TravelExcess(text, t.extent, run.travel)) PrintMessage(line);
+}
+
+// A record the module cannot map (an arc through the axis frame or onto the cylinder, a point too
+// near the cylinder's axis) ends its depth pass as if the toolpath ended there, and the module
+// still reports success: the rest of that toolpath would be lost in silence.
+bool RefusedARecord(const memhost::MemoryHost& host) {
+  for (int number : host.messageNumbers) {
+    if (number == kArcThroughAxisFrame || number == kArcOntoCylinder ||
+        number == kCylinderDiameterTooSmall)
+      return true;
+  }
+  return false;
 }
 
 void OnProgress(void* context, int layer, int toolpath, long long records) {
@@ -343,12 +356,16 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
     PrintError("the module broke the host's rules: " + v);
   if (!run.publisher.writeFailure.empty()) PrintMessage(run.publisher.writeFailure);
 
-  bool ok = status != 0 && run.publisher.failures == 0 && run.inputFailures == 0 &&
+  const bool cutShort = RefusedARecord(run.host);
+  bool ok = status != 0 && !cutShort && run.publisher.failures == 0 && run.inputFailures == 0 &&
             run.tools.failures == 0 && run.host.violations.empty();
   // The last moment a stop signal stops the export, but for a wait for the database's lock:
   // once the booking is made the export is published.
   if (Interruption() != 0) return ReportInterruption(run);
-  if (status != 0 && !ok)
+  if (status != 0 && cutShort)
+    PrintError("the module reported success, but a toolpath was cut short at the record it "
+               "refused above");
+  else if (status != 0 && !ok)
     PrintError("the module reported success, but the host met the failures above");
   if (!ok) {
     ReportFailure(run);

@@ -174,6 +174,20 @@ TEST_F(ExportCommand, UnknownProfileKeysWarnAndStrictRefusesThem) {
   EXPECT_THAT(FilesIn(dir / "strict"), IsEmpty());
 }
 
+// The module ends a depth pass at a record it cannot map (here an arc through the axis frame)
+// and still reports success: the rest of the toolpath would be lost, so the export fails.
+TEST_F(ExportCommand, AToolpathCutShortAtARefusedRecordFailsTheExport) {
+  WriteText(dir / "job.json", Job({Toolpath("Cut")}));
+  WriteText(dir / "frame.ini", std::string(kProfile) + "MatAxeNo=1\n");
+  const double before = UsedOfFirstCopy(dir, "tools.db");
+  CommandResult r =
+      RunCli(dir, "export job.json --profile frame.ini --section TEST --tools tools.db --out out");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("a toolpath was cut short at the record it refused above"));
+  EXPECT_THAT(FilesIn(dir / "out"), IsEmpty());
+  EXPECT_EQ(UsedOfFirstCopy(dir, "tools.db"), before);
+}
+
 // A listing beside a program always describes it: replacing the program without --listing
 // removes the old one.
 TEST_F(ExportCommand, AReplacedProgramKeepsNoStaleListing) {
