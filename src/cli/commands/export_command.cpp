@@ -563,6 +563,9 @@ int RunExportCommand(int argc, char** argv) {
   }
   if (Interruption() != 0) return ReportInterruption(*run);  // after a long import, say
   run->publisher.jobName = run->host.job.outputName;
+  // Warnings about the profile's values name the user's file and its lines, not the copy made for
+  // --set and --keep-depths.
+  const std::string userProfile = profile;
   TemporaryJob profileCopy;  // the profile with the keys of --set and --keep-depths
   if (int status = ApplyOverrides(*run, overrides, cmd.switches.count("--keep-depths") > 0,
                                   profile, section, profileCopy)) {
@@ -607,7 +610,7 @@ int RunExportCommand(int argc, char** argv) {
     return 2;
   }
 
-  for (const std::string& warning : PreflightWarnings(profile, section, JobTools(*run))) {
+  for (const std::string& warning : PreflightWarnings(userProfile, section, JobTools(*run))) {
     PrintWarning(warning);
   }
 

@@ -188,6 +188,19 @@ TEST_F(ExportCommand, AToolpathCutShortAtARefusedRecordFailsTheExport) {
   EXPECT_EQ(UsedOfFirstCopy(dir, "tools.db"), before);
 }
 
+// The profile copy made for --set is the export's business: a value warning names the user's
+// file and its line.
+TEST_F(ExportCommand, ValueWarningsNameTheUsersProfileAlsoWithSet) {
+  WriteText(dir / "job.json", Job({Toolpath("Cut")}));
+  WriteText(dir / "odd.ini", std::string(kProfile) + "ZG=12mm\n");
+  CommandResult r = RunCli(dir,
+                           "export job.json --profile odd.ini --section TEST --tools tools.db "
+                           "--out out --set Nmin=7");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("odd.ini:18: ZG: the number stops before \"mm\""));
+  EXPECT_THAT(r.err, Not(HasSubstr("profile.ini")));
+}
+
 // A listing beside a program always describes it: replacing the program without --listing
 // removes the old one.
 TEST_F(ExportCommand, AReplacedProgramKeepsNoStaleListing) {
