@@ -175,6 +175,11 @@ void LoadKeys(ExportContext& ctx, const ProfileSource& source, std::span<const P
       NoteRefusedReal(ctx, key, refused);
     }
     ApplyKeyAction(ctx, key, read);
+    // SmMin recomputes StoMac from Smax and Smin: a range that is nearly nothing can leave a
+    // factor no machine value survives, refused as StoMac's own value would be.
+    if (key.action == KeyAction::SpindleFactor) {
+      NoteRefusedReal(ctx, *FindProfileKey("StoMac"), refused);
+    }
   }
 }
 

@@ -425,6 +425,9 @@ const RealCase kRefusedReals[] = {
                                  "it must be finite, at most 3.4028235e38 either way"},
     {"TypeAxe=2\nCylD1=inf", "CylD1 in section [MACHINE]: the value inf cannot be used; it must "
                              "be finite, at most 3.4028235e38 either way"},
+    // Finite as read, recomputed by SmMin beyond a double.
+    {"Smax=1e10\nSmin=0\nStoMac=1e300\nSmMin=1",
+     "StoMac in section [MACHINE]: the value inf cannot be used; it must be finite"},
     {"Fmax=-inf", "Fmax in section [MACHINE]: the value -inf cannot be used; it must be finite, "
                   "or inf for no upper limit"},
     {"Fmin=inf", "Fmin in section [MACHINE]: the value inf cannot be used; it must be finite, or "
