@@ -301,7 +301,7 @@ bool WriteViews(const std::vector<std::string>& published, bool quiet) {
     ProgramSource source;
     if (!WriteProgramView(source, program, temporary.string(), error) ||
         std::rename(temporary.c_str(), page.c_str()) != 0) {
-      PrintMessage("cannot write the view " + page + (error.empty() ? "" : ": " + error));
+      PrintError("cannot write the view " + page + (error.empty() ? "" : ": " + error));
       std::remove(temporary.c_str());
       ok = false;
     } else if (!quiet) {
@@ -444,7 +444,7 @@ int CheckDepthBand(const memhost::MemJob& job, const std::string& profile,
   std::vector<ToolpathDepths> depths;
   std::string error;
   if (!SurveyDepths(job, band, &depths, &error)) {
-    PrintMessage(error);
+    PrintError(error);
     return 1;
   }
   int empty = 0, reported = 0;
@@ -459,9 +459,9 @@ int CheckDepthBand(const memhost::MemJob& job, const std::string& profile,
     }
     if (WritesNoMotion(depths[i], band)) {
       ++empty;
-      PrintMessage((allowEmpty ? "warning: toolpath " : "toolpath ") + std::to_string(i + 1) +
-                   " \"" + depths[i].name +
-                   "\" has motion, but all of it lies above the band: nothing of it is written");
+      (allowEmpty ? PrintWarning : PrintError)(
+          "toolpath " + std::to_string(i + 1) + " \"" + depths[i].name +
+          "\" has motion, but all of it lies above the band: nothing of it is written");
     }
   }
   if (unreported.records > 0) {
@@ -471,8 +471,8 @@ int CheckDepthBand(const memhost::MemJob& job, const std::string& profile,
     for (const std::string& line : lines) PrintMessage(line);
   }
   if (empty == 0 || allowEmpty) return 0;
-  PrintMessage("give --keep-depths to cut the job's own depths, --set ZD=... to move the band, "
-               "or --allow-empty to export without these toolpaths");
+  PrintHint("give --keep-depths to cut the job's own depths, --set ZD=... to move the band, "
+            "or --allow-empty to export without these toolpaths");
   PrintMessage("nothing was written");
   return 1;
 }
@@ -485,17 +485,17 @@ int ApplyOverrides(ExportRun& run, std::vector<ProfileOverride> overrides, bool 
   if (keepDepths &&
       !AddKeepDepths(run.host.job, ReadDepthBand(profile.c_str(), section.c_str()), &overrides,
                      &error)) {
-    PrintMessage(error);
+    PrintError(error);
     return 1;
   }
   if (overrides.empty()) return 0;
   if (!MakeTemporaryFolder("the profile with the keys of --set", &folder, &error)) {
-    PrintMessage(error);
+    PrintError(error);
     return 1;
   }
   const std::string copy = folder.dir + "/profile.ini";
   if (!WriteProfileWithOverrides(profile, section, overrides, copy, &error)) {
-    PrintMessage(error);
+    PrintError(error);
     return 1;
   }
   profile = copy;
@@ -552,7 +552,7 @@ int RunExportCommand(int argc, char** argv) {
   run->keepPartial = cmd.switches.count("--keep-partial") > 0;
   run->views = cmd.switches.count("--view") > 0;
   if (run->views && !ViewPageAvailable()) {
-    PrintMessage("this usipost was built without three.js (Debian package libjs-three): no --view");
+    PrintError("this usipost was built without three.js (Debian package libjs-three): no --view");
     return 2;
   }
   TemporaryJob imported;  // a program given in place of a job, imported for this export

@@ -45,14 +45,14 @@ bool CheckProfileKeys(const std::string& profile, const std::string& section, bo
   ProfileReport report;
   std::string error;
   if (!CheckProfile(profile, section, report, error)) {
-    PrintMessage(error);
+    PrintError(error);
     return false;
   }
   bool ok = true;
   for (const Finding& f : report.findings) {
     if (f.kind != FindingKind::UnknownKey) continue;
-    PrintMessage(std::string(strict ? "" : "warning: ") + profile + ":" + std::to_string(f.line) +
-                 ": " + f.key + ": " + f.text);
+    (strict ? PrintError : PrintWarning)(profile + ":" + std::to_string(f.line) + ": " + f.key +
+                                         ": " + f.text);
     ok = ok && !strict;
   }
   if (!ok) PrintMessage("--strict refuses unknown keys; nothing was written");
@@ -75,26 +75,26 @@ bool CheckJobTools(ToolDatabase* tools, const std::string& toolsPath, const memh
     for (const memhost::MemToolpath& path : layer.toolpaths) {
       if (!seen.insert(path.toolName).second) continue;
       if (tools == nullptr) {
-        PrintMessage("toolpath " + path.name + " needs tool " + path.toolName +
-                     ", but there is no tool database (" + toolsPath +
-                     " does not exist; give one with --tools)");
+        PrintError("toolpath " + path.name + " needs tool " + path.toolName +
+                   ", but there is no tool database (" + toolsPath +
+                   " does not exist; give one with --tools)");
         return false;
       }
       TOutil t;
       std::string error;
       int found = GetTool(*tools, path.toolName, &t, &error);
       if (found < 0) {
-        PrintMessage(error);
+        PrintError(error);
         return false;
       }
       if (found == 0) {
-        PrintMessage("tool " + path.toolName + " of toolpath " + path.name +
-                     " is not in the tool database " + toolsPath);
+        PrintError("tool " + path.toolName + " of toolpath " + path.name +
+                   " is not in the tool database " + toolsPath);
         ok = false;
       } else if (UsableCopy(t, lifeControl) < 0) {
-        PrintMessage("tool " + path.toolName + " of toolpath " + path.name +
-                     " has no usable copy left (" + CopyFigures(t) + "); " +
-                     WornToolAdvice(path.toolName, toolsPath));
+        PrintError("tool " + path.toolName + " of toolpath " + path.name +
+                   " has no usable copy left (" + CopyFigures(t) + "); " +
+                   WornToolAdvice(path.toolName, toolsPath));
         ok = false;
       }
     }
@@ -112,16 +112,16 @@ bool CheckOutputNames(const OutputOptions& out, const std::string& jobName, long
   for (long long n = 1; n <= count; ++n) {
     std::string name = OutputFileName(out.pattern, jobName, static_cast<int>(n), out.extension);
     if (!names.insert(name).second) {
-      PrintMessage("the export makes " + std::to_string(count) + " files, and the name pattern " +
-                   out.pattern + " gives them all the name " + name +
-                   "; put {n} in it; nothing was written");
+      PrintError("the export makes " + std::to_string(count) + " files, and the name pattern " +
+                 out.pattern + " gives them all the name " + name +
+                 "; put {n} in it; nothing was written");
       return false;
     }
     std::string path = out.dir + "/" + name;
     if (out.force) continue;
     for (const std::string& existing : {path, out.listing ? ListingPathFor(path) : ""}) {
       if (!existing.empty() && Exists(existing)) {
-        PrintMessage(existing + " already exists; use --force to replace it; nothing was written");
+        PrintError(existing + " already exists; use --force to replace it; nothing was written");
         return false;
       }
     }
@@ -131,8 +131,8 @@ bool CheckOutputNames(const OutputOptions& out, const std::string& jobName, long
 
 bool CheckOutputFolder(const std::string& dir) {
   if (::access(dir.c_str(), W_OK | X_OK) == 0) return true;
-  PrintMessage("cannot write into the output folder " + dir + ": " + std::strerror(errno) +
-               "; nothing was written");
+  PrintError("cannot write into the output folder " + dir + ": " + std::strerror(errno) +
+             "; nothing was written");
   return false;
 }
 

@@ -301,7 +301,7 @@ int ReadJobOrProgram(const std::string& path, memhost::MemJob* job, TemporaryJob
   if (const int status = ImportProgramToJob(import, error); status != 0) return status;
   if (std::string warning = StartWarning(import); !warning.empty()) PrintMessage(warning);
   if (import.counts.unknownMSkipped > 0) {
-    PrintMessage("warning: " + DisplayText(path) + ": " + SkippedMCodes(import.counts));
+    PrintWarning(DisplayText(path) + ": " + SkippedMCodes(import.counts));
   }
   return ReadJobFile(import.jobPath, job, error) ? 0 : 2;
 }

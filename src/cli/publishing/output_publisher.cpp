@@ -310,7 +310,7 @@ int ApplyRenames(const std::vector<PublicationRename>& renames) {
   for (const PublicationRename& r : renames) {
     if (r.from.empty()) {
       if (::unlink(r.to.c_str()) != 0 && errno != ENOENT) {
-        PrintMessage(SystemError("cannot remove the stale listing " + r.to));
+        PrintError(SystemError("cannot remove the stale listing " + r.to));
         ok = 0;
       }
       continue;
@@ -319,7 +319,7 @@ int ApplyRenames(const std::vector<PublicationRename>& renames) {
     bool renamed = r.replace ? ::rename(r.from.c_str(), r.to.c_str()) == 0
                              : RenameNoReplace(r.from, r.to);
     if (!renamed) {
-      PrintMessage(SystemError("cannot publish " + r.to) + "; kept at " + r.from);
+      PrintError(SystemError("cannot publish " + r.to) + "; kept at " + r.from);
       ok = 0;
     }
   }
