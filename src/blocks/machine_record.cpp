@@ -4,7 +4,6 @@
 // and the tool-table records 250 and 251 that can open a toolpath header.
 #include "blocks/machine_record.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,15 +18,6 @@ namespace usipost {
 namespace {
 
 constexpr int kPcrNameSize = 64;  // toolpath name in messages
-
-// The stored floats, as both forms carry them.
-void NarrowValues(const MachineRecord& rec, float out[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(rec.values[i]);
-}
-
-// True when the three floats are finite. x - x is 0 for a finite x and not a number for an
-// infinity or a not-a-number, so one comparison tests all three without a branch per value.
-bool AllFinite(const float v[3]) { return (v[0] - v[0]) + (v[1] - v[1]) + (v[2] - v[2]) == 0.0f; }
 
 // A record that would carry an infinity or a not-a-number (also a finite double beyond the
 // float's range) is refused like a failed write: the machine would take the value as a target.
@@ -80,19 +70,6 @@ int WriteRecordText(ExportContext& ctx, std::uint8_t code, const float v[3]) {
   return ExpandTemplate(ctx, text);
 }
 
-void EncodeNarrowed(std::uint8_t code, const float v[3], unsigned char bytes[kMachineRecordSize]) {
-  bytes[0] = code;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(bytes + 1, v, 3 * sizeof(float));  // the floats already in the record's byte order
-    return;
-  }
-  for (int i = 0; i < 3; ++i) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v[i], sizeof bits);
-    for (int b = 0; b < 4; ++b) bytes[1 + 4 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
-  }
-}
-
 }  // namespace
 
 void EncodeMachineRecord(const MachineRecord& rec, unsigned char bytes[kMachineRecordSize]) {
@@ -101,14 +78,9 @@ void EncodeMachineRecord(const MachineRecord& rec, unsigned char bytes[kMachineR
   EncodeNarrowed(rec.code, v, bytes);
 }
 
-int WriteMachineRecord(ExportContext& ctx, const MachineRecord& rec) {
-  float v[3];
-  NarrowValues(rec, v);
-  if (!AllFinite(v)) [[unlikely]] return RefuseNonFiniteRecord(ctx, rec, v);
-  if (ctx.settings.VarAv09 != 0) return WriteRecordText(ctx, rec.code, v);
-  unsigned char bytes[kMachineRecordSize];
-  EncodeNarrowed(rec.code, v, bytes);
-  return WriteOutput(ctx, reinterpret_cast<const char*>(bytes), kMachineRecordSize);
+int WriteRecordRefusedOrText(ExportContext& ctx, const MachineRecord& rec, const float v[3]) {
+  if (!AllFinite(v)) return RefuseNonFiniteRecord(ctx, rec, v);
+  return WriteRecordText(ctx, rec.code, v);
 }
 
 int WriteToolTable(ExportContext& ctx) {

@@ -54,6 +54,10 @@ int SegmentsOnGrid(const ExportContext& ctx, const double centre[3], const ArcSh
   return n < count ? static_cast<int>(n) : count;
 }
 
+double StartRadius(const double start[3], const double centre[3]) {
+  return std::hypot(start[0] - centre[0], start[1] - centre[1]);
+}
+
 void RestoreMachinePos(ExportContext& ctx, const double saved[3]) {
   for (int i = 0; i < 3; ++i) ctx.modal.machinePos[i] = saved[i];
 }
@@ -85,7 +89,7 @@ int QuantizeArc(ExportContext& ctx, double centre[3], double end[3]) {
 int ArcGeometry(const double start[3], const double end[3], const double centre[3], int type,
                 ArcShape* shape, double* startRadius) {
   shape->radius = std::hypot(end[0] - centre[0], end[1] - centre[1]);
-  *startRadius = std::hypot(start[0] - centre[0], start[1] - centre[1]);
+  if (startRadius != nullptr) *startRadius = StartRadius(start, centre);
   shape->startAngle = AngleAround(centre, start);
   if (end[0] == start[0] && end[1] == start[1]) {
     shape->endAngle = shape->startAngle;
@@ -149,9 +153,9 @@ int MoveArc(ExportContext& ctx, double end[3], double centre[3], int type) {
     return 1;
   }
 
+  // The start's own radius matters only when the end is moved onto the start circle.
   ArcShape shape;
-  double startRadius = 0.0;
-  ArcGeometry(ctx.modal.lastHostPoint, end, centre, type, &shape, &startRadius);
+  ArcGeometry(ctx.modal.lastHostPoint, end, centre, type, &shape, nullptr);
 
   // 2. Beyond the sweep limit (tested before every other condition): one straight feed move.
   if (!std::isfinite(shape.sweep) || std::fabs(shape.sweep) > kMaxSweep) {
@@ -174,6 +178,7 @@ int MoveArc(ExportContext& ctx, double end[3], double centre[3], int type) {
   ctx.modal.arcAngle =
       QuantizeValue(&shape.sweep, ctx.settings.AngToMac, ctx.settings.AngMacToIncr);
   if (ctx.settings.AEA) {
+    const double startRadius = StartRadius(ctx.modal.lastHostPoint, centre);
     const double angle = shape.startAngle + shape.sweep;
     end[0] = centre[0] + startRadius * std::cos(angle);
     end[1] = centre[1] + startRadius * std::sin(angle);

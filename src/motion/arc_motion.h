@@ -16,6 +16,7 @@ struct ArcShape {
 
 int MoveArc(ExportContext& ctx, double end[3], double centre[3], int type);
 int QuantizeArc(ExportContext& ctx, double centre[3], double end[3]);
+// startRadius may be null when the caller has no use for it.
 int ArcGeometry(const double start[3], const double end[3], const double centre[3], int type,
                 ArcShape* shape, double* startRadius);
 double SegmentCount(double radius, double sweep, double AVM, double AVMA, double AF, int* count);

@@ -29,27 +29,31 @@ void ApplyModulo(ExportContext& ctx, int l) {
   }
 }
 
+// The displayed positions of the rotary machine (without wrapping): the angle axis reduced by
+// its modulo, the others as they are.
+[[gnu::noinline]] void SetDisplayedPositions(ExportContext& ctx) {
+  for (int i = 0; i < 3; ++i) {
+    if (i == ctx.derived.cylAngleIndex && ctx.settings.CylModulo > 0.0) {
+      ApplyModulo(ctx, i);
+    } else {
+      ctx.modal.moduloPos[i] = ctx.modal.machinePos[i];
+    }
+  }
+}
+
 // The three axes are independent: quantized one after the other without a test between them,
-// so that their divisions overlap. Runs for every move.
-int QuantizePlain(ExportContext& ctx, double p[3]) {
+// so that their divisions overlap. Runs for every move, inline in the moves.
+[[gnu::always_inline]] inline int QuantizePlain(ExportContext& ctx, double p[3]) {
   const int mask = QuantizeAxis(ctx, 0, p[0]) | QuantizeAxis(ctx, 1, p[1]) |
                    QuantizeAxis(ctx, 2, p[2]);
   for (int i = 0; i < 3; ++i) p[i] = ctx.modal.machinePos[i] / ctx.settings.XyzVTM[i];
-  if (ctx.derived.cylDirOn) {
-    for (int i = 0; i < 3; ++i) {
-      if (i == ctx.derived.cylAngleIndex && ctx.settings.CylModulo > 0.0) {
-        ApplyModulo(ctx, i);
-      } else {
-        ctx.modal.moduloPos[i] = ctx.modal.machinePos[i];
-      }
-    }
-  }
+  if (ctx.derived.cylDirOn) SetDisplayedPositions(ctx);
   return mask;
 }
 
 // The host point is the flat development of the cylinder: p[l] an arc length on the surface,
 // p[a] the position along the axis, p[2] a depth below the surface.
-int QuantizeWrapped(ExportContext& ctx, double p[3]) {
+[[gnu::noinline]] int QuantizeWrapped(ExportContext& ctx, double p[3]) {
   const int a = ctx.derived.cylAxisIndex;
   const int l = ctx.derived.cylAngleIndex;
 
@@ -100,7 +104,8 @@ int QuantizeAxes(ExportContext& ctx, double p[3]) {
 double Length3(double dx, double dy, double dz) { return std::sqrt(dx * dx + dy * dy + dz * dz); }
 
 int MoveLinear(ExportContext& ctx, double p[3]) {
-  if (QuantizeAxes(ctx, p) != 0) {
+  const int mask = ctx.derived.cylWrapOn ? QuantizeWrapped(ctx, p) : QuantizePlain(ctx, p);
+  if (mask != 0) {
     const double* last = ctx.modal.lastHostPoint;
     const double length = Length3(p[0] - last[0], p[1] - last[1], p[2] - last[2]);
     const double* at = ctx.modal.machinePos;

@@ -43,8 +43,10 @@ void ReadRecordPoint(const PathRecord& record, int offset, double p[3]) {
   for (int i = 0; i < 3; ++i) p[i] = ReadLittleEndianDouble(record.bytes + offset + 8 * i);
 }
 
+// x - x is 0 for a finite x and not a number for an infinity or a not-a-number: one comparison
+// for the three coordinates.
 bool IsFinitePoint(const double p[3]) {
-  return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+  return (p[0] - p[0]) + (p[1] - p[1]) + (p[2] - p[2]) == 0.0;
 }
 
 // The coordinates a record moves the tool by: the end point `end` (already read) of every mapped

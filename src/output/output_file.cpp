@@ -9,30 +9,6 @@
 #include "output/messages.h"
 
 namespace usipost {
-namespace {
-
-// The write-failure message for data that could not be written. The data need not be
-// NUL-terminated (a binary record is not), so it is reported from a terminated copy, cut to what a
-// message holds.
-void ReportUnwrittenData(ExportContext& ctx, const char* data, int length) {
-  char text[kMessageBufferSize];
-  const int n = length < kMessageBufferSize - 1 ? length : kMessageBufferSize - 1;
-  std::memcpy(text, data, static_cast<std::size_t>(n));
-  text[n] = '\0';
-  ReportWriteFailure(ctx, text);
-}
-
-// Advances blockRepeat, blockNumber and blocksInFile after one successful write.
-void CountWrite(ExportContext& ctx) {
-  ctx.counters.blockRepeat += 1;
-  if (ctx.counters.blockRepeat >= ctx.settings.Nrep) {
-    ctx.counters.blockRepeat = 0;
-    ctx.counters.blockNumber = WrappingAdd(ctx.counters.blockNumber, ctx.settings.Nincr);
-  }
-  ctx.counters.blocksInFile = WrappingAdd(ctx.counters.blocksInFile, 1);
-}
-
-}  // namespace
 
 int OpenOutputFile(ExportContext& ctx) {
   ctx.walk.fileOut = TenoGetNewFileOut(ctx.walk.job);
@@ -55,14 +31,16 @@ void CloseOutputFile(ExportContext& ctx) {
   ctx.counters.blockNumber = ctx.settings.Nmin;
 }
 
-int WriteOutput(ExportContext& ctx, const char* data, int length) {
-  if (length <= 0) return 1;
-  if (TenoWriteFileOut(ctx.walk.fileOut, data, length) == 0) {
-    ReportUnwrittenData(ctx, data, length);
-    return 0;
-  }
-  CountWrite(ctx);
-  return 1;
+// The write-failure message for data that could not be written. The data need not be
+// NUL-terminated (a binary record is not), so it is reported from a terminated copy, cut to what a
+// message holds.
+int ReportUnwrittenData(ExportContext& ctx, const char* data, int length) {
+  char text[kMessageBufferSize];
+  const int n = length < kMessageBufferSize - 1 ? length : kMessageBufferSize - 1;
+  std::memcpy(text, data, static_cast<std::size_t>(n));
+  text[n] = '\0';
+  ReportWriteFailure(ctx, text);
+  return 0;
 }
 
 }  // namespace usipost
