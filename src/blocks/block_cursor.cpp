@@ -43,6 +43,7 @@ void CursorAppendText(BlockCursor& cur, const char* text) {
 }
 
 void CursorAppendDouble(BlockCursor& cur, const char* checkedFormat, double value) {
+  if (!CursorTakesValue(cur, value)) return;
   KeepPrinted(cur, std::snprintf(CursorEnd(cur), CursorSpace(cur), checkedFormat, value));
 }
 

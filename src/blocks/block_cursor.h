@@ -17,6 +17,8 @@ struct BlockCursor {
   int overflow;                     // 1 when something did not fit in the block
   int ended;                        // 1 once the expansion is over (end of text or failed write)
   int writeFailed;                  // 1 when a block could not be written (already reported)
+  int nonFinite;                    // 1 when a word was given an infinity or a not-a-number
+  double nonFiniteValue;            // that value, for the message
 };
 
 // A code handler: entered on its code letter, consumes its characters, appends its text.
@@ -37,6 +39,15 @@ void CursorAppendChar(BlockCursor& cur, char c);
 
 // Appends text (copied as it is, never used as a format).
 void CursorAppendText(BlockCursor& cur, const char* text);
+
+// Marks the block as refused when a value is an infinity or a not-a-number: no machine takes one
+// as a word, and its printed letters would read as codes. True when the value may be printed.
+inline bool CursorTakesValue(BlockCursor& cur, double value) {
+  if (value - value == 0.0) return true;
+  cur.nonFinite = 1;
+  cur.nonFiniteValue = value;
+  return false;
+}
 
 // Appends one value printed with a format already known to be safe for it.
 void CursorAppendDouble(BlockCursor& cur, const char* checkedFormat, double value);

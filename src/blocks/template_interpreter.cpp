@@ -48,6 +48,14 @@ void RefuseLongBlock(ExportContext& ctx) {
                 kBlockBufferSize - 1, ctx.counters.programNumber, ctx.counters.blocksInFile + 1);
 }
 
+// A block with a word whose value is not finite is refused whole, like one too long.
+void RefuseNonFiniteWord(ExportContext& ctx, double value) {
+  ReportMessage(ctx, 1,
+                "A word of the block would carry the value %g, which is no number a machine "
+                "takes: program %d, block %d of the file not written",
+                value, ctx.counters.programNumber, ctx.counters.blocksInFile + 1);
+}
+
 // Ends the current block and starts the next one, with or without its number.
 void BreakBlock(ExportContext& ctx, BlockCursor& cur, bool numbered) {
   cur.afterFirst = 0;
@@ -120,6 +128,7 @@ void VariableSlot(ExportContext& ctx, BlockCursor& cur) {
   ++cur.pos;
   const int d = c < '0' ? 0 : (c > '9' ? 9 : c - '0');
   const VarSlot& slot = ctx.derived.varSlots[d];
+  if (!CursorTakesValue(cur, slot.value * slot.multiplier)) return;
   CursorCommit(cur, FormatBareReal(CursorEnd(cur), CursorSpace(cur), slot.format, slot.avp,
                                    slot.av0, slot.value * slot.multiplier));
   cur.afterFirst = 1;
@@ -210,11 +219,17 @@ int Expand(ExportContext& ctx, const char* text, bool numbered) {
   cur.overflow = 0;
   cur.ended = 0;
   cur.writeFailed = 0;
+  cur.nonFinite = 0;
+  cur.nonFiniteValue = 0.0;
   if (numbered) StartNumberedBlock(ctx, cur);
   for (;;) {
     dispatch[static_cast<unsigned char>(cur.text[cur.pos])](ctx, cur);
     if (cur.overflow != 0) {
       RefuseLongBlock(ctx);
+      return 0;
+    }
+    if (cur.nonFinite != 0) {
+      RefuseNonFiniteWord(ctx, cur.nonFiniteValue);
       return 0;
     }
     if (cur.ended != 0) return cur.writeFailed != 0 ? 0 : 1;

@@ -18,6 +18,7 @@ inline char CodeChar(const BlockCursor& cur, int offset) {
 }
 
 inline void AppendRealWord(BlockCursor& cur, const WordFormat& f, double value) {
+  if (!CursorTakesValue(cur, value)) return;
   CursorCommit(cur, FormatRealWord(CursorEnd(cur), CursorSpace(cur), f, value, cur.afterFirst));
 }
 
@@ -31,6 +32,7 @@ inline void AppendPrefixWord(BlockCursor& cur, const char* sz0, const char* sz1)
 
 // The number of a word format with its decimal rules, without its prefixes and suffix.
 inline void AppendBareReal(BlockCursor& cur, const WordFormat& f, double value) {
+  if (!CursorTakesValue(cur, value)) return;
   CursorCommit(cur, FormatBareReal(CursorEnd(cur), CursorSpace(cur), f.szf, f.avp, f.av0, value));
 }
 

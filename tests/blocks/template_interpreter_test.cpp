@@ -3,6 +3,7 @@
 // writes and blocks too long for the block buffer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -186,6 +187,34 @@ TEST(ExpandTemplate, BlockTooLongIsRefusedWhole) {
   BlockOutput out;
   EXPECT_EQ(ExpandTemplate(*out.ctx, fits.c_str()), 1);
   EXPECT_EQ(out.Writes(), Blocks{fits + "\n"});
+}
+
+// A word whose value is an infinity or a not-a-number refuses its block whole, as a block too
+// long does: its printed letters ("inf", "nan") would reach the machine and read as words. The
+// blocks before it stay written.
+TEST(ExpandTemplate, AWordThatIsNoNumberRefusesItsBlock) {
+  struct NonFiniteRow {
+    const char* text;
+    void (*set)(ExportContext&);
+    Blocks written;
+  };
+  const NonFiniteRow rows[] = {
+      {"G1f1", [](ExportContext& c) { c.tool.toolFeeds[1].machine = INFINITY; }, {}},
+      {"G0n!G1f1", [](ExportContext& c) { c.tool.toolFeeds[1].machine = -INFINITY; }, {"G0\n"}},
+      {"G4h", [](ExportContext& c) { c.tool.dwellValue = NAN; }, {}},
+      {"M3s", [](ExportContext& c) { c.tool.spindleMachine = INFINITY; }, {}},
+      {"(@1)", [](ExportContext& c) { c.derived.varSlots[1].value = NAN; }, {}},
+  };
+  for (const NonFiniteRow& row : rows) {
+    SCOPED_TRACE(row.text);
+    BlockOutput out;
+    row.set(*out.ctx);
+    EXPECT_EQ(ExpandTemplate(*out.ctx, row.text), 0);
+    EXPECT_EQ(out.Writes(), row.written);
+    ASSERT_EQ(out.host.messages.size(), 1u);
+    EXPECT_NE(out.host.messages[0].find("which is no number a machine takes"), std::string::npos)
+        << out.host.messages[0];
+  }
 }
 
 // Random templates over the code characters, with the longest prefixes a profile allows: every
