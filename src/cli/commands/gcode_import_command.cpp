@@ -19,6 +19,7 @@
 #include "cli/jobs/gcode_import.h"
 #include "cli/reporting/host_messages.h"
 #include "cli/jobs/job_file.h"
+#include "cli/publishing/export_identity.h"
 #include "cli/publishing/replaced_file.h"
 #include "cli/reporting/text_escape.h"
 #include "gcode/program_import.h"
@@ -224,8 +225,13 @@ TemporaryJob::~TemporaryJob() {
 
 bool MakeTemporaryFolder(const char* purpose, TemporaryJob* temporary, std::string* error) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/usipost-export-XXXXXX";
+  const std::string parent = tmp != nullptr && *tmp ? tmp : "/tmp";
+  // A second Ctrl-C or a kill during an import leaves its folder: the next one clears it.
+  if (const LeftoverSweep sweep = RemoveLeftoverFolders(parent); sweep.files > 0) {
+    PrintMessage("removed " + std::to_string(sweep.files) + " temporary files (" +
+                 std::to_string(sweep.bytes) + " bytes) that stopped exports left in " + parent);
+  }
+  std::string pattern = TemporaryFolderPattern(parent);
   if (mkdtemp(pattern.data()) == nullptr) {
     *error = std::string("cannot make a folder for ") + purpose + ": " + std::strerror(errno);
     return false;

@@ -8,12 +8,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 namespace usipost::cli {
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".usipost-";
+constexpr std::string_view kFolderPrefix = "usipost-export-";
 
 // Field 22 of /proc/<pid>/stat (the start time), read after the command name, which may hold
 // blanks and parentheses; "" when the process does not exist.
@@ -76,6 +79,46 @@ bool ExportRunning(std::string_view exportId) {
   struct stat st;
   if (::stat("/proc/self/stat", &st) != 0) return true;  // no /proc: never guess
   return StartTimeOf(std::string(exportId.substr(0, dash))) == exportId.substr(dash + 1);
+}
+
+std::string TemporaryFolderPattern(const std::string& parent) {
+  return parent + "/" + std::string(kFolderPrefix) + ThisExportId() + "-XXXXXX";
+}
+
+// The export id of a temporary folder's name, or "" when the name is not one.
+std::string FolderExportIdOf(std::string_view folderName) {
+  if (folderName.substr(0, kFolderPrefix.size()) != kFolderPrefix) return "";
+  std::string_view rest = folderName.substr(kFolderPrefix.size());  // <pid>-<start>-XXXXXX
+  const std::size_t first = rest.find('-');
+  const std::size_t last = rest.rfind('-');
+  if (first == std::string_view::npos || last == first) return "";
+  if (!AllDigits(rest.substr(0, first)) || !AllDigits(rest.substr(first + 1, last - first - 1)))
+    return "";
+  return std::string(rest.substr(0, last));
+}
+
+LeftoverSweep RemoveLeftoverFolders(const std::string& parent) {
+  LeftoverSweep sweep;
+  DIR* d = ::opendir(parent.c_str());
+  if (d == nullptr) return sweep;
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string id = FolderExportIdOf(entry->d_name);
+    if (id.empty() || id == ThisExportId() || ExportRunning(id)) continue;
+    const std::string path = parent + "/" + entry->d_name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    std::error_code ignored;
+    for (const auto& file : std::filesystem::directory_iterator(path, ignored)) {
+      struct stat fs;
+      if (::lstat(file.path().c_str(), &fs) != 0 || !S_ISREG(fs.st_mode)) continue;
+      ++sweep.files;
+      sweep.bytes += fs.st_size;
+    }
+    std::filesystem::remove_all(path, ignored);
+  }
+  ::closedir(d);
+  return sweep;
 }
 
 LeftoverSweep RemoveLeftovers(const std::string& dir, const std::set<std::string>& keep) {

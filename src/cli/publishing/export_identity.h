@@ -30,4 +30,12 @@ struct LeftoverSweep {
 // `keep` (file names), which a publication cut short still has to rename.
 LeftoverSweep RemoveLeftovers(const std::string& dir, const std::set<std::string>& keep);
 
+// The mkdtemp pattern of a temporary folder of this export under `parent`:
+// "usipost-export-<id>-XXXXXX", so that a later export can tell whose folder it is.
+std::string TemporaryFolderPattern(const std::string& parent);
+
+// Removes from `parent` the temporary folders of exports no longer running (only folders of this
+// user: `parent` is usually the shared /tmp); their files are counted in the sweep.
+LeftoverSweep RemoveLeftoverFolders(const std::string& parent);
+
 }  // namespace usipost::cli

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -79,6 +81,27 @@ TEST(ExportIdentity, TemporaryNamesTellTheirExport) {
   EXPECT_EQ(cli::ExportIdOf("PART-1.nc"), "");
   EXPECT_TRUE(cli::ExportRunning(cli::ThisExportId()));
   EXPECT_EQ(cli::ExportIdOf(cli::TemporaryName("x.nc")), cli::ThisExportId());
+}
+
+// A second Ctrl-C or a kill during an import leaves its temporary folder in TMPDIR; the next
+// command that makes one removes the folders of processes no longer running, and only those.
+TEST(ExportIdentity, TemporaryFoldersOfStoppedExportsAreRemovedByTheNext) {
+  TempDir dir;
+  const std::string tmp = dir / "tmp";
+  const std::string pid = std::to_string(::getpid());
+  const std::string dead = tmp + "/usipost-export-" + pid + "-1-Ab12Cd";  // this pid, not its start
+  const std::string alive = tmp + "/usipost-export-" + cli::ThisExportId() + "-Zz99Yy";
+  const std::string foreign = tmp + "/usipost-export-notours";
+  for (const std::string& folder : {dead, alive, foreign}) std::filesystem::create_directories(folder);
+  WriteText(dead + "/part.1.rec.part", "12345");
+  WriteText(dead + "/part.json.part", "678");
+  WriteText(alive + "/part.json", "{}");
+  CommandResult r = RunShell(dir, "printf 'G0 X1 Y2 Z3\\nG1 X4 F100\\n' | TMPDIR=" + Quote(tmp) +
+                                      " " + Quote(Cli()) + " import - -o job.json --quiet");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("removed 2 temporary files (8 bytes) that stopped exports left in"));
+  EXPECT_THAT(FilesIn(tmp), ElementsAre(std::filesystem::path(alive).filename().string(),
+                                        "usipost-export-notours"));
 }
 
 }  // namespace
