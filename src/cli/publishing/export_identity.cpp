@@ -30,7 +30,7 @@ std::string StartTimeOf(const std::string& pid) {
   const char* p = std::strrchr(text, ')');
   if (p == nullptr) return "";
   ++p;
-  for (int field = 2; field < 22 && *p != '\0'; ++field) {
+  for (int field = 3; field < 22 && *p != '\0'; ++field) {  // skips fields 3 to 21
     while (*p == ' ') ++p;
     while (*p != ' ' && *p != '\0') ++p;
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,19 @@ TEST(ExportIdentity, TemporaryNamesTellTheirExport) {
   EXPECT_EQ(cli::ExportIdOf("PART-1.nc"), "");
   EXPECT_TRUE(cli::ExportRunning(cli::ThisExportId()));
   EXPECT_EQ(cli::ExportIdOf(cli::TemporaryName("x.nc")), cli::ThisExportId());
+}
+
+// The id holds the process's start time (field 22 of its stat line), which never changes while
+// it runs; the field after it is the process's size, which does, and would make a running export
+// look stopped to the next one.
+TEST(ExportIdentity, TheIdHoldsTheStartTimeOfTheProcess) {
+  const std::string stat = ReadText("/proc/self/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+  std::string field;
+  for (int number = 3; number <= 22; ++number) fields >> field;  // state is field 3
+  EXPECT_EQ(cli::ThisExportId(), std::to_string(::getpid()) + "-" + field);
+  std::vector<std::string> grown(1 << 20, "x");  // the process's size changes, its id does not
+  EXPECT_TRUE(cli::ExportRunning(cli::ThisExportId()));
 }
 
 // A second Ctrl-C or a kill during an import leaves its temporary folder in TMPDIR; the next
