@@ -92,13 +92,23 @@ void BM_ViewsReadMoves(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewsReadMoves)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
-void BM_ViewsPlotSvg(benchmark::State& state) {
-  MeasureViews(state, [](const std::string& program) {
+// Every drawn view reads the program twice: once for the extents and structure it draws by, then
+// again in `draw`, given the source, the program and what the first reading found.
+template <typename Draw>
+void MeasureDrawnView(benchmark::State& state, Draw draw) {
+  MeasureViews(state, [&](const std::string& program) {
     const cli::ProgramSource source;
     cli::ProgramGeometry g;
     cli::ProgramSplit split;
     std::string error;
-    if (!cli::ScanMoves(source, program, g, split, nullptr, nullptr, error)) return false;
+    return cli::ScanMoves(source, program, g, split, nullptr, nullptr, error) &&
+           draw(source, program, g, split, error);
+  });
+}
+
+void BM_ViewsPlotSvg(benchmark::State& state) {
+  MeasureDrawnView(state, [](const cli::ProgramSource& source, const std::string& program,
+                             cli::ProgramGeometry& g, cli::ProgramSplit& split, std::string& error) {
     const cli::MoveSource moves = [&](const std::function<void(const cli::PlotMove&)>& draw,
                                       std::string& e) {
       cli::ProgramGeometry again;
@@ -113,12 +123,8 @@ void BM_ViewsPlotSvg(benchmark::State& state) {
 BENCHMARK(BM_ViewsPlotSvg)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 void BM_ViewsPack3d(benchmark::State& state) {
-  MeasureViews(state, [](const std::string& program) {
-    const cli::ProgramSource source;
-    cli::ProgramGeometry g;
-    cli::ProgramSplit split;
-    std::string error;
-    if (!cli::ScanMoves(source, program, g, split, nullptr, nullptr, error)) return false;
+  MeasureDrawnView(state, [](const cli::ProgramSource& source, const std::string& program,
+                             cli::ProgramGeometry& g, cli::ProgramSplit& split, std::string& error) {
     auto view = std::make_unique<cli::ViewGeometry>();
     cli::StartViewGeometry(*view, g);
     const bool ok = cli::ScanMoves(source, program, g, split,
