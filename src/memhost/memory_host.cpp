@@ -63,10 +63,9 @@ struct Runtime {
   // Kept with every change of state, so that an open checks the others in constant time.
   int openToolpaths = 0;  // toolpaths in OpenState::Open
   int openFiles = 0;      // files in FileState::Open
-  // The first toolpath of each colour number, as {layer, index}; made at the first colour query,
-  // so that a toolpath's query does not walk the job.
+  // The first toolpath of each colour number, as {layer, index}; made at the first colour query
+  // that misses, so that a toolpath's query does not walk the job.
   std::map<int, std::pair<int, int>> firstOfColour;
-  bool coloursIndexed = false;
 };
 
 Runtime runtime;
@@ -83,7 +82,6 @@ void ClearHandles() {
   runtime.openToolpaths = 0;
   runtime.openFiles = 0;
   runtime.firstOfColour.clear();
-  runtime.coloursIndexed = false;
 }
 
 void Violation(const std::string& text) {
@@ -227,7 +225,6 @@ void IndexColours() {
       runtime.firstOfColour[layers[l].toolpaths[i].colour] = {l, i};  // the earliest stays
     }
   }
-  runtime.coloursIndexed = true;
 }
 
 // The entry found, or nullptr when the job no longer has it there (tests change the job while
@@ -245,8 +242,8 @@ const MemToolpath* IndexedOfColour(int colour) {
   return &layers[layer].toolpaths[index];
 }
 
+// A miss (the index not made yet, or stale) indexes the job again.
 const MemToolpath* FirstOfColour(int colour) {
-  if (!runtime.coloursIndexed) IndexColours();
   if (const MemToolpath* t = IndexedOfColour(colour)) return t;
   IndexColours();
   return IndexedOfColour(colour);

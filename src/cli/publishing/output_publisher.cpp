@@ -109,11 +109,6 @@ void CloseQuietly(PendingFile& f) {
   f.buffer.shrink_to_fit();
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 // Adds the files up to `file`, named by the pattern.
 [[gnu::noinline]] void AddFilesUpTo(OutputPublisher& p, int file) {
   while (static_cast<int>(p.files.size()) <= file) {
@@ -145,10 +140,10 @@ int SinkOpen(void* context, int file) {
     return Fail(p, "output files " + std::to_string(k + 1) + " and " + std::to_string(file + 1) +
                        " would both be " + f.finalPath + "; put {n} in the name pattern");
   }
-  if (!p.options.force && Exists(f.finalPath)) {
+  if (!p.options.force && PathExists(f.finalPath)) {
     return Fail(p, ExistsText(f.finalPath));
   }
-  if (p.options.listing && !p.options.force && Exists(ListingPathFor(f.finalPath))) {
+  if (p.options.listing && !p.options.force && PathExists(ListingPathFor(f.finalPath))) {
     return Fail(p, ExistsText(ListingPathFor(f.finalPath)));
   }
   std::string temp = p.options.dir + "/" + TemporaryName(f.name);
@@ -298,7 +293,7 @@ int PublicationPlan(OutputPublisher& p, std::vector<PublicationRename>* renames)
       continue;
     }
     std::string listing = ListingPathFor(f.finalPath);
-    if (f.tempListing.empty() && Exists(listing)) renames->push_back({"", listing, true});
+    if (f.tempListing.empty() && PathExists(listing)) renames->push_back({"", listing, true});
     renames->push_back({f.tempPath, f.finalPath, p.options.force});
     if (!f.tempListing.empty()) renames->push_back({f.tempListing, listing, p.options.force});
   }
@@ -315,7 +310,7 @@ int ApplyRenames(const std::vector<PublicationRename>& renames) {
       }
       continue;
     }
-    if (!Exists(r.from)) continue;  // renamed already
+    if (!PathExists(r.from)) continue;  // renamed already
     bool renamed = r.replace ? ::rename(r.from.c_str(), r.to.c_str()) == 0
                              : RenameNoReplace(r.from, r.to);
     if (!renamed) {

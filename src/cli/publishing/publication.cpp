@@ -2,21 +2,16 @@
 // transaction that books the wear and records the renames, then the renames, then the folder.
 #include "cli/publishing/publication.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
+#include <set>
 
 #include "cli/publishing/export_identity.h"
 #include "cli/publishing/interruption.h"
+#include "cli/publishing/replaced_file.h"
 #include "cli/reporting/host_messages.h"
 
 namespace usipost::cli {
 namespace {
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 // The renames as the database records them: absolute, so any later export can finish them.
 std::vector<PublicationRename> Absolute(std::vector<PublicationRename> renames) {
@@ -49,11 +44,11 @@ bool MadeByAPublication(const PendingPublication& pub) {
   return true;
 }
 
-bool AnyLeft(const std::vector<PublicationRename>& renames) {
-  for (const PublicationRename& r : renames) {
-    if (!r.from.empty() && Exists(r.from)) return true;
-  }
-  return false;
+// The renames whose temporary file is still there, not yet done.
+int RenamesLeft(const std::vector<PublicationRename>& renames) {
+  int left = 0;
+  for (const PublicationRename& r : renames) left += !r.from.empty() && PathExists(r.from);
+  return left;
 }
 
 }  // namespace
@@ -65,20 +60,20 @@ int FinishEarlierPublications(ToolDatabase& tdb, EarlierPublications* earlier,
   for (const PendingPublication& pub : publications) {
     if (pub.exportId == ThisExportId() || ExportRunning(pub.exportId)) continue;
     if (!MadeByAPublication(pub)) continue;  // not ours to carry out: its rows stay
-    if (AnyLeft(pub.renames)) {
-      int before = 0;
-      for (const PublicationRename& r : pub.renames) before += !r.from.empty() && Exists(r.from);
+    if (const int left = RenamesLeft(pub.renames); left > 0) {
       if (!ApplyRenames(pub.renames)) {
         for (const PublicationRename& r : pub.renames) {
-          if (!r.from.empty() && Exists(r.from))
+          if (!r.from.empty() && PathExists(r.from))
             earlier->keep.insert(std::filesystem::path(r.from).filename().string());
         }
         continue;  // its row stays, and so do its files
       }
-      earlier->renamed += before;
+      earlier->renamed += left;
+      std::set<std::string> folders;  // each synced once, however many files it took
       for (const PublicationRename& r : pub.renames) {
-        if (!r.from.empty()) SyncFolder(std::filesystem::path(r.to).parent_path().string());
+        if (!r.from.empty()) folders.insert(std::filesystem::path(r.to).parent_path().string());
       }
+      for (const std::string& folder : folders) SyncFolder(folder);
     }
     earlier->finished.push_back(pub.exportId);
   }
@@ -102,7 +97,7 @@ int PublishExport(OutputPublisher& publisher, ToolDatabase* tools,
   SyncFolder(publisher.options.dir);
   for (const PendingFile& f : publisher.files) {
     if (f.tempPath.empty()) continue;
-    if (Exists(f.finalPath) && !Exists(f.tempPath)) published->push_back(f.finalPath);
+    if (PathExists(f.finalPath) && !PathExists(f.tempPath)) published->push_back(f.finalPath);
   }
   return ok ? 1 : -1;
 }

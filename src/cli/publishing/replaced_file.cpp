@@ -17,11 +17,6 @@ std::string Reason(const std::string& what, const std::string& path) {
   return "cannot " + what + " " + path + ": " + std::strerror(errno);
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 // The mode a new file gets from fopen: read and write for all the umask leaves (mkstemp gives 0600).
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
@@ -30,6 +25,11 @@ mode_t NewFileMode() {
 }
 
 }  // namespace
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
 
 std::string ExistsText(const std::string& path) {
   return path + " already exists; use --force to replace it";
@@ -51,7 +51,7 @@ int OpenReplacedFile(ReplacedFile& out, const std::string& path, bool force, std
     out.file = stdout;
     return 1;
   }
-  if (!force && Exists(path)) {
+  if (!force && PathExists(path)) {
     *error = ExistsText(path);
     return 0;
   }

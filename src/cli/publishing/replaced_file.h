@@ -29,6 +29,9 @@ void AbandonReplacedFile(ReplacedFile& out);
 // Renames without replacing an existing file (where the file system cannot, by a hard link).
 bool RenameNoReplace(const std::string& from, const std::string& to);
 
+// True when anything stands under `path`, a dangling symbolic link included (lstat).
+bool PathExists(const std::string& path);
+
 // "X already exists; use --force to replace it": the one text for a file kept from replacing.
 std::string ExistsText(const std::string& path);
 

@@ -9,6 +9,8 @@ namespace {
 
 void (*beforeMessage)() = nullptr;
 
+bool IsControl(unsigned char b) { return (b < 0x20 && b != '\t') || b == 0x7F; }
+
 void PrintLine(std::string_view prefix, std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   if (beforeMessage != nullptr) beforeMessage();
@@ -24,7 +26,7 @@ std::string DisplayText(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
-      out += (b < 0x20 && b != '\t') || b == 0x7F ? '?' : static_cast<char>(b);
+      out += IsControl(b) ? '?' : static_cast<char>(b);
     } else if (std::size_t n = Utf8SequenceLength(text, i)) {
       out.append(text.substr(i, n));
       i += n - 1;
@@ -37,12 +39,6 @@ std::string DisplayText(std::string_view text) {
   }
   return out;
 }
-
-namespace {
-
-bool IsControl(unsigned char b) { return (b < 0x20 && b != '\t') || b == 0x7F; }
-
-}  // namespace
 
 std::string MessageText(std::string_view text) {
   bool binary = false;

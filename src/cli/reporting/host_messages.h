@@ -23,7 +23,7 @@ std::string MessageText(std::string_view text);
 void PrintMessage(std::string_view text);
 
 // The command's own reports, in one style on stderr: "usipost: error: <text>",
-// "usipost: warning: <text>" and "hint: <text>" (texts through DisplayText).
+// "usipost: warning: <text>" and "hint: <text>" (texts as PrintMessage takes them).
 void PrintError(std::string_view text);
 void PrintWarning(std::string_view text);
 void PrintHint(std::string_view text);
