@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 
+#include "cli/publishing/replaced_file.h"
 #include "cli/reporting/host_messages.h"
 #include "cli/reporting/text_escape.h"
 #include "cli/tooldb/tool_fields.h"
@@ -16,8 +17,6 @@
 
 namespace usipost::cli {
 namespace {
-
-bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 // "copy 1: 150 of 150 used, copy 2: ..." for the copies that exist, numbered as tools show
 // numbers them.
@@ -120,8 +119,8 @@ bool CheckOutputNames(const OutputOptions& out, const std::string& jobName, long
     std::string path = out.dir + "/" + name;
     if (out.force) continue;
     for (const std::string& existing : {path, out.listing ? ListingPathFor(path) : ""}) {
-      if (!existing.empty() && Exists(existing)) {
-        PrintError(existing + " already exists; use --force to replace it; nothing was written");
+      if (!existing.empty() && PathExists(existing)) {
+        PrintError(ExistsText(existing) + "; nothing was written");
         return false;
       }
     }
