@@ -18,8 +18,8 @@ constexpr double kCylinderUnset = -19562306.0;
 
 // The cylinder values of "c0" to "c7": a setting and the factor applied before the marker test.
 struct CylinderValue {
-  double Settings::*setting;  // CylD1 ... CylZ2      
-  double factor;                   // 0.5 turns a diameter into a radius
+  double Settings::*setting;  // CylD1 ... CylZ2
+  double factor;              // 0.5 turns a diameter into a radius
 };
 
 const CylinderValue kCylinderValues[] = {

@@ -95,8 +95,8 @@ int DeriveCylinderGeometry(ExportContext& ctx) {
   } else {
     const double gap = ctx.settings.CylP2 - ctx.settings.CylP1;
     if (std::fabs(gap) < kMinCylSectionGap) {
-      ReportCylinderSectionsTooClose(ctx, ctx.derived.cylAxisIndex, ctx.settings.CylP1 * 0.001, ctx.settings.CylP2 * 0.001,
-                                     kMinCylSectionGap * 1000.0);
+      ReportCylinderSectionsTooClose(ctx, ctx.derived.cylAxisIndex, ctx.settings.CylP1 * 0.001,
+                                     ctx.settings.CylP2 * 0.001, kMinCylSectionGap * 1000.0);
       return 0;
     }
     ctx.derived.cylZSlope = (ctx.settings.CylZ2 - ctx.settings.CylZ1) / gap;
@@ -120,12 +120,14 @@ int DeriveAxisMatrices(ExportContext& ctx) {
       ReportFramePointsOffAngleZero(ctx, ctx.derived.cylAngleIndex);
       return 0;
     }
-    if (ctx.settings.MatAxeA[ctx.derived.cylAxisIndex] != ctx.settings.MatAxeC[ctx.derived.cylAxisIndex]) {
+    if (ctx.settings.MatAxeA[ctx.derived.cylAxisIndex] !=
+        ctx.settings.MatAxeC[ctx.derived.cylAxisIndex]) {
       ReportFramePointsApartAlongAxis(ctx, ctx.derived.cylAxisIndex);
       return 0;
     }
   }
-  if (!BuildAxeMatrices(ctx.settings.MatAxeA, ctx.settings.MatAxeB, ctx.settings.MatAxeC, ctx.derived.matAxeMode, ctx.derived.matAxeMatrix,
+  if (!BuildAxeMatrices(ctx.settings.MatAxeA, ctx.settings.MatAxeB, ctx.settings.MatAxeC,
+                        ctx.derived.matAxeMode, ctx.derived.matAxeMatrix,
                         ctx.derived.matAxeInverse)) {
     ReportAxisFrameUndefined(ctx);
     return 0;

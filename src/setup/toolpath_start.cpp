@@ -74,11 +74,14 @@ void SetToolpathBox(ExportContext& ctx) {
 // the message.
 int CheckToolpathAgainstMachine(ExportContext& ctx, const char* name) {
   if (ctx.tool.toolNumber < ctx.settings.Tmin || ctx.tool.toolNumber > ctx.settings.Tmax) {
-    ReportToolNumberOutOfRange(ctx, name, ctx.tool.toolName, ctx.tool.toolNumber, ctx.settings.Tmin, ctx.settings.Tmax);
+    ReportToolNumberOutOfRange(ctx, name, ctx.tool.toolName, ctx.tool.toolNumber, ctx.settings.Tmin,
+                               ctx.settings.Tmax);
     return 0;
   }
-  if (ctx.tool.correctorNumber < ctx.settings.Dmin || ctx.tool.correctorNumber > ctx.settings.Dmax) {
-    ReportCorrectorOutOfRange(ctx, name, ctx.tool.toolName, ctx.tool.correctorNumber, ctx.settings.Dmin, ctx.settings.Dmax);
+  if (ctx.tool.correctorNumber < ctx.settings.Dmin ||
+      ctx.tool.correctorNumber > ctx.settings.Dmax) {
+    ReportCorrectorOutOfRange(ctx, name, ctx.tool.toolName, ctx.tool.correctorNumber,
+                              ctx.settings.Dmin, ctx.settings.Dmax);
     return 0;
   }
   SetToolpathBox(ctx);
@@ -188,8 +191,9 @@ void CloseToolpath(ExportContext& ctx) {
 }
 
 int SelectToolCopy(ExportContext& ctx) {
-  ctx.tool.toolCopy = PickToolCopy(ctx.tool.toolRecord, ctx.settings.Lusictrl != 0, &ctx.tool.toolNumber,
-                              &ctx.tool.correctorNumber, &ctx.tool.toolCopyUsed);
+  ctx.tool.toolCopy =
+      PickToolCopy(ctx.tool.toolRecord, ctx.settings.Lusictrl != 0, &ctx.tool.toolNumber,
+                   &ctx.tool.correctorNumber, &ctx.tool.toolCopyUsed);
   if (ctx.tool.toolCopy < 0) {
     const PcrName name = ReadPcrName(ctx.walk.pcr, kPcrNameLongSize);
     ReportNoUsableToolCopy(ctx, name.text, ctx.tool.toolName);
