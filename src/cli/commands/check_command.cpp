@@ -65,10 +65,8 @@ const char* KindLabel(FindingKind kind) {
 
 // The tools to check: of --tools, else of the default database when there is one.
 int ReadCheckedTools(const ParsedCommand& cmd, std::vector<NamedTool>* tools) {
-  const char* env = std::getenv("USIPOST_TOOLS");
   const bool given = cmd.values.count("--tools") > 0;
-  const std::string path =
-      OptionValue(cmd, "--tools", env != nullptr && *env != '\0' ? env : "tools.db");
+  const std::string path = OptionValue(cmd, "--tools", DefaultToolDatabase());
   if (!given && !std::filesystem::exists(path)) return 1;
   ToolDatabase tdb;
   std::string error;

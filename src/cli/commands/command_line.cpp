@@ -1,6 +1,7 @@
 // Parsing a subcommand's arguments against its option table, and its help text.
 #include "cli/commands/command_line.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "cli/jobs/json_reader.h"
@@ -119,6 +120,11 @@ std::string OptionValue(const ParsedCommand& command, const char* name,
                         const std::string& fallback) {
   auto it = command.values.find(name);
   return it == command.values.end() ? fallback : it->second;
+}
+
+std::string DefaultToolDatabase() {
+  const char* env = std::getenv("USIPOST_TOOLS");
+  return env != nullptr && *env != '\0' ? env : "tools.db";
 }
 
 }  // namespace usipost::cli

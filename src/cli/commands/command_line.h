@@ -79,4 +79,8 @@ std::string ConflictOf(const ParsedCommand& command, const char* one, const char
 std::string OptionValue(const ParsedCommand& command, const char* name,
                         const std::string& fallback);
 
+// The tool database when no option names one: $USIPOST_TOOLS when set and not empty, else
+// tools.db in the current folder.
+std::string DefaultToolDatabase();
+
 }  // namespace usipost::cli

@@ -175,11 +175,6 @@ void OnRecordServed(void* context, const PathRecord* record) {
   CentreToMachine(run.centreFrame, centre, notes.centre);
 }
 
-std::string DefaultToolDatabase() {
-  const char* env = std::getenv("USIPOST_TOOLS");
-  return env != nullptr && *env != '\0' ? env : "tools.db";
-}
-
 // A file that can be opened and read; a folder opens but cannot be read (errno EISDIR).
 bool Readable(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -52,8 +52,7 @@ extern const CommandSpec kToolsCommand = {
 namespace {
 
 std::string DatabasePath(const ParsedCommand& cmd) {
-  const char* env = std::getenv("USIPOST_TOOLS");
-  return OptionValue(cmd, "--db", env != nullptr && *env != '\0' ? env : "tools.db");
+  return OptionValue(cmd, "--db", DefaultToolDatabase());
 }
 
 int Open(ToolDatabase& tdb, const ParsedCommand& cmd, OpenMode mode) {
