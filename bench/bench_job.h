@@ -22,17 +22,21 @@ using testing::kSurfacingSection;
 using testing::SurfacingJob;
 
 // The host holding the surfacing job of `records` records in rows of `rowRecords` (one arc per
-// row), rebuilt only when the job changes (a ten-million-record job takes a while to build).
-inline memhost::MemoryHost& SurfacingHost(long records, int rowRecords = testing::kRowRecords) {
+// row, and one in `arcEvery` along the row), rebuilt only when the job changes (a
+// ten-million-record job takes a while to build).
+inline memhost::MemoryHost& SurfacingHost(long records, int rowRecords = testing::kRowRecords,
+                                          int arcEvery = 0) {
   static memhost::MemoryHost host;
   static long built = -1;
   static int builtRows = 0;
-  if (built != records || builtRows != rowRecords) {
+  static int builtArcs = 0;
+  if (built != records || builtRows != rowRecords || builtArcs != arcEvery) {
     host.job = memhost::MemJob{};  // the old job's memory goes first
-    host.job = SurfacingJob(records, testing::kSheetRows, rowRecords);
+    host.job = SurfacingJob(records, testing::kSheetRows, rowRecords, arcEvery);
     host.tools["TOOL"] = memhost::MakeTool();
     built = records;
     builtRows = rowRecords;
+    builtArcs = arcEvery;
   }
   return host;
 }

@@ -70,12 +70,19 @@ double SecondsOf(void (*run)()) {
   return took.count();
 }
 
-// Argument: records per row of the job, the last of them the arc to the next row: 200 (0.5% of
-// the records arcs) or 5 (20%).
+// Arguments: records per row of the job, the last of them the arc to the next row, and one
+// record in how many of a row is an arc along it (0: none). 200/0: 0.5% of the records arcs;
+// 200/5: 20%, the rows as before; 5/0: 20% in rows of four lines, each line crossing a band edge.
 int RowRecords(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+int ArcEvery(const benchmark::State& state) { return static_cast<int>(state.range(1)); }
+
+void JobShapes(benchmark::internal::Benchmark* bench) {
+  bench->ArgNames({"row", "arc_every"})->Args({200, 0})->Args({200, 5})->Args({5, 0});
+  bench->Unit(benchmark::kMillisecond);
+}
 
 void BM_ConversionLimit(benchmark::State& state) {
-  memhost::MemoryHost& host = SurfacingHost(kThroughputRecords, RowRecords(state));
+  memhost::MemoryHost& host = SurfacingHost(kThroughputRecords, RowRecords(state), ArcEvery(state));
   for (auto _ : state) {
     state.PauseTiming();
     Reinstall(host);
@@ -85,12 +92,12 @@ void BM_ConversionLimit(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * host.counts.getNextData);
   state.counters["output_bytes"] = static_cast<double>(host.files.at(0).byteCount);
 }
-BENCHMARK(BM_ConversionLimit)->Arg(200)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversionLimit)->Apply(JobShapes);
 
 // The module's export of the same job. vs_limit is the module's rate over the limit's, with a
 // limit run beside every export so that both see the same machine.
 void BM_ConversionModule(benchmark::State& state) {
-  memhost::MemoryHost& host = SurfacingHost(kThroughputRecords, RowRecords(state));
+  memhost::MemoryHost& host = SurfacingHost(kThroughputRecords, RowRecords(state), ArcEvery(state));
   static bool exported;
   double moduleSeconds = 0.0, limitSeconds = 0.0;
   long limitRecords = 0;
@@ -112,7 +119,7 @@ void BM_ConversionModule(benchmark::State& state) {
   state.counters["output_bytes"] = static_cast<double>(host.files.at(0).byteCount);
   state.counters["vs_limit"] = (moduleRecords / moduleSeconds) / (limitRecords / limitSeconds);
 }
-BENCHMARK(BM_ConversionModule)->Arg(200)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversionModule)->Apply(JobShapes);
 
 // The export at 100 thousand, 1 and 10 million records with the output thrown away by the host:
 // the time per record read and the heap the export allocates (module and host calls alike).

@@ -7,6 +7,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "driver/export_entry.h"
@@ -17,6 +18,7 @@
 namespace usipost {
 namespace {
 
+using ::testing::EndsWith;
 using ::testing::IsEmpty;
 using testing::HostTest;
 using testing::ProfileFile;
@@ -35,11 +37,18 @@ std::string Fingerprint(const std::string& bytes) {
 
 class SurfacingOutputTest : public HostTest {
  protected:
-  // Exports 20000 records (100 rows, four sheets) with the surfacing machine and `extraKeys`.
-  const std::string& Export(const std::string& extraKeys) {
-    host.job = testing::SurfacingJob(20000, 30);
+  static constexpr const char* kTrailer = "EndPcrNb=1\nEndPcrSz0=p0\n";
+
+  // Exports 20000 records (100 rows, four sheets) with the surfacing machine and `extraKeys`;
+  // with `arcEvery`, one record in that many of a row is an arc along it; `trailer` replaces the
+  // machine's toolpath trailer keys.
+  const std::string& Export(const std::string& extraKeys, int arcEvery = 0,
+                            const std::string& trailer = kTrailer) {
+    host.job = testing::SurfacingJob(20000, 30, testing::kRowRecords, arcEvery);
     host.tools["TOOL"] = memhost::MakeTool();
-    const ProfileFile profile(std::string(testing::kSurfacingProfile) + extraKeys);
+    std::string keys = testing::kSurfacingProfile;
+    keys.replace(keys.find(kTrailer), std::strlen(kTrailer), trailer);
+    const ProfileFile profile(keys + extraKeys);
     memhost::InstallHost(host);
     EXPECT_EQ(UsiExporte(profile.c_str(), testing::kSurfacingSection, memhost::JobHandle()), 1);
     EXPECT_THAT(host.messages, IsEmpty());
@@ -47,18 +56,40 @@ class SurfacingOutputTest : public HostTest {
     static const std::string none;
     return host.files.empty() ? none : host.files[0].bytes;
   }
+
+  // The length cut at feed booked into the tool's copy in use, every bit of it: the sum of each
+  // move's length as the moves compute it.
+  std::string BookedWear() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%a", host.tools["TOOL"].copyUsed[0]);
+    return text;
+  }
 };
 
 TEST_F(SurfacingOutputTest, BinaryRecordsAsBefore) {
   const std::string& bytes = Export("");
   EXPECT_EQ(bytes.size(), 548840u);
   EXPECT_EQ(Fingerprint(bytes), "f2850791dc9034f0");
+  EXPECT_EQ(BookedWear(), "0x1.0641d3b43fe68p+5");
 }
 
 TEST_F(SurfacingOutputTest, TextRecordsAsBefore) {
   const std::string& bytes = Export("VarAv09=1\n");
   EXPECT_EQ(bytes.size(), 1669564u);
   EXPECT_EQ(Fingerprint(bytes), "e9cc3ad482dcc9d0");
+}
+
+// One record in five an arc along the row: arcs inside, below and across the bands, each written
+// as an arc record or clipped into lines. The trailer prints the last arc's centre and sweep.
+TEST_F(SurfacingOutputTest, ArcsAlongTheRowsAsBefore) {
+  const std::string& binary = Export("", 5);
+  EXPECT_EQ(binary.size(), 548840u);
+  EXPECT_EQ(Fingerprint(binary), "4a9f85196f2fcfd0");
+  EXPECT_EQ(BookedWear(), "0x1.fc46dee1cd6c9p+4");
+  const std::string& text = Export("VarAv09=1\n", 5, "EndPcrNb=2\nEndPcrSz0=p0\nEndPcrSz1=i j k / i0 j0 k0 / a\n");
+  EXPECT_EQ(text.size(), 1669612u);
+  EXPECT_EQ(Fingerprint(text), "0d942eb731788889");
+  EXPECT_THAT(text, EndsWith("\r\n2.261 8.594 -28.556 / -0.252 4.994 -0.248 / -6\r\n"));
 }
 
 }  // namespace

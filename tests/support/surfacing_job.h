@@ -24,11 +24,25 @@ inline double SurfaceZ(double x) {
   return -0.015 - 0.014 * std::cos(4.0 * 3.141592653589793 * x / kRowLength);
 }
 
+// Arcs along a row: a record of the row that is an arc bends away from the straight line in Y,
+// on a radius of 5 mm (a sweep of about 0.1 rad over a step of 0.5 mm), to alternate sides.
+inline constexpr double kRowArcRadius = 0.005;
+
+// The centre of an arc from x0 to x1 along the row at y, bending to +Y (`left`) or -Y.
+inline void RowArcCentre(double x0, double x1, double y, bool left, double centre[3]) {
+  const double half = (x1 - x0) / 2.0;
+  const double offset = std::sqrt(kRowArcRadius * kRowArcRadius - half * half);
+  centre[0] = x0 + half;
+  centre[1] = left ? y - offset : y + offset;
+  centre[2] = SurfaceZ(x1);
+}
+
 // A job of one layer and one toolpath "SURFACE" of `records` path records with tool "TOOL";
 // a new sheet starts after `sheetRows` rows, a row has `rowRecords` records (the last one the
-// arc to the next row).
+// arc to the next row); with `arcEvery` above 0, every arcEvery-th record of a row is an arc
+// along the row instead of a line.
 inline memhost::MemJob SurfacingJob(long records, long sheetRows = kSheetRows,
-                                    int rowRecords = kRowRecords) {
+                                    int rowRecords = kRowRecords, int arcEvery = 0) {
   memhost::MemJob job;
   job.layers.resize(1);
   memhost::MemToolpath& path = job.layers[0].toolpaths.emplace_back();
@@ -46,7 +60,14 @@ inline memhost::MemJob SurfacingJob(long records, long sheetRows = kSheetRows,
     }
     for (int k = 1; k < rowRecords && static_cast<long>(path.records.size()) < records; ++k) {
       const double x = forward ? k * step : kRowLength - k * step;
-      path.records.push_back({1, {x, y, SurfaceZ(x)}, {0, 0, 0}});
+      memhost::MemRecord& record = path.records.emplace_back();
+      record = {1, {x, y, SurfaceZ(x)}, {0, 0, 0}};
+      if (arcEvery > 0 && k % arcEvery == 0) {
+        const bool left = (k / arcEvery) % 2 == 0;
+        const double from = forward ? x - step : x + step;
+        record.type = left == forward ? 2 : 3;  // bending to +Y runs clockwise going +X
+        RowArcCentre(from, x, y, left, record.centre);
+      }
     }
     if (static_cast<long>(path.records.size()) >= records) break;
     // The turn: a half circle to the next row, clockwise at the far end, counter-clockwise back.
