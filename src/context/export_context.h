@@ -315,7 +315,9 @@ struct ToolpathTool {
   double deepestZMachine;  // the same in machine units
   double passStep;         // depth of one pass
   int Hset;                // the conditional dwell word prints: the key, then each toolpath start
-  double feedLength;       // length at feed in the current toolpath
+  double feedLength;       // length at feed in the current toolpath, but for the last feed move
+  double feedSquareDue;    // the square of that move's length: its root is added by the next
+                           // move or the toolpath's end, when the square is long computed
 
   // --- The tool and its copy ---
   char toolName[kToolTextSize];        // key of the tool database

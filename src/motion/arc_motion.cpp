@@ -196,6 +196,7 @@ int MoveArc(ExportContext& ctx, double end[3], double centre[3], int type) {
   const MachineRecord rec{
       code, {ctx.modal.machinePos[0], ctx.modal.machinePos[1], ctx.modal.machinePos[2]}};
   if (!WriteMachineRecord(ctx, rec)) return 0;
+  SettleFeedLength(ctx.tool);
   ctx.tool.feedLength += shape.length;
   for (int i = 0; i < 3; ++i) ctx.modal.lastHostPoint[i] = end[i];
   return 1;

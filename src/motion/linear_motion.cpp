@@ -107,10 +107,12 @@ int MoveLinear(ExportContext& ctx, double p[3]) {
   const int mask = ctx.derived.cylWrapOn ? QuantizeWrapped(ctx, p) : QuantizePlain(ctx, p);
   if (mask != 0) {
     const double* last = ctx.modal.lastHostPoint;
-    const double length = Length3(p[0] - last[0], p[1] - last[1], p[2] - last[2]);
+    const double dx = p[0] - last[0], dy = p[1] - last[1], dz = p[2] - last[2];
+    const double square = dx * dx + dy * dy + dz * dz;  // as Length3 sums it
+    SettleFeedLength(ctx.tool);
     const double* at = ctx.modal.machinePos;
     if (!WriteRecord(ctx, kFeedRecord, at[0], at[1], at[2])) return 0;
-    ctx.tool.feedLength += length;
+    ctx.tool.feedSquareDue = square;
   }
   SetLastHostPoint(ctx, p);
   return 1;
@@ -123,6 +125,7 @@ int MoveRapid(ExportContext& ctx, double p[3]) {
   const double* at = ctx.modal.machinePos;
   if (!WriteRecord(ctx, kRapidRecord, at[0], at[1], ctx.derived.clearanceZ)) return 0;
   if (!WriteRecord(ctx, kFeedRecord, at[0], at[1], at[2])) return 0;
+  SettleFeedLength(ctx.tool);
   ctx.tool.feedLength += std::fabs(ctx.modal.lastHostPoint[2] - ctx.settings.ZP);
   SetLastHostPoint(ctx, p);
   return 1;

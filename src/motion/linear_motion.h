@@ -15,6 +15,14 @@ int MoveRapid(ExportContext& ctx, double p[3]);
 int MoveRapidTo(ExportContext& ctx, double p[3]);
 double Length3(double dx, double dy, double dz);
 
+// Adds the last feed move's length to feedLength, in the order the moves were made. A feed move
+// leaves its root for later: taken at once, the square root would wait at the end of the chain
+// of divisions that computes the point and hold up every record behind it.
+inline void SettleFeedLength(ToolpathTool& tool) {
+  tool.feedLength += std::sqrt(tool.feedSquareDue);
+  tool.feedSquareDue = 0.0;
+}
+
 // Snaps the host value v of axis i onto the nearest increment (ties towards +infinity) and updates
 // machinePos, machineDelta and axisChanged; returns the axis bit (1 << i) when the axis moved.
 // Shared by the point and arc-end quantization; the caller writes the host value back.

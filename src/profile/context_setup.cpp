@@ -236,6 +236,7 @@ int DeriveSettings(ExportContext& ctx) {
 
   ctx.tool.passStep = ctx.settings.ZP;
   ctx.tool.feedLength = 0.0;
+  ctx.tool.feedSquareDue = 0.0;
   ctx.modal.arcRadius = 0.0;
 
   if (!DeriveCylinderGeometry(ctx)) return 0;

@@ -2,6 +2,7 @@
 // record is stored back, so that the life control of later toolpaths and exports sees the wear.
 #include "setup/toolpath_end.h"
 
+#include "motion/linear_motion.h"
 #include "output/host_message_senders.h"
 #include "output/messages.h"
 
@@ -13,6 +14,7 @@ constexpr int kPcrNameSize = 64;
 }  // namespace
 
 int EndToolpath(ExportContext& ctx) {
+  SettleFeedLength(ctx.tool);
   ctx.tool.toolCopyUsed += ctx.tool.feedLength;
   ctx.tool.feedLength = 0.0;
   if (ctx.tool.toolCopy >= 0 && ctx.tool.toolCopy < 10) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "motion/arc_motion.h"
+#include "motion/linear_motion.h"
 #include "support/motion_context.h"
 
 namespace usipost {
@@ -168,6 +169,7 @@ TEST_F(ArcTest, SegmentsWithVtaOnLieOnTheCircle) {
     EXPECT_NEAR(records[k - 1].y, 10 * std::sin(kPi / 2 + k * step), 0.0006);
   }
   EXPECT_EQ(records.back(), MachineRec(20, 10, 0, 0));
+  SettleFeedLength(ctx->tool);  // the last segment's length
   EXPECT_NEAR(ctx->tool.feedLength, 13 * 2 * 0.01 * std::sin(kPi / 4 / 13), 2e-6);
   EXPECT_DOUBLE_EQ(ctx->modal.lastHostPoint[0], 0.01);
 }

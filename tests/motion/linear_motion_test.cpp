@@ -199,6 +199,8 @@ TEST_F(MoveTest, FeedMoveWritesRecord20AndCountsTheWrittenBackLength) {
   EXPECT_EQ(host.files[0].writes.size(), 1u);
   EXPECT_DOUBLE_EQ(p[0], 0.01235);
   EXPECT_DOUBLE_EQ(p[2], -0.004);
+  EXPECT_EQ(ctx->tool.feedLength, 0.0);  // the root waits for the next move
+  SettleFeedLength(ctx->tool);
   EXPECT_DOUBLE_EQ(ctx->tool.feedLength, std::sqrt(0.01235 * 0.01235 + 0.004 * 0.004));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ctx->modal.lastHostPoint[i], p[i]);
 }
