@@ -147,8 +147,9 @@ int ClipPass(ExportContext& ctx) {
     const int read = ReadPathRecord(ctx, &type);
     if (read == 0) break;
     if (read < 0) return -1;  // a record the export must stop on (already reported)
-    double E[3];
-    CopyPoint(ctx.walk.recordPoint, E);
+    // The moves write the quantized point back into the record's own point, which nothing reads
+    // after this record: no copy on the way from the host's bytes to the moves.
+    double* const E = ctx.walk.recordPoint;
     const Zone zone = ZoneOf(ctx, E[2]);
 
     if (type == 0) {
