@@ -4,6 +4,7 @@
 
 #include "blocks/code_handlers.h"
 #include "blocks/word_append.h"
+#include "context/increment_grid.h"
 
 namespace usipost {
 namespace {
@@ -51,7 +52,7 @@ void AngleCode(ExportContext& ctx, BlockCursor& cur) {
     AppendRealWord(cur, ctx.settings.AngC, angle);
   } else {
     cur.pos += 1;
-    AppendRealWord(cur, ctx.settings.Ang, ctx.modal.arcAngle);
+    AppendRealWord(cur, ctx.settings.Ang, ArcAngleWord(ctx.settings, ctx.modal));
   }
   cur.afterFirst = 1;
 }

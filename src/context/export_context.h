@@ -298,7 +298,9 @@ struct ModalPosition {
   double centrePos[3];     // last quantized arc centre, machine units
   double centreRel[3];     // centre relative to the arc's start
   int centreChanged[3];    // 1 when the last arc changed the centre's axis
-  double arcAngle;         // quantized sweep of the last arc record
+  double arcAngle;         // quantized sweep of the last arc record (read it with ArcAngleWord)
+  double arcSweepDue;      // that arc's sweep in radians while its quantization is due
+  int arcAngleDue;         // 1: arcAngle is still to be worked out from arcSweepDue
   double arcRadius;        // radius word value; stays 0.0
 };
 

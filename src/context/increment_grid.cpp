@@ -12,4 +12,10 @@ double QuantizeValue(double* v, double vtm, double mti) {
   return r;
 }
 
+double ArcAngleWord(const Settings& settings, const ModalPosition& modal) {
+  if (!modal.arcAngleDue) return modal.arcAngle;
+  double sweep = modal.arcSweepDue;
+  return QuantizeValue(&sweep, settings.AngToMac, settings.AngMacToIncr);
+}
+
 }  // namespace usipost

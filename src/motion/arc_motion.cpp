@@ -175,9 +175,12 @@ int MoveArc(ExportContext& ctx, double end[3], double centre[3], int type) {
   }
 
   // 4. The sweep word, and with AEA the end moved onto the start circle at the quantized sweep.
-  ctx.modal.arcAngle =
-      QuantizeValue(&shape.sweep, ctx.settings.AngToMac, ctx.settings.AngMacToIncr);
+  ctx.modal.arcSweepDue = shape.sweep;
+  ctx.modal.arcAngleDue = 1;
   if (ctx.settings.AEA) {
+    ctx.modal.arcAngle =
+        QuantizeValue(&shape.sweep, ctx.settings.AngToMac, ctx.settings.AngMacToIncr);
+    ctx.modal.arcAngleDue = 0;
     const double startRadius = StartRadius(ctx.modal.lastHostPoint, centre);
     const double angle = shape.startAngle + shape.sweep;
     end[0] = centre[0] + startRadius * std::cos(angle);

@@ -138,7 +138,7 @@ TEST_F(ArcTest, ArcRecordCarriesTheEndAndStoresTheCentreWords) {
     EXPECT_DOUBLE_EQ(ctx->modal.centreRel[i], centreRel[i]);
     EXPECT_EQ(ctx->modal.centreChanged[i], centreChanged[i]);
   }
-  EXPECT_DOUBLE_EQ(ctx->modal.arcAngle, -90.0);
+  EXPECT_DOUBLE_EQ(ArcAngleWord(ctx->settings, ctx->modal), -90.0);
   EXPECT_DOUBLE_EQ(ctx->modal.machineDelta[0], 10);
   EXPECT_DOUBLE_EQ(ctx->modal.machineDelta[1], -10);
   EXPECT_NEAR(ctx->tool.feedLength, 0.01 * kPi / 2, 1e-15);
@@ -150,7 +150,7 @@ TEST_F(ArcTest, ArcRecordCarriesTheEndAndStoresTheCentreWords) {
   EXPECT_EQ(Records().back(), MachineRec(40, 20, 40, -1));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ctx->modal.centreChanged[i], 0);
   EXPECT_DOUBLE_EQ(ctx->modal.centreRel[0], -10);
-  EXPECT_DOUBLE_EQ(ctx->modal.arcAngle, 90.0);
+  EXPECT_DOUBLE_EQ(ArcAngleWord(ctx->settings, ctx->modal), 90.0);
   EXPECT_THAT(host.messages, IsEmpty());
 }
 
@@ -313,7 +313,7 @@ TEST_F(ArcTest, AeaPutsTheEndOnTheStartCircleAtTheQuantizedSweep) {
   PlaceAt(*ctx, {0.01, 0, 0});
   const double a = 45.4 / 57.29577951308232;
   ASSERT_EQ(Arc(3, 0.0101 * std::cos(a), 0.0101 * std::sin(a), 0, 0, 0, 0), 1);
-  EXPECT_DOUBLE_EQ(ctx->modal.arcAngle, 45.0);
+  EXPECT_DOUBLE_EQ(ArcAngleWord(ctx->settings, ctx->modal), 45.0);
   EXPECT_THAT(Records(), ElementsAre(MachineRec(40, 7.071, 7.071, 0)));
   EXPECT_DOUBLE_EQ(ctx->modal.machineDelta[0], 7.071 - 10);
   EXPECT_DOUBLE_EQ(ctx->modal.machineDelta[1], 7.071);
