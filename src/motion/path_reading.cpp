@@ -17,7 +17,6 @@ namespace usipost {
 
 namespace {
 
-constexpr int kEndPointOffset = 1;      // x, y, z of the end point follow the type byte
 constexpr int kSecondPointOffset = 25;  // x, y, z of the second point (arc centre)
 constexpr int kToolpathNameSize = 64;   // buffer handed to TenoGetPcrName
 constexpr double kPi = std::numbers::pi;
@@ -41,12 +40,6 @@ constexpr RecordKind ClassifyRecordType(int type) {
 
 void ReadRecordPoint(const PathRecord& record, int offset, double p[3]) {
   for (int i = 0; i < 3; ++i) p[i] = ReadLittleEndianDouble(record.bytes + offset + 8 * i);
-}
-
-// x - x is 0 for a finite x and not a number for an infinity or a not-a-number: one comparison
-// for the three coordinates.
-bool IsFinitePoint(const double p[3]) {
-  return (p[0] - p[0]) + (p[1] - p[1]) + (p[2] - p[2]) == 0.0;
 }
 
 // The coordinates a record moves the tool by: the end point `end` (already read) of every mapped
@@ -141,24 +134,14 @@ int MapRecord(ExportContext& ctx, int t, RecordKind kind, double end[3], int* ty
   return -1;
 }
 
-// No axis matrix, no cylindrical mapping and no offset: every point reaches the moves as read.
-bool PointsAsRead(const ExportContext& ctx) {
-  return (ctx.derived.matAxeOn | ctx.derived.cylDirOn | ctx.derived.xyzOffOn) == 0;
-}
-
 }  // namespace
 
 // The record is classified and its end point read once, for the check and the mapping.
-int ReadPathRecord(ExportContext& ctx, int* type) {
-  if (!TenoGetNextData(ctx.walk.pcr, &ctx.walk.pathRecord)) {
-    ctx.walk.recordsRead = 0;
-    return 0;
-  }
-  ++ctx.walk.recordsRead;
+int ReadFetchedRecord(ExportContext& ctx, int* type) {
   const int t = ctx.walk.pathRecord.bytes[0];
   const RecordKind kind = ClassifyRecordType(t);
   double end[3];
-  ReadRecordPoint(ctx.walk.pathRecord, kEndPointOffset, end);
+  ReadRecordPoint(ctx.walk.pathRecord, kPathEndPointOffset, end);
   // Checked before any mapping, so that a bad point never enters the unwrapping state.
   if (!HasFiniteCoordinates(ctx.walk.pathRecord, kind, end)) return ReportNonFiniteRecord(ctx);
   if (kind != RecordKind::kUnknown && PointsAsRead(ctx)) {  // MapRecord's copies, inline
@@ -179,7 +162,7 @@ int ReadPathRecord(ExportContext& ctx, int* type) {
 int MapPathRecord(ExportContext& ctx, int* type) {
   const int t = ctx.walk.pathRecord.bytes[0];
   double end[3];
-  ReadRecordPoint(ctx.walk.pathRecord, kEndPointOffset, end);
+  ReadRecordPoint(ctx.walk.pathRecord, kPathEndPointOffset, end);
   return MapRecord(ctx, t, ClassifyRecordType(t), end, type);
 }
 
