@@ -44,8 +44,8 @@ void ApplyModulo(ExportContext& ctx, int l) {
 // The three axes are independent: quantized one after the other without a test between them,
 // so that their divisions overlap. Runs for every move, inline in the moves.
 [[gnu::always_inline]] inline int QuantizePlain(ExportContext& ctx, double p[3]) {
-  const int mask = QuantizeAxis(ctx, 0, p[0]) | QuantizeAxis(ctx, 1, p[1]) |
-                   QuantizeAxis(ctx, 2, p[2]);
+  const double v0 = p[0], v1 = p[1], v2 = p[2];  // p may lie in the context the axes update
+  const int mask = QuantizeAxis(ctx, 0, v0) | QuantizeAxis(ctx, 1, v1) | QuantizeAxis(ctx, 2, v2);
   for (int i = 0; i < 3; ++i) p[i] = ctx.modal.machinePos[i] / ctx.settings.XyzVTM[i];
   if (ctx.derived.cylDirOn) SetDisplayedPositions(ctx);
   return mask;
