@@ -74,7 +74,7 @@ void CopyPoint(const double from[3], double to[3]) {
 int ClipFeedRecord(ExportContext& ctx, int type, Zone from, Zone to, const double prev[3],
                    double E[3]) {
   double Xt[3], Xb[3], Eb[3], C[3];
-  if (from == Zone::kAbove || to == Zone::kAbove) CrossingAt(prev, E, ctx.walk.passTop, Xt);
+  if ((from == Zone::kAbove) != (to == Zone::kAbove)) CrossingAt(prev, E, ctx.walk.passTop, Xt);
   if ((from == Zone::kBelow) != (to == Zone::kBelow)) CrossingAt(prev, E, ctx.walk.passBottom, Xb);
   if (to == Zone::kBelow) {
     CopyPoint(E, Eb);
