@@ -11,7 +11,7 @@ namespace usipost {
 double QuantizeValue(double* v, double vtm, double mti);
 
 // The sweep word of the last arc record: its sweep snapped onto the angle grid (AngToMac,
-// AngMacToIncr). An arc leaves the snapping to the first template that prints the word, so that
+// AngMacToIncr). An arc record leaves the snapping to the templates that print the word, so that
 // its divisions are not on the way of the records that follow.
 double ArcAngleWord(const Settings& settings, const ModalPosition& modal);
 
