@@ -86,7 +86,8 @@ TEST_F(SurfacingOutputTest, ArcsAlongTheRowsAsBefore) {
   EXPECT_EQ(binary.size(), 548840u);
   EXPECT_EQ(Fingerprint(binary), "4a9f85196f2fcfd0");
   EXPECT_EQ(BookedWear(), "0x1.fc46dee1cd6c9p+4");
-  const std::string& text = Export("VarAv09=1\n", 5, "EndPcrNb=2\nEndPcrSz0=p0\nEndPcrSz1=i j k / i0 j0 k0 / a\n");
+  const std::string& text =
+      Export("VarAv09=1\n", 5, "EndPcrNb=2\nEndPcrSz0=p0\nEndPcrSz1=i j k / i0 j0 k0 / a\n");
   EXPECT_EQ(text.size(), 1669612u);
   EXPECT_EQ(Fingerprint(text), "0d942eb731788889");
   EXPECT_THAT(text, EndsWith("\r\n2.261 8.594 -28.556 / -0.252 4.994 -0.248 / -6\r\n"));
