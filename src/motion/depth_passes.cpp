@@ -92,13 +92,13 @@ int ClipFeedRecord(ExportContext& ctx, int type, Zone from, Zone to, const doubl
     case Zone::kInside:
       if (to == Zone::kAbove) return MoveLinear(ctx, Xt);
       if (to == Zone::kBelow) return MoveLinear(ctx, Xb) != 0 && MoveLinear(ctx, Eb) != 0;
-      if (!isArc) return MoveLinear(ctx, E);
+      if (!isArc) return MoveLinearInline(ctx, E);  // the two commonest cases, inline
       C[2] = E[2];
       return MoveArc(ctx, E, C, type);
     case Zone::kBelow:
       if (to == Zone::kAbove) return MoveLinear(ctx, Xb) != 0 && MoveLinear(ctx, Xt) != 0;
       if (to == Zone::kInside) return MoveLinear(ctx, Xb) != 0 && MoveLinear(ctx, E) != 0;
-      if (!isArc) return MoveLinear(ctx, Eb);
+      if (!isArc) return MoveLinearInline(ctx, Eb);
       C[2] = ctx.walk.passBottom;
       return MoveArc(ctx, Eb, C, type);
   }

@@ -3,9 +3,6 @@
 // and the rapid move (record 10 at the clearance height, then the plunge 20). Per-record path.
 #include "motion/linear_motion.h"
 
-#include "blocks/machine_record.h"
-#include "blocks/record_codes.h"
-
 namespace usipost {
 
 namespace {
@@ -39,16 +36,6 @@ void ApplyModulo(ExportContext& ctx, int l) {
       ctx.modal.moduloPos[i] = ctx.modal.machinePos[i];
     }
   }
-}
-
-// The three axes are independent: quantized one after the other without a test between them,
-// so that their divisions overlap. Runs for every move, inline in the moves.
-[[gnu::always_inline]] inline int QuantizePlain(ExportContext& ctx, double p[3]) {
-  const double v0 = p[0], v1 = p[1], v2 = p[2];  // p may lie in the context the axes update
-  const int mask = QuantizeAxis(ctx, 0, v0) | QuantizeAxis(ctx, 1, v1) | QuantizeAxis(ctx, 2, v2);
-  for (int i = 0; i < 3; ++i) p[i] = ctx.modal.machinePos[i] / ctx.settings.XyzVTM[i];
-  if (ctx.derived.cylDirOn) SetDisplayedPositions(ctx);
-  return mask;
 }
 
 // The host point is the flat development of the cylinder: p[l] an arc length on the surface,
@@ -86,6 +73,13 @@ void ApplyModulo(ExportContext& ctx, int l) {
   return mask;
 }
 
+// The plain point and, on the rotary machine, its displayed positions.
+[[gnu::always_inline]] inline int QuantizePlain(ExportContext& ctx, double p[3]) {
+  const int mask = QuantizePlainAxes(ctx, p);
+  if (ctx.derived.cylDirOn) SetDisplayedPositions(ctx);
+  return mask;
+}
+
 int WriteRecord(ExportContext& ctx, std::uint8_t code, double x, double y, double z) {
   const MachineRecord rec{code, {x, y, z}};
   return WriteMachineRecord(ctx, rec);
@@ -105,17 +99,7 @@ double Length3(double dx, double dy, double dz) { return std::sqrt(dx * dx + dy 
 
 int MoveLinear(ExportContext& ctx, double p[3]) {
   const int mask = ctx.derived.cylWrapOn ? QuantizeWrapped(ctx, p) : QuantizePlain(ctx, p);
-  if (mask != 0) {
-    const double* last = ctx.modal.lastHostPoint;
-    const double dx = p[0] - last[0], dy = p[1] - last[1], dz = p[2] - last[2];
-    const double square = dx * dx + dy * dy + dz * dz;  // as Length3 sums it
-    SettleFeedLength(ctx.tool);
-    const double* at = ctx.modal.machinePos;
-    if (!WriteRecord(ctx, kFeedRecord, at[0], at[1], at[2])) return 0;
-    ctx.tool.feedSquareDue = square;
-  }
-  SetLastHostPoint(ctx, p);
-  return 1;
+  return FinishFeedMove(ctx, p, mask);
 }
 
 // Retract and traverse at the clearance height, then plunge: both records are written even when
