@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -77,21 +78,22 @@ int ReadMember(JsonFile& file, JsonValue& value, ToolReading& t) {
   return 1;
 }
 
+int ReadInt32(JsonFile& file, JsonValue& value, std::int32_t* out) {
+  long long n = 0;
+  if (!ReadInteger(file, value, INT32_MIN, INT32_MAX, &n)) return 0;
+  *out = static_cast<std::int32_t>(n);
+  return 1;
+}
+
 const JsonField<CopyReading> kCopyFields[] = {
     {"t",
      [](JsonFile& f, JsonValue& v, CopyReading& c) {
-       long long n = 0;
-       if (!ReadInteger(f, v, INT32_MIN, INT32_MAX, &n)) return 0;
-       c.record->copyT[c.index] = static_cast<int>(n);
-       return 1;
+       return ReadInt32(f, v, &c.record->copyT[c.index]);
      },
      true},
     {"d",
      [](JsonFile& f, JsonValue& v, CopyReading& c) {
-       long long n = 0;
-       if (!ReadInteger(f, v, INT32_MIN, INT32_MAX, &n)) return 0;
-       c.record->copyD[c.index] = static_cast<int>(n);
-       return 1;
+       return ReadInt32(f, v, &c.record->copyD[c.index]);
      },
      false},
     {"life",
