@@ -27,6 +27,27 @@ const char* CommonEscape(unsigned char c) {
   }
 }
 
+// The bytes with the common escapes, other control bytes (and bytes above 127 unless Latin-1
+// becomes UTF-8) as codes: JSON's \u00XX with its quote escaped, else the profile's \DDD.
+void AppendEscaped(std::string& out, std::string_view bytes, bool json, bool latin1AsUtf8) {
+  for (char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (json && c == '"') {
+      out += "\\\"";
+    } else if (const char* escape = CommonEscape(c)) {
+      out += escape;
+    } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && !latin1AsUtf8)) {
+      char code[8];
+      std::snprintf(code, sizeof code, json ? "\\u%04x" : "\\%03u", static_cast<unsigned>(c));
+      out += code;
+    } else if (c >= 0x80) {
+      AppendLatin1(out, c);
+    } else {
+      out += ch;
+    }
+  }
+}
+
 // The shortest text that reads back as the same value: plain decimals where the value is neither
 // tiny nor huge (a program listing reads 1000 better than 1e+03), else the fewest digits of %g.
 template <typename T>
@@ -70,41 +91,13 @@ std::string Latin1ToUtf8(std::string_view bytes) {
 std::string EscapeText(std::string_view bytes, bool latin1AsUtf8) {
   std::string out;
   out.reserve(bytes.size());
-  for (char ch : bytes) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (const char* escape = CommonEscape(c)) {
-      out += escape;
-    } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && !latin1AsUtf8)) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\%03u", static_cast<unsigned>(c));
-      out += code;
-    } else if (c >= 0x80) {
-      AppendLatin1(out, c);
-    } else {
-      out += ch;
-    }
-  }
+  AppendEscaped(out, bytes, false, latin1AsUtf8);
   return out;
 }
 
 std::string JsonStringFromLatin1(std::string_view bytes) {
   std::string out = "\"";
-  for (char ch : bytes) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"') {
-      out += "\\\"";
-    } else if (const char* escape = CommonEscape(c)) {
-      out += escape;
-    } else if (c < 0x20 || c == 0x7F) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
-      out += code;
-    } else if (c >= 0x80) {
-      AppendLatin1(out, c);
-    } else {
-      out += ch;
-    }
-  }
+  AppendEscaped(out, bytes, true, true);
   out += '"';
   return out;
 }
