@@ -85,14 +85,19 @@ class ExportFailure : public HostTest, public ::testing::WithParamInterface<Fail
     host.job.layers = {Layer({Toolpath({Rapid(0.01, 0, 0), Line(0.01, 0, -0.01)}, "P1")})};
     host.tools["TOOL"] = memhost::MakeTool(1, 1);
   }
+
+  // Arranges the row's fault, exports with its profile and expects the export to fail with
+  // exactly its message.
+  void ExportAndExpectTheMessage(const FailureRow& row) {
+    row.arrange(host);
+    const ProfileFile profile = ProfileFile::Section(std::string("TyUs=0\n") + row.profile);
+    EXPECT_EQ(UsiExporte(profile.c_str(), testing::kTestSection, memhost::JobHandle()), 0);
+    EXPECT_THAT(host.messages, ElementsAre(row.message));
+  }
 };
 
 TEST_P(ExportFailure, ReportsItsMessageAndClosesEverything) {
-  const FailureRow& row = GetParam();
-  row.arrange(host);
-  const ProfileFile profile = ProfileFile::Section(std::string("TyUs=0\n") + row.profile);
-  EXPECT_EQ(UsiExporte(profile.c_str(), testing::kTestSection, memhost::JobHandle()), 0);
-  EXPECT_THAT(host.messages, ElementsAre(row.message));
+  ExportAndExpectTheMessage(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,10 +165,7 @@ class HostileRecord : public ExportFailure {};
 
 TEST_P(HostileRecord, StopsAtTheRecordAndWritesNoneThatIsNotFinite) {
   const FailureRow& row = GetParam();
-  row.arrange(host);
-  const ProfileFile profile = ProfileFile::Section(std::string("TyUs=0\n") + row.profile);
-  EXPECT_EQ(UsiExporte(profile.c_str(), testing::kTestSection, memhost::JobHandle()), 0);
-  EXPECT_THAT(host.messages, ElementsAre(row.message));
+  ExportAndExpectTheMessage(row);
   ASSERT_EQ(host.files.size(), 1u);
   EXPECT_FALSE(host.files[0].writes.empty());
   ExpectOnlyFiniteRecords(host, std::strstr(row.profile, "VarAv09=1") != nullptr);
