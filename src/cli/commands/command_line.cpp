@@ -122,6 +122,14 @@ std::string OptionValue(const ParsedCommand& command, const char* name,
   return it == command.values.end() ? fallback : it->second;
 }
 
+bool ParseNumberOption(const std::string& text, double low, double high, double* out) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(v >= low && v <= high)) return false;
+  *out = v;
+  return true;
+}
+
 std::string DefaultToolDatabase() {
   const char* env = std::getenv("USIPOST_TOOLS");
   return env != nullptr && *env != '\0' ? env : "tools.db";

@@ -79,6 +79,10 @@ std::string ConflictOf(const ParsedCommand& command, const char* one, const char
 std::string OptionValue(const ParsedCommand& command, const char* name,
                         const std::string& fallback);
 
+// An option's value as a number from `low` to `high`: the whole text is read, NaN never passes.
+// `out` is left alone when the text is not such a number.
+bool ParseNumberOption(const std::string& text, double low, double high, double* out);
+
 // The tool database when no option names one: $USIPOST_TOOLS when set and not empty, else
 // tools.db in the current folder.
 std::string DefaultToolDatabase();

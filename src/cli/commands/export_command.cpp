@@ -219,9 +219,8 @@ int CheckProfile(const std::string& path, const std::string& section) {
 }
 
 int ParseSeconds(const std::string& text, int* ms) {
-  char* end = nullptr;
-  double seconds = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || !(seconds >= 0) || seconds > 86400) return 0;
+  double seconds = 0;
+  if (!ParseNumberOption(text, 0, 86400, &seconds)) return 0;
   *ms = static_cast<int>(seconds * 1000);
   return 1;
 }

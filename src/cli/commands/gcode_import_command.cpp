@@ -99,14 +99,6 @@ std::string DefaultJobPath(const std::string& program) {
   return std::filesystem::path(program).replace_extension(".json").string();
 }
 
-bool ParseNumberOption(const std::string& text, double low, double high, double* out) {
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !(v >= low && v <= high)) return false;
-  *out = v;
-  return true;
-}
-
 // "X,Y,Z" as three numbers.
 bool ParseStart(const std::string& text, double start[3]) {
   const char* p = text.c_str();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -198,9 +199,7 @@ int LengthOption(const ParsedCommand& cmd, const char* name, double* value) {
   auto given = cmd.values.find(name);
   *value = std::nan("");
   if (given == cmd.values.end()) return 1;
-  char* end = nullptr;
-  *value = std::strtod(given->second.c_str(), &end);
-  return end != given->second.c_str() && *end == '\0' && *value >= 0 && std::isfinite(*value);
+  return ParseNumberOption(given->second, 0, std::numeric_limits<double>::max(), value);
 }
 
 int Set(const ParsedCommand& cmd) {
