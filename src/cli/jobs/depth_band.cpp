@@ -9,6 +9,7 @@
 #include "cli/jobs/toolpath_extent.h"
 #include "memhost/record_file.h"
 #include "cli/jobs/profile_section.h"
+#include "cli/reporting/text_escape.h"
 #include "profile/key_tables.h"
 
 namespace usipost::cli {
@@ -89,10 +90,6 @@ std::string PassesText(const DepthBand& band) {
   }
 }
 
-std::string Counted(long long n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 }  // namespace
 
 DepthBand ReadDepthBand(const char* profilePath, const char* section) {
@@ -147,15 +144,15 @@ std::vector<std::string> DepthReport(const ToolpathDepths& t, int number, const 
       Number(band.top, band) + " (ZD) down to " + Number(band.finalDepth, band) + " (ZF) in " +
       PassesText(band) + ", rapids at " + Number(band.clearance, band) + " (ZP):"};
   if (t.feedsAbove > 0) {
-    lines.push_back("  " + Counted(t.feedsAbove, "feed move", "feed moves") +
+    lines.push_back("  " + Plural(t.feedsAbove, "feed move", "feed moves") +
                     " above the band not cut");
   }
   if (t.feedsBelow > 0) {
-    lines.push_back("  " + Counted(t.feedsBelow, "feed move", "feed moves") +
+    lines.push_back("  " + Plural(t.feedsBelow, "feed move", "feed moves") +
                     " below the final depth raised to it");
   }
   if (t.rapidsAbove > 0) {
-    lines.push_back("  " + Counted(t.rapidsAbove, "rapid", "rapids") +
+    lines.push_back("  " + Plural(t.rapidsAbove, "rapid", "rapids") +
                     " above the clearance brought down to it: they no longer pass as high as "
                     "the program keeps them (clamps, fixtures)");
   }
