@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "memhost/memory_host.h"
+#include "reference_host/memory_host.h"
 #include "support/surfacing_job.h"
 
 namespace usipost::bench {
@@ -24,16 +24,16 @@ using testing::SurfacingJob;
 // The host holding the surfacing job of `records` records in rows of `rowRecords` (one arc per
 // row, and one in `arcEvery` along the row), rebuilt only when the job changes (a
 // ten-million-record job takes a while to build).
-inline memhost::MemoryHost& SurfacingHost(long records, int rowRecords = testing::kRowRecords,
+inline reference_host::MemoryHost& SurfacingHost(long records, int rowRecords = testing::kRowRecords,
                                           int arcEvery = 0) {
-  static memhost::MemoryHost host;
+  static reference_host::MemoryHost host;
   static long built = -1;
   static int builtRows = 0;
   static int builtArcs = 0;
   if (built != records || builtRows != rowRecords || builtArcs != arcEvery) {
-    host.job = memhost::MemJob{};  // the old job's memory goes first
+    host.job = reference_host::MemJob{};  // the old job's memory goes first
     host.job = SurfacingJob(records, testing::kSheetRows, rowRecords, arcEvery);
-    host.tools["TOOL"] = memhost::MakeTool();
+    host.tools["TOOL"] = reference_host::MakeTool();
     built = records;
     builtRows = rowRecords;
     builtArcs = arcEvery;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "bench_job.h"
-#include "driver/export_entry.h"
+#include "module/driver/export_entry.h"
 #include "heap_counter.h"
 
 namespace usipost::bench {
@@ -19,17 +19,17 @@ constexpr double kScale = 1000.0 * 1000.0;  // XyzVTM x XyzMTI of the surfacing 
 constexpr double kIncrementsPerUnit = 1000.0;  // XyzMTI
 
 // One export; false (the benchmark then stops with an error) when it did not succeed cleanly.
-bool ExportSurfacing(memhost::MemoryHost& host) {
+bool ExportSurfacing(reference_host::MemoryHost& host) {
   const int status = UsiExporte(SurfacingProfile().path.c_str(), kSurfacingSection,
-                                memhost::JobHandle());
+                                reference_host::JobHandle());
   return status == 1 && host.messages.empty() && host.violations.empty();
 }
 
 // The host counts the output bytes and keeps nothing, so that a comparison measures the module
 // and the two host calls per record, not the test host's storing of what it is given.
-void Reinstall(memhost::MemoryHost& host) {
-  memhost::InstallHost(host);
-  host.capture = memhost::OutputCapture::kCountOnly;
+void Reinstall(reference_host::MemoryHost& host) {
+  reference_host::InstallHost(host);
+  host.capture = reference_host::OutputCapture::kCountOnly;
 }
 
 // The least work under the host interface: every pass reads every record, quantizes its end
@@ -50,7 +50,7 @@ void LimitPass(Pcr* pcr, FileOut* out) {
 }
 
 void RunLimit() {
-  Job* job = memhost::JobHandle();
+  Job* job = reference_host::JobHandle();
   Pcr* pcr = TenoGetPcr(TenoGetLayer(job, 0), 0);
   FileOut* out = TenoGetNewFileOut(job);
   TenoOpenPcr(pcr);
@@ -82,7 +82,7 @@ void JobShapes(benchmark::internal::Benchmark* bench) {
 }
 
 void BM_ConversionLimit(benchmark::State& state) {
-  memhost::MemoryHost& host = SurfacingHost(kThroughputRecords, RowRecords(state), ArcEvery(state));
+  reference_host::MemoryHost& host = SurfacingHost(kThroughputRecords, RowRecords(state), ArcEvery(state));
   for (auto _ : state) {
     state.PauseTiming();
     Reinstall(host);
@@ -97,7 +97,7 @@ BENCHMARK(BM_ConversionLimit)->Apply(JobShapes);
 // The module's export of the same job. vs_limit is the module's rate over the limit's, with a
 // limit run beside every export so that both see the same machine.
 void BM_ConversionModule(benchmark::State& state) {
-  memhost::MemoryHost& host = SurfacingHost(kThroughputRecords, RowRecords(state), ArcEvery(state));
+  reference_host::MemoryHost& host = SurfacingHost(kThroughputRecords, RowRecords(state), ArcEvery(state));
   static bool exported;
   double moduleSeconds = 0.0, limitSeconds = 0.0;
   long limitRecords = 0;
@@ -108,7 +108,7 @@ void BM_ConversionModule(benchmark::State& state) {
     limitRecords += host.counts.getNextData;
     Reinstall(host);
     state.ResumeTiming();
-    moduleSeconds += SecondsOf([] { exported = ExportSurfacing(*memhost::InstalledHost()); });
+    moduleSeconds += SecondsOf([] { exported = ExportSurfacing(*reference_host::InstalledHost()); });
     if (!exported) {
       state.SkipWithError("the export failed");
       return;
@@ -124,7 +124,7 @@ BENCHMARK(BM_ConversionModule)->Apply(JobShapes);
 // The export at 100 thousand, 1 and 10 million records with the output thrown away by the host:
 // the time per record read and the heap the export allocates (module and host calls alike).
 void BM_ExportScaling(benchmark::State& state) {
-  memhost::MemoryHost& host = SurfacingHost(state.range(0));
+  reference_host::MemoryHost& host = SurfacingHost(state.range(0));
   HeapCounts heap{};
   double seconds = 0.0;
   for (auto _ : state) {

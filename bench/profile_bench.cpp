@@ -8,9 +8,9 @@
 #include <string>
 
 #include "bench_job.h"
-#include "profile/context_setup.h"
-#include "profile/key_tables.h"
-#include "profile/profile_keys.h"
+#include "module/profile/context_setup.h"
+#include "module/profile/key_tables.h"
+#include "module/profile/profile_keys.h"
 
 namespace usipost::bench {
 namespace {
@@ -123,18 +123,18 @@ const TempFile& ProfileOfSize(int size) {
 void BM_ProfileLoad(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
   const TempFile& file = ProfileOfSize(size);
-  memhost::MemoryHost host;
-  memhost::InstallHost(host);
+  reference_host::MemoryHost host;
+  reference_host::InstallHost(host);
   auto ctx = std::make_unique<ExportContext>();
   for (auto _ : state) {
     SetContextDefaults(*ctx);
-    ctx->walk.job = memhost::JobHandle();
+    ctx->walk.job = reference_host::JobHandle();
     if (LoadProfile(*ctx, file.path.c_str(), "Machine") == 0 || DeriveSettings(*ctx) == 0) {
       state.SkipWithError("the complete profile does not load");
       break;
     }
   }
-  memhost::UninstallHost();
+  reference_host::UninstallHost();
   state.counters["keys"] = CompleteKeys().keys;
   state.counters["file_bytes"] = static_cast<double>(CompleteKeys().lines.size()) * size;
 }

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "blocks/machine_record.h"
-#include "blocks/template_interpreter.h"
-#include "memhost/memory_host.h"
-#include "profile/context_setup.h"
-#include "profile/profile_keys.h"
+#include "module/blocks/machine_record.h"
+#include "module/blocks/template_interpreter.h"
+#include "reference_host/memory_host.h"
+#include "module/profile/context_setup.h"
+#include "module/profile/profile_keys.h"
 
 namespace usipost::bench {
 namespace {
@@ -17,14 +17,14 @@ namespace {
 // A context of the default profile with numbered blocks, a tool and a position to print, and an
 // open output file.
 struct BlockBench {
-  memhost::MemoryHost host;
+  reference_host::MemoryHost host;
   std::unique_ptr<ExportContext> ctx = std::make_unique<ExportContext>();
 
   BlockBench() {
-    memhost::InstallHost(host);
-    host.capture = memhost::OutputCapture::kCountOnly;
+    reference_host::InstallHost(host);
+    host.capture = reference_host::OutputCapture::kCountOnly;
     SetContextDefaults(*ctx);
-    ctx->walk.job = memhost::JobHandle();
+    ctx->walk.job = reference_host::JobHandle();
     LoadProfile(*ctx, "/nonexistent/usipost.ini", "Machine");
     DeriveSettings(*ctx);
     ctx->settings.NwithBl = 1;
@@ -43,7 +43,7 @@ struct BlockBench {
   }
   ~BlockBench() {
     TenoCloseFileOut(ctx->walk.fileOut);
-    memhost::UninstallHost();
+    reference_host::UninstallHost();
   }
 };
 

@@ -15,7 +15,7 @@
 #include "cli/publishing/output_publisher.h"
 #include "cli/publishing/publication.h"
 #include "cli/tooldb/tool_database.h"
-#include "driver/export_entry.h"
+#include "module/driver/export_entry.h"
 
 namespace usipost::bench {
 namespace {
@@ -23,21 +23,21 @@ namespace {
 constexpr long kJobRecords = 300000;
 
 // The surfacing job's records cut into `toolpaths` toolpaths of equal length, in order.
-memhost::MemJob SplitJob(long records, int toolpaths) {
-  memhost::MemJob whole = SurfacingJob(records);
-  memhost::MemJob job;
+reference_host::MemJob SplitJob(long records, int toolpaths) {
+  reference_host::MemJob whole = SurfacingJob(records);
+  reference_host::MemJob job;
   job.outputName = "SURFACE";
   std::copy(whole.material, whole.material + 6, job.material);
   job.layers.resize(1);
-  const std::vector<memhost::MemRecord>& all = whole.layers[0].toolpaths[0].records;
+  const std::vector<reference_host::MemRecord>& all = whole.layers[0].toolpaths[0].records;
   const std::size_t each = all.size() / static_cast<std::size_t>(toolpaths);
   for (int i = 0; i < toolpaths; ++i) {
-    memhost::MemToolpath& path = job.layers[0].toolpaths.emplace_back();
+    reference_host::MemToolpath& path = job.layers[0].toolpaths.emplace_back();
     path.name = "P" + std::to_string(i + 1);
     path.toolName = "TOOL";
     const auto from = all.begin() + static_cast<std::ptrdiff_t>(each * i);
     path.records.assign(from, i + 1 == toolpaths ? all.end() : from + static_cast<std::ptrdiff_t>(each));
-    memhost::ComputeExtent(path, path.extent);
+    reference_host::ComputeExtent(path, path.extent);
     path.extentFromRecords = false;
   }
   return job;
@@ -66,7 +66,7 @@ struct DiskPlace {
     std::filesystem::create_directories(dir);
     std::string error;
     if (!cli::OpenToolDatabase(tools, dir + "/tools.db", cli::OpenMode::Create, 10000, &error) ||
-        !cli::PutTools(tools, {{"TOOL", memhost::MakeTool()}}, &error)) {
+        !cli::PutTools(tools, {{"TOOL", reference_host::MakeTool()}}, &error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       std::abort();
     }
@@ -84,23 +84,23 @@ enum class Tools { OnDisk, InMemory };
 // (the wear booked at publication) or kept by the host; the seconds it took, or a negative figure
 // on failure. Each export takes away the publication rows of the one before, as the next export
 // of the command does.
-double ExportToDisk(memhost::MemJob& job, int tyUs, Tools tools) {
+double ExportToDisk(reference_host::MemJob& job, int tyUs, Tools tools) {
   DiskPlace& disk = Disk();
-  memhost::MemoryHost host;
+  reference_host::MemoryHost host;
   host.job = std::move(job);
   cli::OutputPublisher publisher;
   publisher.options.dir = disk.dir;
   publisher.options.force = true;  // the files of the run before are replaced
   publisher.jobName = host.job.outputName;
-  const memhost::OutputSink sink = cli::MakeOutputSink(publisher);
-  const memhost::ToolStore store = cli::MakeToolStore(disk.tools);
+  const reference_host::OutputSink sink = cli::MakeOutputSink(publisher);
+  const reference_host::ToolStore store = cli::MakeToolStore(disk.tools);
   host.outputSink = &sink;
   host.toolStore = tools == Tools::OnDisk ? &store : nullptr;
-  host.tools["TOOL"] = memhost::MakeTool();
+  host.tools["TOOL"] = reference_host::MakeTool();
   const auto start = std::chrono::steady_clock::now();
-  memhost::InstallHost(host);
-  const int status = UsiExporte(Profile(tyUs).path.c_str(), kSurfacingSection, memhost::JobHandle());
-  memhost::UninstallHost();
+  reference_host::InstallHost(host);
+  const int status = UsiExporte(Profile(tyUs).path.c_str(), kSurfacingSection, reference_host::JobHandle());
+  reference_host::UninstallHost();
   std::vector<std::string> published;
   const bool ok = status == 1 && host.violations.empty() && publisher.failures == 0 &&
                   disk.tools.failures == 0 &&
@@ -112,8 +112,8 @@ double ExportToDisk(memhost::MemJob& job, int tyUs, Tools tools) {
   return ok ? seconds : -1.0;
 }
 
-memhost::MemJob& JobOf(int toolpaths) {
-  static std::map<int, memhost::MemJob> jobs;  // stable references while more are made
+reference_host::MemJob& JobOf(int toolpaths) {
+  static std::map<int, reference_host::MemJob> jobs;  // stable references while more are made
   auto it = jobs.find(toolpaths);
   if (it == jobs.end()) it = jobs.emplace(toolpaths, SplitJob(kJobRecords, toolpaths)).first;
   return it->second;
@@ -121,17 +121,17 @@ memhost::MemJob& JobOf(int toolpaths) {
 
 // One export of one file with tools and output kept by the in-memory host; seconds, or a
 // negative figure on failure.
-double ExportInMemory(memhost::MemJob& job) {
-  static memhost::MemoryHost host;
-  host.tools["TOOL"] = memhost::MakeTool();
-  host.capture = memhost::OutputCapture::kCountOnly;
+double ExportInMemory(reference_host::MemJob& job) {
+  static reference_host::MemoryHost host;
+  host.tools["TOOL"] = reference_host::MakeTool();
+  host.capture = reference_host::OutputCapture::kCountOnly;
   host.job = std::move(job);
-  memhost::InstallHost(host);
+  reference_host::InstallHost(host);
   const auto start = std::chrono::steady_clock::now();
-  const int status = UsiExporte(Profile(2).path.c_str(), kSurfacingSection, memhost::JobHandle());
+  const int status = UsiExporte(Profile(2).path.c_str(), kSurfacingSection, reference_host::JobHandle());
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  memhost::UninstallHost();
+  reference_host::UninstallHost();
   job = std::move(host.job);
   return status == 1 && host.violations.empty() ? seconds : -1.0;
 }
@@ -162,8 +162,8 @@ bool Alternate(benchmark::State& state, First first, Second second, Sums* sums) 
 // Argument: toolpaths of 300,000 records in all, one file for the job. vs_one_toolpath is the
 // time of the export over that of one toolpath of the same records (the goal: at most 3).
 void BM_ManyToolpaths(benchmark::State& state) {
-  memhost::MemJob& many = JobOf(static_cast<int>(state.range(0)));
-  memhost::MemJob& one = JobOf(1);
+  reference_host::MemJob& many = JobOf(static_cast<int>(state.range(0)));
+  reference_host::MemJob& one = JobOf(1);
   Sums sums;
   if (!Alternate(state, [&] { return ExportToDisk(one, 2, Tools::OnDisk); },
                  [&] { return ExportToDisk(many, 2, Tools::OnDisk); }, &sums)) {
@@ -179,7 +179,7 @@ BENCHMARK(BM_ManyToolpaths)->Arg(300)->Arg(3000)->UseManualTime()->Unit(benchmar
 // extra_ms_per_file is the difference over the number of files (the goal: at most 0.3).
 void BM_FilePerToolpath(benchmark::State& state) {
   const int toolpaths = static_cast<int>(state.range(0));
-  memhost::MemJob& job = JobOf(toolpaths);
+  reference_host::MemJob& job = JobOf(toolpaths);
   Sums sums;
   if (!Alternate(state, [&] { return ExportToDisk(job, 2, Tools::InMemory); },
                  [&] { return ExportToDisk(job, 0, Tools::InMemory); }, &sums)) {
@@ -195,8 +195,8 @@ BENCHMARK(BM_FilePerToolpath)->Arg(300)->Arg(3000)->UseManualTime()->Unit(benchm
 // time over one toolpath's, per toolpath; flat from 3,000 to 30,000 toolpaths.
 void BM_ToolpathsInMemory(benchmark::State& state) {
   const int toolpaths = static_cast<int>(state.range(0));
-  memhost::MemJob& many = JobOf(toolpaths);
-  memhost::MemJob& one = JobOf(1);
+  reference_host::MemJob& many = JobOf(toolpaths);
+  reference_host::MemJob& one = JobOf(1);
   Sums sums;
   if (!Alternate(state, [&] { return ExportInMemory(one); }, [&] { return ExportInMemory(many); },
                  &sums)) {

@@ -15,7 +15,7 @@
 #include "heap_counter.h"
 #include "cli/views/plot_drawing.h"
 #include "cli/views/program_plot.h"
-#include "cli/views/program_source.h"
+#include "cli/programs/program_source.h"
 #include "cli/views/view_geometry.h"
 #include "support/machine_record_bytes.h"
 

@@ -18,8 +18,8 @@ namespace {
 
 using usipost::fuzzing::EncodeExportInput;
 using usipost::fuzzing::ToolSeed;
-using usipost::memhost::MemJob;
-using usipost::memhost::MemRecord;
+using usipost::reference_host::MemJob;
+using usipost::reference_host::MemRecord;
 using usipost::test_support::RichHost;
 using usipost::test_support::RichProfile;
 

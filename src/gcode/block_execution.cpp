@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "blocks/name_text.h"
+#include "module/blocks/name_text.h"
 #include "gcode/program_state.h"
 
 namespace usipost::gcode {
@@ -733,7 +733,7 @@ bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
   state.pendingName[0] = '\0';
   state.lineComment[0] = '\0';
   state.startReady = true;
-  memhost::MemRecord record;
+  reference_host::MemRecord record;
   record.type = type;
   for (int i = 0; i < 3; ++i) {
     if (end[i] != state.lastEndMm[i]) {

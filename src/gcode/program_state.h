@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gcode/block_words.h"
-#include "memhost/memory_host.h"
+#include "reference_host/memory_host.h"
 
 namespace usipost::gcode {
 
@@ -46,7 +46,7 @@ struct ToolpathStart {
 struct RecordSink {
   void* context;  // handed back
   int (*startToolpath)(void* context, const ToolpathStart& start, std::string* error);
-  int (*record)(void* context, const memhost::MemRecord& record, std::string* error);
+  int (*record)(void* context, const reference_host::MemRecord& record, std::string* error);
   int (*endToolpath)(void* context, std::string* error);
 };
 

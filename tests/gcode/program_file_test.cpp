@@ -57,7 +57,7 @@ TEST(ProgramFile, ReadsAcrossChunksLikeTheSameTextInMemory) {
     EXPECT_EQ(a[t].name, b[t].name);
     ASSERT_EQ(a[t].records.size(), b[t].records.size()) << a[t].name;
     for (size_t r = 0; r < a[t].records.size(); ++r) {
-      const memhost::MemRecord &x = a[t].records[r], &y = b[t].records[r];
+      const reference_host::MemRecord &x = a[t].records[r], &y = b[t].records[r];
       ASSERT_TRUE(x.type == y.type && std::memcmp(x.end, y.end, sizeof x.end) == 0 &&
                   std::memcmp(x.centre, y.centre, sizeof x.centre) == 0)
           << a[t].name << " record " << r << ": " << test_support::RecordText(x) << " / "

@@ -15,12 +15,12 @@ using test_support::Import;
 using test_support::RecordText;
 
 // "layer/name/tool: records" for every toolpath.
-std::vector<std::string> Toolpaths(const memhost::MemJob& job) {
+std::vector<std::string> Toolpaths(const reference_host::MemJob& job) {
   std::vector<std::string> out;
   for (size_t l = 0; l < job.layers.size(); ++l) {
-    for (const memhost::MemToolpath& t : job.layers[l].toolpaths) {
+    for (const reference_host::MemToolpath& t : job.layers[l].toolpaths) {
       std::string text = std::to_string(l) + "/" + t.name + "/" + t.toolName + ":";
-      for (const memhost::MemRecord& r : t.records) text += " " + RecordText(r) + ";";
+      for (const reference_host::MemRecord& r : t.records) text += " " + RecordText(r) + ";";
       out.push_back(text);
     }
   }

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "memhost/record_file.h"
+#include "reference_host/record_file.h"
 #include "support/cli_run.h"
 
 extern char** environ;
@@ -58,13 +58,13 @@ std::string SixTools() {
 // A zigzag of `lines` feed lines in a record file (within 0.05 by 0.5): a long toolpath without
 // a long job file.
 void WriteZigzag(const std::string& path, int lines) {
-  std::vector<memhost::MemRecord> records = {{0, {0, 0, 0.005}, {0, 0, 0}},
+  std::vector<reference_host::MemRecord> records = {{0, {0, 0, 0.005}, {0, 0, 0}},
                                              {1, {0, 0, -0.003}, {0, 0, 0}}};
   for (int i = 0; i < lines; ++i) {
     records.push_back({1, {(i % 2) * 0.05, (i % 25000) * 0.00002, -0.003}, {0, 0, 0}});
   }
   std::string error;
-  ASSERT_TRUE(memhost::WriteRecordFile(path, records, &error)) << error;
+  ASSERT_TRUE(reference_host::WriteRecordFile(path, records, &error)) << error;
 }
 
 // A job of one layer per entry of `tools`, each toolpath cutting the record file with its tool.

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "driver/export_entry.h"
-#include "memhost/memory_host.h"
+#include "module/driver/export_entry.h"
+#include "reference_host/memory_host.h"
 #include "support/profile_file.h"
 #include "support/rich_job.h"
 
 namespace usipost::testing {
 namespace {
 
-using memhost::CallCounts;
-using memhost::Faults;
-using memhost::MemoryHost;
+using reference_host::CallCounts;
+using reference_host::Faults;
+using reference_host::MemoryHost;
 
 // One host call that can fail: its fault slot, its call counter and what the failure reports.
 struct FailingCall {
@@ -56,15 +56,15 @@ struct ExportRun {
 ExportRun Export(const ProfileFile& profile, const Faults& faults) {
   MemoryHost host = test_support::RichHost();
   host.faults = faults;
-  memhost::InstallHost(host);
+  reference_host::InstallHost(host);
   ExportRun run;
-  run.status = UsiExporte(profile.c_str(), "MACHINE", memhost::JobHandle());
-  memhost::CheckNothingLeftOpen();
+  run.status = UsiExporte(profile.c_str(), "MACHINE", reference_host::JobHandle());
+  reference_host::CheckNothingLeftOpen();
   for (const auto& file : host.files) run.files.push_back(file.bytes);
   run.messages = host.messages;
   run.violations = host.violations;
   run.counts = host.counts;
-  memhost::UninstallHost();
+  reference_host::UninstallHost();
   return run;
 }
 

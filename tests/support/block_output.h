@@ -12,19 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "context/export_context.h"
-#include "memhost/memory_host.h"
+#include "module/context/export_context.h"
+#include "reference_host/memory_host.h"
 
 namespace usipost::test_support {
 
 struct BlockOutput {
-  memhost::MemoryHost host;
+  reference_host::MemoryHost host;
   std::unique_ptr<ExportContext> ctx = std::make_unique<ExportContext>();
 
   BlockOutput() {
-    memhost::InstallHost(host);
+    reference_host::InstallHost(host);
     ExportContext& c = *ctx;
-    c.walk.job = memhost::JobHandle();
+    c.walk.job = reference_host::JobHandle();
     c.walk.fileOut = TenoGetNewFileOut(c.walk.job);
     c.walk.fileOpen = TenoOpenFileOut(c.walk.fileOut) == 1 ? 1 : 0;
     c.settings.Nincr = 1;
@@ -45,9 +45,9 @@ struct BlockOutput {
 
   ~BlockOutput() {
     if (ctx->walk.fileOpen) TenoCloseFileOut(ctx->walk.fileOut);
-    memhost::CheckNothingLeftOpen();
+    reference_host::CheckNothingLeftOpen();
     EXPECT_THAT(host.violations, ::testing::IsEmpty());
-    memhost::UninstallHost();
+    reference_host::UninstallHost();
   }
 
   template <int N>

@@ -6,10 +6,10 @@
 #include <initializer_list>
 #include <memory>
 
-#include "context/export_context.h"
-#include "memhost/memory_host.h"
-#include "profile/context_setup.h"
-#include "profile/profile_keys.h"
+#include "module/context/export_context.h"
+#include "reference_host/memory_host.h"
+#include "module/profile/context_setup.h"
+#include "module/profile/profile_keys.h"
 
 namespace usipost::testing {
 
@@ -22,7 +22,7 @@ inline constexpr const char* kMissingProfile = "/nonexistent/usipost/profile.ini
 inline std::unique_ptr<ExportContext> NewWalkContext() {
   auto ctx = std::make_unique<ExportContext>();
   SetContextDefaults(*ctx);
-  ctx->walk.job = memhost::JobHandle();
+  ctx->walk.job = reference_host::JobHandle();
   LoadProfile(*ctx, kMissingProfile, "Machine");
   DeriveSettings(*ctx);
   ctx->settings.Tmin = ctx->settings.Dmin = 0;

@@ -17,14 +17,14 @@
 #include <string_view>
 #include <vector>
 
-#include "blocks/template_interpreter.h"
-#include "context/export_context.h"
-#include "driver/export_entry.h"
-#include "memhost/memory_host.h"
-#include "output/output_file.h"
-#include "profile/context_setup.h"
-#include "profile/profile_keys.h"
-#include "setup/toolpath_start.h"
+#include "module/blocks/template_interpreter.h"
+#include "module/context/export_context.h"
+#include "module/driver/export_entry.h"
+#include "reference_host/memory_host.h"
+#include "module/output/output_file.h"
+#include "module/profile/context_setup.h"
+#include "module/profile/profile_keys.h"
+#include "module/setup/toolpath_start.h"
 
 namespace usipost::fuzzing {
 
@@ -127,17 +127,17 @@ struct MemoryFile {
 
 // The breaches the host recorded, after its check that nothing was left open.
 inline void CollectHostFindings(std::vector<std::string>& findings) {
-  memhost::CheckNothingLeftOpen();
-  const memhost::MemoryHost* host = memhost::InstalledHost();
+  reference_host::CheckNothingLeftOpen();
+  const reference_host::MemoryHost* host = reference_host::InstalledHost();
   for (const std::string& v : host->violations) findings.push_back("host contract: " + v);
   if (host->messages.size() > kMessageCap) {
     findings.push_back("messages: " + std::to_string(host->messages.size()));
   }
 }
 
-inline std::size_t BytesWritten(const memhost::MemoryHost& host) {
+inline std::size_t BytesWritten(const reference_host::MemoryHost& host) {
   std::size_t total = 0;
-  for (const memhost::MemOutputFile& f : host.files) total += f.byteCount;
+  for (const reference_host::MemOutputFile& f : host.files) total += f.byteCount;
   return total;
 }
 
@@ -145,36 +145,36 @@ inline std::size_t BytesWritten(const memhost::MemoryHost& host) {
 
 inline std::vector<std::string> RunProfileInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> findings;
-  memhost::MemoryHost host;
-  memhost::InstallHost(host);
+  reference_host::MemoryHost host;
+  reference_host::InstallHost(host);
   const MemoryFile file(std::string_view(reinterpret_cast<const char*>(data), size));
   auto ctx = std::make_unique<ExportContext>();
   SetContextDefaults(*ctx);
-  ctx->walk.job = memhost::JobHandle();
+  ctx->walk.job = reference_host::JobHandle();
   if (LoadProfile(*ctx, file.path, kSection) != 0) DeriveSettings(*ctx);
   ReleaseContext(*ctx, file.path, kSection);
   CollectHostFindings(findings);
-  memhost::UninstallHost();
+  reference_host::UninstallHost();
   return findings;
 }
 
 // --- Run 2: one template line expanded against a prepared toolpath ---
 
 // A job of one toolpath with a known tool whose texts fill their fields without a terminator.
-inline memhost::MemoryHost TemplateHost() {
-  memhost::MemoryHost host;
-  memhost::MemToolpath t;
+inline reference_host::MemoryHost TemplateHost() {
+  reference_host::MemoryHost host;
+  reference_host::MemToolpath t;
   t.name = "CONTOUR 1";
   t.inputFileName = "C:\\work\\part.dxf";
   t.colour = 3;
   t.colourName = "RED";
-  t.records = {memhost::MemRecord{0, {0, 0, 0}, {0, 0, 0}},
-               memhost::MemRecord{1, {0.01, 0.01, -0.001}, {0, 0, 0}}};
-  memhost::MemLayer layer;
+  t.records = {reference_host::MemRecord{0, {0, 0, 0}, {0, 0, 0}},
+               reference_host::MemRecord{1, {0.01, 0.01, -0.001}, {0, 0, 0}}};
+  reference_host::MemLayer layer;
   layer.toolpaths.push_back(t);
   host.job.layers.push_back(layer);
   host.job.outputName = "D:\\jobs\\plate";
-  TOutil tool = memhost::MakeTool(7, 7);
+  TOutil tool = reference_host::MakeTool(7, 7);
   std::memset(tool.reference, 'R', sizeof tool.reference);
   std::memset(tool.supplier, 'S', sizeof tool.supplier);
   tool.toolStepCount = 3;
@@ -197,11 +197,11 @@ inline std::vector<std::string> RunTemplateInput(const std::uint8_t* data, std::
   std::memcpy(line.get(), text.data(), text.size());
   line[text.size()] = '\0';
 
-  memhost::MemoryHost host = TemplateHost();
-  memhost::InstallHost(host);
+  reference_host::MemoryHost host = TemplateHost();
+  reference_host::InstallHost(host);
   auto ctx = std::make_unique<ExportContext>();
   SetContextDefaults(*ctx);
-  ctx->walk.job = memhost::JobHandle();
+  ctx->walk.job = reference_host::JobHandle();
   LoadProfile(*ctx, "/nonexistent/usipost/profile.ini", kSection);
   ctx->settings.Tmax = ctx->settings.Dmax = 255;
   ctx->settings.NwithBl = flags & 1;
@@ -216,7 +216,7 @@ inline std::vector<std::string> RunTemplateInput(const std::uint8_t* data, std::
   if (DeriveSettings(*ctx) != 0) {
     ctx->walk.pcrIndex = 0;
     ctx->walk.layerIndex = 0;
-    if (StartToolpath(*ctx, memhost::LayerHandle(0)) != 0 && OpenOutputFile(*ctx) != 0) {
+    if (StartToolpath(*ctx, reference_host::LayerHandle(0)) != 0 && OpenOutputFile(*ctx) != 0) {
       ctx->modal.machinePos[0] = 12.5;
       ctx->modal.machinePos[1] = -3.25;
       ctx->modal.centrePos[0] = 10.0;
@@ -234,7 +234,7 @@ inline std::vector<std::string> RunTemplateInput(const std::uint8_t* data, std::
     CloseToolpath(*ctx);
   }
   CollectHostFindings(findings);
-  memhost::UninstallHost();
+  reference_host::UninstallHost();
   return findings;
 }
 
@@ -256,13 +256,13 @@ inline std::vector<std::string> RunTemplateInput(const std::uint8_t* data, std::
 
 struct ExportInput {
   std::string profile;
-  memhost::MemJob job;
+  reference_host::MemJob job;
   std::vector<std::pair<std::string, TOutil>> tools;
-  memhost::Faults faults;
+  reference_host::Faults faults;
   bool nullMessageFormats = false;
 };
 
-inline void SetFault(memhost::Faults& faults, int kind, int occurrence) {
+inline void SetFault(reference_host::Faults& faults, int kind, int occurrence) {
   int* slots[] = {nullptr,           &faults.getPcr,     &faults.openPcr,
                   &faults.rewindPcr, &faults.getFileOut, &faults.openFileOut,
                   &faults.writeFileOut, &faults.toolSave};
@@ -287,7 +287,7 @@ inline ExportInput DecodeExportInput(const std::uint8_t* data, std::size_t size)
     std::string name = in.Text();
     TOutil tool;
     if (in.Byte() % 2 == 0) {
-      tool = memhost::MakeTool(1 + k, 1 + k);
+      tool = reference_host::MakeTool(1 + k, 1 + k);
       auto* bytes = reinterpret_cast<std::uint8_t*>(&tool);
       const int patches = in.Byte() % 16;
       for (int p = 0; p < patches; ++p) {
@@ -305,10 +305,10 @@ inline ExportInput DecodeExportInput(const std::uint8_t* data, std::size_t size)
 
   const int layerCount = in.Byte() % 6;
   for (int l = 0; l < layerCount; ++l) {
-    memhost::MemLayer layer;
+    reference_host::MemLayer layer;
     const int toolpaths = in.Byte() % 6;
     for (int p = 0; p < toolpaths; ++p) {
-      memhost::MemToolpath t;
+      reference_host::MemToolpath t;
       t.name = in.Text();
       t.inputFileName = in.Text();
       t.toolName = in.Text();
@@ -323,7 +323,7 @@ inline ExportInput DecodeExportInput(const std::uint8_t* data, std::size_t size)
       }
       const int records = in.Word() % 512;
       for (int r = 0; r < records && in.at < size; ++r) {
-        memhost::MemRecord rec;
+        reference_host::MemRecord rec;
         rec.type = in.Byte();
         for (double& v : rec.end) v = in.Double();
         for (double& v : rec.centre) v = in.Double();
@@ -336,14 +336,14 @@ inline ExportInput DecodeExportInput(const std::uint8_t* data, std::size_t size)
   return input;
 }
 
-// A seed in the layout above: a profile, and a job built with memhost's types. Tools are the
+// A seed in the layout above: a profile, and a job built with reference_host's types. Tools are the
 // ready tool patched by the given byte ranges.
 struct ToolSeed {
   std::string name;
   std::vector<std::pair<unsigned, std::string>> patches;  // offset, bytes
 };
 
-inline std::string EncodeExportInput(std::string_view profile, const memhost::MemJob& job,
+inline std::string EncodeExportInput(std::string_view profile, const reference_host::MemJob& job,
                                      const std::vector<ToolSeed>& tools, int faultKind = 0,
                                      int faultOccurrence = 0) {
   ByteWriter out;
@@ -365,9 +365,9 @@ inline std::string EncodeExportInput(std::string_view profile, const memhost::Me
     }
   }
   out.Byte(static_cast<unsigned>(job.layers.size()));
-  for (const memhost::MemLayer& layer : job.layers) {
+  for (const reference_host::MemLayer& layer : job.layers) {
     out.Byte(static_cast<unsigned>(layer.toolpaths.size()));
-    for (const memhost::MemToolpath& t : layer.toolpaths) {
+    for (const reference_host::MemToolpath& t : layer.toolpaths) {
       out.Text(t.name);
       out.Text(t.inputFileName);
       out.Text(t.toolName);
@@ -379,7 +379,7 @@ inline std::string EncodeExportInput(std::string_view profile, const memhost::Me
         for (double e : t.extent) out.Double(e);
       }
       out.Word(static_cast<unsigned>(t.records.size()));
-      for (const memhost::MemRecord& r : t.records) {
+      for (const reference_host::MemRecord& r : t.records) {
         out.Byte(r.type);
         for (double v : r.end) out.Double(v);
         for (double v : r.centre) out.Double(v);
@@ -392,15 +392,15 @@ inline std::string EncodeExportInput(std::string_view profile, const memhost::Me
 inline std::vector<std::string> RunExportInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> findings;
   ExportInput input = DecodeExportInput(data, size);
-  memhost::MemoryHost host;
+  reference_host::MemoryHost host;
   host.job = std::move(input.job);
   for (auto& [name, tool] : input.tools) host.tools[name] = tool;
   host.faults = input.faults;
   host.nullMessageFormats = input.nullMessageFormats;
-  host.capture = memhost::OutputCapture::kCountOnly;  // big outputs must not cost memory
-  memhost::InstallHost(host);
+  host.capture = reference_host::OutputCapture::kCountOnly;  // big outputs must not cost memory
+  reference_host::InstallHost(host);
   const MemoryFile file(input.profile);
-  UsiExporte(file.path, kSection, memhost::JobHandle());
+  UsiExporte(file.path, kSection, reference_host::JobHandle());
   const double explained =
       kExportListBytes + kBytesPerRecordRead * static_cast<double>(host.counts.recordsRead);
   if (static_cast<double>(BytesWritten(host)) > explained) {
@@ -408,7 +408,7 @@ inline std::vector<std::string> RunExportInput(const std::uint8_t* data, std::si
                        std::to_string(host.counts.recordsRead) + " records read");
   }
   CollectHostFindings(findings);
-  memhost::UninstallHost();
+  reference_host::UninstallHost();
   return findings;
 }
 

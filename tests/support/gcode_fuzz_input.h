@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "blocks/name_text.h"
+#include "module/blocks/name_text.h"
 #include "gcode/program_import.h"
 
 namespace usipost::fuzzing {
@@ -41,7 +41,7 @@ inline int StartFuzzedToolpath(void* context, const gcode::ToolpathStart& start,
   return 1;
 }
 
-inline int TakeFuzzedRecord(void* context, const memhost::MemRecord& record, std::string* error) {
+inline int TakeFuzzedRecord(void* context, const reference_host::MemRecord& record, std::string* error) {
   auto* run = static_cast<GcodeRun*>(context);
   const bool arc = record.type == 2 || record.type == 3;
   if (record.type > 3) run->findings.push_back("a record of type " + std::to_string(record.type));

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "gcode/program_import.h"
-#include "memhost/memory_host.h"
+#include "reference_host/memory_host.h"
 
 namespace usipost::test_support {
 
 struct ImportRun {
-  memhost::MemJob job;
+  reference_host::MemJob job;
   gcode::ImportCounts counts;
   gcode::ImportError error{};
   bool ok = false;
@@ -25,14 +25,14 @@ struct ImportRun {
 inline int CollectToolpath(void* context, const gcode::ToolpathStart& start, std::string*) {
   auto* run = static_cast<ImportRun*>(context);
   while (static_cast<int>(run->job.layers.size()) <= start.layer) run->job.layers.emplace_back();
-  memhost::MemToolpath toolpath;
+  reference_host::MemToolpath toolpath;
   toolpath.name = start.name;
   toolpath.toolName = start.toolName;
   run->job.layers[static_cast<size_t>(start.layer)].toolpaths.push_back(toolpath);
   return 1;
 }
 
-inline int CollectRecord(void* context, const memhost::MemRecord& record, std::string* error) {
+inline int CollectRecord(void* context, const reference_host::MemRecord& record, std::string* error) {
   auto* run = static_cast<ImportRun*>(context);
   if (++run->recordsSeen == run->failAtRecord) {
     *error = "no space left for the records";
@@ -70,7 +70,7 @@ inline std::string Millimetres(double metres) {
   return s;
 }
 
-inline std::string RecordText(const memhost::MemRecord& r) {
+inline std::string RecordText(const reference_host::MemRecord& r) {
   static const char* kTypes[] = {"rapid", "line", "cw", "ccw"};
   std::string text = r.type < 4 ? kTypes[r.type] : "type " + std::to_string(r.type);
   for (double v : r.end) text += " " + Millimetres(v);
@@ -82,11 +82,11 @@ inline std::string RecordText(const memhost::MemRecord& r) {
 }
 
 // Every record of the job in order, whatever its toolpath.
-inline std::vector<std::string> AllRecords(const memhost::MemJob& job) {
+inline std::vector<std::string> AllRecords(const reference_host::MemJob& job) {
   std::vector<std::string> out;
-  for (const memhost::MemLayer& layer : job.layers) {
-    for (const memhost::MemToolpath& toolpath : layer.toolpaths) {
-      for (const memhost::MemRecord& r : toolpath.records) out.push_back(RecordText(r));
+  for (const reference_host::MemLayer& layer : job.layers) {
+    for (const reference_host::MemToolpath& toolpath : layer.toolpaths) {
+      for (const reference_host::MemRecord& r : toolpath.records) out.push_back(RecordText(r));
     }
   }
   return out;

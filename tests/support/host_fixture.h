@@ -11,25 +11,25 @@
 #include <string>
 #include <vector>
 
-#include "memhost/memory_host.h"
+#include "reference_host/memory_host.h"
 
 namespace usipost::testing {
 
-using memhost::MemJob;
-using memhost::MemLayer;
-using memhost::MemoryHost;
-using memhost::MemRecord;
-using memhost::MemToolpath;
+using reference_host::MemJob;
+using reference_host::MemLayer;
+using reference_host::MemoryHost;
+using reference_host::MemRecord;
+using reference_host::MemToolpath;
 
 // Installs `host` before the test; after it, checks that nothing was left open and that the
 // module kept the calling contract.
 class HostTest : public ::testing::Test {
  protected:
-  void SetUp() override { memhost::InstallHost(host); }
+  void SetUp() override { reference_host::InstallHost(host); }
   void TearDown() override {
-    memhost::CheckNothingLeftOpen();
+    reference_host::CheckNothingLeftOpen();
     EXPECT_THAT(host.violations, ::testing::IsEmpty());
-    memhost::UninstallHost();
+    reference_host::UninstallHost();
   }
 
   MemoryHost host;

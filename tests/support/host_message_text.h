@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "memhost/memory_host.h"
+#include "reference_host/memory_host.h"
 
 namespace usipost::testing_support {
 
@@ -22,7 +22,7 @@ inline std::string FormatHostText(const char* format, ...) {
 
 template <typename... Args>
 std::string HostMessageText(int number, Args... args) {
-  const char* format = memhost::MessageFormat(number);
+  const char* format = reference_host::MessageFormat(number);
   if (format == nullptr) return "<no format for host message " + std::to_string(number) + ">";
   return FormatHostText(format, args...);
 }

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <vector>
 
-#include "context/export_context.h"
+#include "module/context/export_context.h"
 #include "support/host_fixture.h"
 
 namespace usipost::testing {
@@ -64,7 +64,7 @@ class MoveTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    ctx->walk.job = memhost::JobHandle();
+    ctx->walk.job = reference_host::JobHandle();
     ctx->walk.fileOut = TenoGetNewFileOut(ctx->walk.job);
     ASSERT_NE(ctx->walk.fileOut, nullptr);
     ASSERT_EQ(TenoOpenFileOut(ctx->walk.fileOut), 1);

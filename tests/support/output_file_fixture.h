@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "context/export_context.h"
-#include "memhost/memory_host.h"
-#include "output/output_file.h"
+#include "module/context/export_context.h"
+#include "reference_host/memory_host.h"
+#include "module/output/output_file.h"
 #include "support/host_fixture.h"
 
 namespace usipost::testing {
@@ -16,7 +16,7 @@ class OutputFileTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    ctx->walk.job = memhost::JobHandle();
+    ctx->walk.job = reference_host::JobHandle();
     std::snprintf(ctx->settings.NszEnd, sizeof ctx->settings.NszEnd, "\n");
     ctx->settings.Nmin = ctx->counters.blockNumber = 1;
     ctx->settings.Nincr = 1;

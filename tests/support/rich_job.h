@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "memhost/memory_host.h"
+#include "reference_host/memory_host.h"
 
 namespace usipost::test_support {
 
@@ -40,10 +40,10 @@ inline std::string RichProfile(int tyUs, const std::string& keys = "") {
 // The rich job's toolpaths: from a rapid above the work down to -0.004 (three passes of 0.002
 // down to ZF -0.005), a counter-clockwise half circle of radius 0.005 (an arc record), a
 // clockwise quarter of radius 0.00005 (below RayMin: segments) and lines back.
-inline memhost::MemToolpath RichToolpath(const std::string& name, const std::string& tool,
+inline reference_host::MemToolpath RichToolpath(const std::string& name, const std::string& tool,
                                          double dx) {
-  using memhost::MemRecord;
-  memhost::MemToolpath t;
+  using reference_host::MemRecord;
+  reference_host::MemToolpath t;
   t.name = name;
   t.toolName = tool;
   t.inputFileName = "C:\\work\\" + name + ".dxf";
@@ -60,18 +60,18 @@ inline memhost::MemToolpath RichToolpath(const std::string& name, const std::str
 }
 
 // The host of the rich job, with its two tools in the database.
-inline memhost::MemoryHost RichHost() {
-  memhost::MemoryHost host;
-  memhost::MemLayer first;
+inline reference_host::MemoryHost RichHost() {
+  reference_host::MemoryHost host;
+  reference_host::MemLayer first;
   first.toolpaths = {RichToolpath("CONTOUR", "T6", 0.0), RichToolpath("POCKET", "T3", 0.02)};
-  memhost::MemLayer last;
+  reference_host::MemLayer last;
   last.toolpaths = {RichToolpath("FINISH", "T6", -0.02)};
-  host.job.layers = {first, memhost::MemLayer{}, last};
+  host.job.layers = {first, reference_host::MemLayer{}, last};
   host.job.outputName = "PLATE";
   const double material[6] = {-0.05, -0.05, -0.01, 0.05, 0.05, 0};
   for (int i = 0; i < 6; ++i) host.job.material[i] = material[i];
-  host.tools["T6"] = memhost::MakeTool(6, 6);
-  host.tools["T3"] = memhost::MakeTool(3, 13);
+  host.tools["T6"] = reference_host::MakeTool(6, 6);
+  host.tools["T3"] = reference_host::MakeTool(3, 13);
   return host;
 }
 

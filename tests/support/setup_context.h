@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "context/export_context.h"
-#include "memhost/memory_host.h"
+#include "module/context/export_context.h"
+#include "reference_host/memory_host.h"
 
 namespace usipost::test_support {
 
@@ -20,7 +20,7 @@ namespace usipost::test_support {
 inline std::unique_ptr<ExportContext> NewSetupContext() {
   auto ctx = std::make_unique<ExportContext>();
   ExportContext& c = *ctx;
-  c.walk.job = memhost::JobHandle();
+  c.walk.job = reference_host::JobHandle();
   for (int i = 0; i < 3; ++i) {
     c.settings.XyzVTM[i] = c.settings.IjkVTM[i] = 1000.0;
     c.settings.XyzMTI[i] = c.settings.IjkMTI[i] = 1000.0;

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "memhost/memory_host.h"
+#include "reference_host/memory_host.h"
 
 namespace usipost::testing {
 
@@ -41,11 +41,11 @@ inline void RowArcCentre(double x0, double x1, double y, bool left, double centr
 // a new sheet starts after `sheetRows` rows, a row has `rowRecords` records (the last one the
 // arc to the next row); with `arcEvery` above 0, every arcEvery-th record of a row is an arc
 // along the row instead of a line.
-inline memhost::MemJob SurfacingJob(long records, long sheetRows = kSheetRows,
+inline reference_host::MemJob SurfacingJob(long records, long sheetRows = kSheetRows,
                                     int rowRecords = kRowRecords, int arcEvery = 0) {
-  memhost::MemJob job;
+  reference_host::MemJob job;
   job.layers.resize(1);
-  memhost::MemToolpath& path = job.layers[0].toolpaths.emplace_back();
+  reference_host::MemToolpath& path = job.layers[0].toolpaths.emplace_back();
   path.name = "SURFACE";
   path.toolName = "TOOL";
   path.records.reserve(static_cast<std::size_t>(records));
@@ -60,7 +60,7 @@ inline memhost::MemJob SurfacingJob(long records, long sheetRows = kSheetRows,
     }
     for (int k = 1; k < rowRecords && static_cast<long>(path.records.size()) < records; ++k) {
       const double x = forward ? k * step : kRowLength - k * step;
-      memhost::MemRecord& record = path.records.emplace_back();
+      reference_host::MemRecord& record = path.records.emplace_back();
       record = {1, {x, y, SurfaceZ(x)}, {0, 0, 0}};
       if (arcEvery > 0 && k % arcEvery == 0) {
         const bool left = (k / arcEvery) % 2 == 0;
@@ -77,7 +77,7 @@ inline memhost::MemJob SurfacingJob(long records, long sheetRows = kSheetRows,
         {type, {x, y + kRowSpacing, SurfaceZ(x)}, {x, y + kRowSpacing / 2, SurfaceZ(x)}});
     ++row;
   }
-  memhost::ComputeExtent(path, path.extent);
+  reference_host::ComputeExtent(path, path.extent);
   path.extentFromRecords = false;
   job.material[3] = kRowLength;
   job.material[4] = static_cast<double>(sheetRows) * kRowSpacing;

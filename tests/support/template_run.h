@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "blocks/block_cursor.h"
-#include "blocks/template_interpreter.h"
-#include "memhost/memory_host.h"
-#include "profile/context_setup.h"
+#include "module/blocks/block_cursor.h"
+#include "module/blocks/template_interpreter.h"
+#include "reference_host/memory_host.h"
+#include "module/profile/context_setup.h"
 
 namespace usipost::test_support {
 
@@ -35,17 +35,17 @@ struct CodeResult {
 };
 
 struct TemplateRun {
-  memhost::MemoryHost host;
+  reference_host::MemoryHost host;
   std::unique_ptr<ExportContext> ctx = std::make_unique<ExportContext>();
   bool checkHostContract = true;  // off for a test that hands the host a null handle on purpose
 
-  explicit TemplateRun(const memhost::MemToolpath& toolpath = {}) {
-    memhost::MemLayer layer;
+  explicit TemplateRun(const reference_host::MemToolpath& toolpath = {}) {
+    reference_host::MemLayer layer;
     layer.toolpaths.push_back(toolpath);
     host.job.layers.push_back(layer);
-    memhost::InstallHost(host);
+    reference_host::InstallHost(host);
     SetContextDefaults(*ctx);
-    ctx->walk.job = memhost::JobHandle();
+    ctx->walk.job = reference_host::JobHandle();
     ctx->settings.NwithBl = 0;
     ctx->settings.NszEnd[0] = '\0';
   }
@@ -54,16 +54,16 @@ struct TemplateRun {
   ~TemplateRun() {
     if (ctx->walk.fileOpen) CloseOutputFile();
     if (ctx->walk.pcrOpen) TenoClosePcr(ctx->walk.pcr);
-    memhost::CheckNothingLeftOpen();
+    reference_host::CheckNothingLeftOpen();
     if (checkHostContract) {
       EXPECT_THAT(host.violations, ::testing::IsEmpty());
     }
-    memhost::UninstallHost();
+    reference_host::UninstallHost();
   }
 
   // Opens the toolpath, as the export does before its header blocks.
   void OpenToolpath() {
-    ctx->walk.pcr = memhost::ToolpathHandle(0, 0);
+    ctx->walk.pcr = reference_host::ToolpathHandle(0, 0);
     ctx->walk.pcrOpen = TenoOpenPcr(ctx->walk.pcr);
   }
 

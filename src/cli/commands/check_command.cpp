@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands/command_line.h"
+#include "cli/options/command_line.h"
 #include "cli/commands/commands.h"
 #include "cli/reporting/host_messages.h"
 #include "cli/tooldb/tool_database.h"
-#include "cli/views/profile_check.h"
+#include "cli/profiles/profile_check.h"
 
 namespace usipost::cli {
 namespace {

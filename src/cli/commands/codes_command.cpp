@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "blocks/code_reference.h"
+#include "module/blocks/code_reference.h"
 #include "cli/commands/commands.h"
-#include "cli/reporting/markdown_text.h"
+#include "cli/text/markdown_text.h"
 #include "cli/commands/reference_command.h"
 
 namespace usipost::cli {

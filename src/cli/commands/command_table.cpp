@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/commands/commands.h"
-#include "cli/jobs/json_reader.h"
+#include "cli/text/json_reader.h"
 
 namespace usipost::cli {
 namespace {

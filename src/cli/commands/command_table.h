@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "cli/commands/command_line.h"
+#include "cli/options/command_line.h"
 
 namespace usipost::cli {
 

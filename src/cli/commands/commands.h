@@ -3,7 +3,7 @@
 // command line spec beside it, a row of the command table (command_table.cpp).
 #pragma once
 
-#include "cli/commands/command_line.h"
+#include "cli/options/command_line.h"
 
 namespace usipost::cli {
 

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <string>
 
-#include "blocks/record_codes.h"
-#include "cli/commands/command_line.h"
+#include "module/blocks/record_codes.h"
+#include "cli/options/command_line.h"
 #include "cli/commands/commands.h"
 #include "cli/reporting/host_messages.h"
-#include "cli/views/program_reader.h"
-#include "cli/views/program_source.h"
-#include "cli/views/scan_progress.h"
-#include "cli/reporting/text_escape.h"
+#include "cli/programs/program_reader.h"
+#include "cli/programs/program_source.h"
+#include "cli/reporting/scan_progress.h"
+#include "cli/text/text_escape.h"
 #include "cli/tooldb/tool_file.h"  // JsonString: the command's own UTF-8 texts
 
 namespace usipost::cli {

@@ -19,31 +19,31 @@
 #include <system_error>
 #include <vector>
 
-#include "blocks/local_time.h"
-#include "cli/commands/command_line.h"
+#include "module/blocks/local_time.h"
+#include "cli/options/command_line.h"
 #include "cli/commands/commands.h"
-#include "cli/jobs/depth_band.h"
+#include "cli/profiles/depth_band.h"
 #include "cli/jobs/gcode_import.h"
-#include "cli/jobs/profile_overrides.h"
+#include "cli/profiles/profile_overrides.h"
 #include "cli/reporting/host_messages.h"
 #include "cli/jobs/job_file.h"
-#include "cli/publishing/arc_centre_frame.h"
+#include "cli/programs/arc_centre_frame.h"
 #include "cli/publishing/module_loader.h"
 #include "cli/publishing/export_identity.h"
-#include "cli/publishing/interruption.h"
+#include "cli/files/interruption.h"
 #include "cli/publishing/output_publisher.h"
 #include "cli/publishing/publication.h"
 #include "cli/commands/export_preflight.h"
 #include "cli/reporting/progress.h"
-#include "output/host_message_table.h"
-#include "cli/reporting/text_escape.h"
-#include "cli/reporting/travel_report.h"
+#include "module/output/host_message_table.h"
+#include "cli/text/text_escape.h"
+#include "cli/profiles/travel_report.h"
 #include "cli/tooldb/tool_database.h"
 #include "cli/views/view_page.h"
 #include "cli/tooldb/tool_fields.h"
-#include "cli/views/profile_check.h"
-#include "memhost/memory_host.h"
-#include "profile/ini_file.h"
+#include "cli/profiles/profile_check.h"
+#include "reference_host/memory_host.h"
+#include "module/profile/ini_file.h"
 
 namespace usipost::cli {
 namespace {
@@ -103,7 +103,7 @@ namespace {
 // Everything one export holds; the reference host's backends point into it.
 struct ExportRun {
   bool views = false;  // --view
-  memhost::MemoryHost host;
+  reference_host::MemoryHost host;
   OutputPublisher publisher;
   ArcCentreFrame centreFrame;  // for the listing's arc centres
   ToolDatabase tools;
@@ -132,14 +132,14 @@ void OnMessage(void* context, const char* text) {
     return;
   const auto& toolpaths = layers[static_cast<std::size_t>(run.layer)].toolpaths;
   if (run.toolpath < 0 || run.toolpath >= static_cast<int>(toolpaths.size())) return;
-  const memhost::MemToolpath& t = toolpaths[static_cast<std::size_t>(run.toolpath)];
+  const reference_host::MemToolpath& t = toolpaths[static_cast<std::size_t>(run.toolpath)];
   for (const std::string& line : TravelExcess(text, t.extent, run.travel)) PrintMessage(line);
 }
 
 // A record the module cannot map (an arc through the axis frame or onto the cylinder, a point too
 // near the cylinder's axis) ends its depth pass as if the toolpath ended there, and the module
 // still reports success: the rest of that toolpath would be lost in silence.
-bool RefusedARecord(const memhost::MemoryHost& host) {
+bool RefusedARecord(const reference_host::MemoryHost& host) {
   for (int number : host.messageNumbers) {
     if (number == kArcThroughAxisFrame || number == kArcOntoCylinder ||
         number == kCylinderDiameterTooSmall)
@@ -225,7 +225,7 @@ int ParseSeconds(const std::string& text, int* ms) {
   return 1;
 }
 
-long long ToolpathCount(const memhost::MemJob& job) {
+long long ToolpathCount(const reference_host::MemJob& job) {
   long long n = 0;
   for (const auto& layer : job.layers) n += static_cast<long long>(layer.toolpaths.size());
   return n;
@@ -331,21 +331,21 @@ int ReportInterruption(ExportRun& run) {
 int Export(ExportRun& run, const LoadedModule& module, const std::string& profile,
            const std::string& section, bool quiet) {
   auto started = std::chrono::steady_clock::now();
-  memhost::OutputSink sink = MakeOutputSink(run.publisher);
-  memhost::ToolStore store = MakeToolStore(run.tools);
+  reference_host::OutputSink sink = MakeOutputSink(run.publisher);
+  reference_host::ToolStore store = MakeToolStore(run.tools);
   const bool listing = run.publisher.options.listing;
-  memhost::HostListener listener{&run, OnMessage, OnProgress, OnInputError,
+  reference_host::HostListener listener{&run, OnMessage, OnProgress, OnInputError,
                                  listing ? OnRewound : nullptr,
                                  listing ? OnRecordServed : nullptr};
   run.host.outputSink = &sink;
   run.host.toolStore = run.hasTools ? &store : nullptr;
   run.host.listener = &listener;
-  memhost::InstallHost(run.host);
+  reference_host::InstallHost(run.host);
   StartProgress(run.progress, run.host.job, !quiet);
-  int status = module.exporte(profile.c_str(), section.c_str(), memhost::JobHandle());
+  int status = module.exporte(profile.c_str(), section.c_str(), reference_host::JobHandle());
   EndProgress(run.progress);
-  memhost::CheckNothingLeftOpen();
-  memhost::UninstallHost();
+  reference_host::CheckNothingLeftOpen();
+  reference_host::UninstallHost();
   for (const std::string& v : run.host.violations)
     PrintError("the module broke the host's rules: " + v);
   if (!run.publisher.writeFailure.empty()) PrintMessage(run.publisher.writeFailure);
@@ -402,7 +402,7 @@ bool Overridden(const std::vector<ProfileOverride>& overrides, const char* key) 
 
 // --keep-depths: the band from the top of the job's Z range to its bottom, cut in one pass, and
 // rapids no lower than the top. Keys the user set with --set stay as given.
-bool AddKeepDepths(const memhost::MemJob& job, const DepthBand& band,
+bool AddKeepDepths(const reference_host::MemJob& job, const DepthBand& band,
                    std::vector<ProfileOverride>* overrides, std::string* error) {
   std::vector<ToolpathDepths> depths;
   if (!SurveyDepths(job, band, &depths, error)) return false;
@@ -432,7 +432,7 @@ constexpr int kReportedToolpaths = 20;
 
 // The toolpaths against the Z band the export will run with: a warning for each that the band
 // changes, and exit status 1 when one has motion of which nothing would be written.
-int CheckDepthBand(const memhost::MemJob& job, const std::string& profile,
+int CheckDepthBand(const reference_host::MemJob& job, const std::string& profile,
                    const std::string& section, bool allowEmpty) {
   const DepthBand band = ReadDepthBand(profile.c_str(), section.c_str());
   std::vector<ToolpathDepths> depths;

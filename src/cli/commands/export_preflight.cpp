@@ -8,12 +8,12 @@
 #include <cstring>
 #include <set>
 
-#include "cli/publishing/replaced_file.h"
+#include "cli/files/replaced_file.h"
 #include "cli/reporting/host_messages.h"
-#include "cli/reporting/text_escape.h"
+#include "cli/text/text_escape.h"
 #include "cli/tooldb/tool_fields.h"
-#include "cli/views/profile_check.h"
-#include "profile/ini_file.h"
+#include "cli/profiles/profile_check.h"
+#include "module/profile/ini_file.h"
 
 namespace usipost::cli {
 namespace {
@@ -66,12 +66,12 @@ int ProfileInteger(const std::string& profile, const std::string& section, const
   return GetProfileCount(&index, key, fallback);
 }
 
-bool CheckJobTools(ToolDatabase* tools, const std::string& toolsPath, const memhost::MemJob& job,
+bool CheckJobTools(ToolDatabase* tools, const std::string& toolsPath, const reference_host::MemJob& job,
                    bool lifeControl) {
   std::set<std::string> seen;
   bool ok = true;
-  for (const memhost::MemLayer& layer : job.layers) {
-    for (const memhost::MemToolpath& path : layer.toolpaths) {
+  for (const reference_host::MemLayer& layer : job.layers) {
+    for (const reference_host::MemToolpath& path : layer.toolpaths) {
       if (!seen.insert(path.toolName).second) continue;
       if (tools == nullptr) {
         PrintError("toolpath " + path.name + " needs tool " + path.toolName +
@@ -135,9 +135,9 @@ bool CheckOutputFolder(const std::string& dir) {
   return false;
 }
 
-std::vector<int> ToolpathsPerLayer(const memhost::MemJob& job) {
+std::vector<int> ToolpathsPerLayer(const reference_host::MemJob& job) {
   std::vector<int> counts;
-  for (const memhost::MemLayer& layer : job.layers)
+  for (const reference_host::MemLayer& layer : job.layers)
     counts.push_back(static_cast<int>(layer.toolpaths.size()));
   return counts;
 }

@@ -7,7 +7,7 @@
 
 #include "cli/publishing/output_publisher.h"
 #include "cli/tooldb/tool_database.h"
-#include "memhost/memory_host.h"
+#include "reference_host/memory_host.h"
 
 namespace usipost::cli {
 
@@ -21,7 +21,7 @@ int ProfileInteger(const std::string& profile, const std::string& section, const
 
 // Every tool the job names is in the database, with a copy the module can use: under life
 // control (`lifeControl`) one with wear below its life. `tools` null: no database at all.
-bool CheckJobTools(ToolDatabase* tools, const std::string& toolsPath, const memhost::MemJob& job,
+bool CheckJobTools(ToolDatabase* tools, const std::string& toolsPath, const reference_host::MemJob& job,
                    bool lifeControl);
 
 // The names of the `count` files the export will make are all distinct, and none exists unless
@@ -38,6 +38,6 @@ int UsableCopy(const TOutil& tool, bool lifeControl);
 std::string WornToolAdvice(const std::string& tool, const std::string& toolsPath);
 
 // The files per layer of a job, for PlannedFileCount.
-std::vector<int> ToolpathsPerLayer(const memhost::MemJob& job);
+std::vector<int> ToolpathsPerLayer(const reference_host::MemJob& job);
 
 }  // namespace usipost::cli

@@ -13,15 +13,15 @@
 #include <string>
 #include <system_error>
 
-#include "blocks/name_text.h"
-#include "cli/commands/command_line.h"
+#include "module/blocks/name_text.h"
+#include "cli/options/command_line.h"
 #include "cli/commands/commands.h"
 #include "cli/jobs/gcode_import.h"
 #include "cli/reporting/host_messages.h"
 #include "cli/jobs/job_file.h"
 #include "cli/publishing/export_identity.h"
-#include "cli/publishing/replaced_file.h"
-#include "cli/reporting/text_escape.h"
+#include "cli/files/replaced_file.h"
+#include "cli/text/text_escape.h"
 #include "gcode/program_import.h"
 
 namespace usipost::cli {
@@ -276,7 +276,7 @@ int CopyToStandardOutput(const std::string& path, std::string* error) {
 
 }  // namespace
 
-int ReadJobOrProgram(const std::string& path, memhost::MemJob* job, TemporaryJob* temporary,
+int ReadJobOrProgram(const std::string& path, reference_host::MemJob* job, TemporaryJob* temporary,
                      std::string* error) {
   ProgramImport import;
   import.programPath = path;

@@ -8,8 +8,8 @@
 
 #include "cli/commands/commands.h"
 #include "cli/commands/reference_command.h"
-#include "cli/reporting/markdown_text.h"
-#include "cli/views/key_catalogue.h"
+#include "cli/text/markdown_text.h"
+#include "cli/profiles/key_catalogue.h"
 
 namespace usipost::cli {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "cli/commands/commands.h"
-#include "cli/reporting/markdown_text.h"
+#include "cli/text/markdown_text.h"
 #include "cli/commands/reference_command.h"
-#include "output/host_message_table.h"
+#include "module/output/host_message_table.h"
 
 namespace usipost::cli {
 namespace {

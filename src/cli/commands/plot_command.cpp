@@ -3,15 +3,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/commands/command_line.h"
+#include "cli/options/command_line.h"
 #include "cli/commands/commands.h"
-#include "cli/publishing/replaced_file.h"
+#include "cli/files/replaced_file.h"
 #include "cli/reporting/host_messages.h"
 #include "cli/views/plot_drawing.h"
 #include "cli/views/program_plot.h"
-#include "cli/views/program_source.h"
-#include "cli/views/scan_progress.h"
-#include "cli/reporting/text_escape.h"
+#include "cli/programs/program_source.h"
+#include "cli/reporting/scan_progress.h"
+#include "cli/text/text_escape.h"
 
 namespace usipost::cli {
 namespace {

@@ -2,7 +2,7 @@
 // messages): a plain listing, or with --markdown the text of its page in docs/.
 #pragma once
 
-#include "cli/commands/command_line.h"
+#include "cli/options/command_line.h"
 
 namespace usipost::cli {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands/command_line.h"
+#include "cli/options/command_line.h"
 #include "cli/commands/commands.h"
-#include "cli/jobs/json_reader.h"
-#include "cli/publishing/replaced_file.h"
+#include "cli/text/json_reader.h"
+#include "cli/files/replaced_file.h"
 #include "cli/reporting/host_messages.h"
-#include "cli/reporting/text_escape.h"
+#include "cli/text/text_escape.h"
 #include "cli/tooldb/tool_database.h"
 #include "cli/tooldb/tool_fields.h"
 #include "cli/tooldb/tool_file.h"

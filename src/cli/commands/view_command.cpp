@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/commands/command_line.h"
+#include "cli/options/command_line.h"
 #include "cli/commands/commands.h"
 #include "cli/reporting/host_messages.h"
-#include "cli/reporting/text_escape.h"
-#include "cli/views/program_source.h"
+#include "cli/text/text_escape.h"
+#include "cli/programs/program_source.h"
 #include "cli/views/view_page.h"
 
 namespace usipost::cli {

@@ -8,7 +8,7 @@
 
 #include "cli/jobs/gcode_job_writer.h"
 #include "gcode/program_state.h"
-#include "memhost/memory_host.h"
+#include "reference_host/memory_host.h"
 
 namespace usipost::cli {
 
@@ -53,7 +53,7 @@ bool MakeTemporaryFolder(const char* purpose, TemporaryJob* temporary, std::stri
 
 // Reads a job file ("-": standard input), or imports a program (recognised by its content) with the default options
 // and reads the job made from it. Exit statuses as for ImportProgramToJob (0: read).
-int ReadJobOrProgram(const std::string& path, memhost::MemJob* job, TemporaryJob* temporary,
+int ReadJobOrProgram(const std::string& path, reference_host::MemJob* job, TemporaryJob* temporary,
                      std::string* error);
 
 }  // namespace usipost::cli

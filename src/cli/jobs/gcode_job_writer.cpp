@@ -3,7 +3,7 @@
 // Latin-1), records inline or in record files, the material box from every point of the path
 // (arcs boxed whole, as the host boxes a toolpath).
 #include "cli/jobs/gcode_job_writer.h"
-#include "cli/publishing/replaced_file.h"
+#include "cli/files/replaced_file.h"
 
 #include <unistd.h>
 
@@ -13,8 +13,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cli/reporting/utf8.h"
-#include "memhost/record_file.h"
+#include "cli/text/utf8.h"
+#include "reference_host/record_file.h"
 
 namespace usipost::cli {
 
@@ -74,17 +74,17 @@ void PutString(JobWriter& w, std::string_view bytes) {
 
 // Records are packed straight into the record file's buffer, which reaches the file a megabyte
 // at a time.
-inline int WriteRecordBytes(JobWriter& w, const memhost::MemRecord& r) {
+inline int WriteRecordBytes(JobWriter& w, const reference_host::MemRecord& r) {
   int ok = 1;
-  unsigned char* slot = RecordSlot(w.records, memhost::kRecordFileRecordSize, &ok);
+  unsigned char* slot = RecordSlot(w.records, reference_host::kRecordFileRecordSize, &ok);
   if constexpr (std::endian::native == std::endian::little) {
     slot[0] = r.type;
     std::memcpy(slot + 1, r.end, sizeof r.end);
     std::memcpy(slot + 25, r.centre, sizeof r.centre);
   } else {
     PathRecord bytes;
-    memhost::SerialisePathRecord(r, &bytes);
-    std::memcpy(slot, bytes.bytes, memhost::kRecordFileRecordSize);
+    reference_host::SerialisePathRecord(r, &bytes);
+    std::memcpy(slot, bytes.bytes, reference_host::kRecordFileRecordSize);
   }
   return ok;
 }
@@ -102,7 +102,7 @@ int OpenRecordFile(JobWriter& w, std::string* error) {
     return 0;
   }
   w.recordFiles.push_back(path);
-  for (const memhost::MemRecord& r : w.held) {
+  for (const reference_host::MemRecord& r : w.held) {
     if (!WriteRecordBytes(w, r)) {
       *error = Failure("write the record file", path);
       return 0;
@@ -130,7 +130,7 @@ int StartToolpath(void* context, const gcode::ToolpathStart& start, std::string*
   return 1;
 }
 
-int TakeRecord(void* context, const memhost::MemRecord& record, std::string* error) {
+int TakeRecord(void* context, const reference_host::MemRecord& record, std::string* error) {
   JobWriter& w = *static_cast<JobWriter*>(context);
   AddToExtent(w.material, record);
   if (w.records.fd >= 0) {
@@ -152,7 +152,7 @@ void PutInlineRecords(JobWriter& w) {
   static const char* const kMoves[] = {"rapid", "line", "cw", "ccw"};
   PutText(w, ", \"records\": [");
   for (size_t i = 0; i < w.held.size(); ++i) {
-    const memhost::MemRecord& r = w.held[i];
+    const reference_host::MemRecord& r = w.held[i];
     PutText(w, i ? ",\n         {\"" : "\n         {\"");
     PutText(w, kMoves[r.type]);
     PutText(w, "\": ");

@@ -12,7 +12,7 @@
 #include "cli/jobs/record_file_writer.h"
 #include "cli/jobs/toolpath_extent.h"
 #include "gcode/program_state.h"
-#include "memhost/memory_host.h"
+#include "reference_host/memory_host.h"
 
 namespace usipost::cli {
 
@@ -36,7 +36,7 @@ struct JobWriter {
   int toolpaths = 0;                       // toolpaths written (numbers the record files)
   std::string name, tool;                  // of the toolpath being written
   long long firstLine = 0;                 // its first program line
-  std::vector<memhost::MemRecord> held;    // its records while they stay inline
+  std::vector<reference_host::MemRecord> held;    // its records while they stay inline
   RecordFileWriter records;                // its record file once it has one
   std::string recordsName;                 // that file's name, beside the job
   std::vector<std::string> recordFiles;    // record files written (".part" until published)

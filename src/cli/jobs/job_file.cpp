@@ -10,18 +10,18 @@
 #include <filesystem>
 #include <vector>
 
-#include "blocks/name_text.h"
-#include "cli/jobs/json_reader.h"
+#include "module/blocks/name_text.h"
+#include "cli/text/json_reader.h"
 #include "cli/jobs/toolpath_extent.h"
-#include "memhost/record_file.h"
+#include "reference_host/record_file.h"
 
 namespace usipost::cli {
 namespace {
 
-using memhost::MemJob;
-using memhost::MemLayer;
-using memhost::MemRecord;
-using memhost::MemToolpath;
+using reference_host::MemJob;
+using reference_host::MemLayer;
+using reference_host::MemRecord;
+using reference_host::MemToolpath;
 
 struct Colour {
   long long number;    // colour number the toolpaths name
@@ -231,18 +231,18 @@ const JsonField<ToolpathReading> kToolpathFields[] = {
 int CheckRecordsFile(JsonFile& file, ToolpathReading& t, ExtentBuilder& extent) {
   std::string error;
   if (!t.toolpath->extentFromRecords) {
-    return memhost::CheckRecordFileSize(t.toolpath->recordsFile, &error)
+    return reference_host::CheckRecordFileSize(t.toolpath->recordsFile, &error)
                ? 1
                : FailAt(file, t.recordsFileOffset, error);
   }
-  memhost::RecordFileReader reader;
-  if (!memhost::OpenRecordFile(reader, t.toolpath->recordsFile, &error)) {
+  reference_host::RecordFileReader reader;
+  if (!reference_host::OpenRecordFile(reader, t.toolpath->recordsFile, &error)) {
     return FailAt(file, t.recordsFileOffset, error);
   }
   const unsigned char* records;
   std::size_t count;
   int status;
-  while ((status = memhost::ReadRecordRun(reader, &records, &count, &error)) == 1) {
+  while ((status = reference_host::ReadRecordRun(reader, &records, &count, &error)) == 1) {
     AddPackedRecords(extent, records, count);
   }
   return status == 0 ? 1 : FailAt(file, t.recordsFileOffset, error);

@@ -6,16 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include "memhost/memory_host.h"
+#include "reference_host/memory_host.h"
 
 namespace usipost::cli {
 
 // Reads the job file at `path` into `job`; record files are checked and their extents computed
 // here, their records are streamed later. 0 with `error` ("FILE:LINE:COLUMN: ...") on a fault.
-int ReadJobFile(const std::string& path, memhost::MemJob* job, std::string* error);
+int ReadJobFile(const std::string& path, reference_host::MemJob* job, std::string* error);
 
 // The same for a job given as text; record files are taken relative to `baseDir`.
 int ReadJobText(std::string_view text, const std::string& label, const std::string& baseDir,
-                memhost::MemJob* job, std::string* error);
+                reference_host::MemJob* job, std::string* error);
 
 }  // namespace usipost::cli

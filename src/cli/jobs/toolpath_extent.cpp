@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/little_endian.h"
+#include "module/host/little_endian.h"
 
 namespace usipost::cli {
 namespace {
@@ -32,7 +32,7 @@ double Angle(double y, double x) {
 
 }  // namespace
 
-void AddArcBulges(ExtentBuilder& e, const memhost::MemRecord& r) {
+void AddArcBulges(ExtentBuilder& e, const reference_host::MemRecord& r) {
   const double* c = r.centre;
   double radius = std::hypot(r.end[0] - c[0], r.end[1] - c[1]);
   double start = Angle(e.last[1] - c[1], e.last[0] - c[0]);
@@ -56,8 +56,8 @@ void ReadDoubles(const unsigned char* bytes, double* v, int n) {
 
 }  // namespace
 
-memhost::MemRecord RecordFromBytes(const unsigned char* bytes) {
-  memhost::MemRecord r;
+reference_host::MemRecord RecordFromBytes(const unsigned char* bytes) {
+  reference_host::MemRecord r;
   r.type = bytes[0];
   double v[6];
   ReadDoubles(bytes + 1, v, 6);
@@ -75,7 +75,7 @@ void AddPackedRecords(ExtentBuilder& e, const unsigned char* records, std::size_
   std::memcpy(box, e.box, sizeof box);
   std::memcpy(last, e.last, sizeof last);
   for (std::size_t k = 0; k < count; ++k) {
-    const unsigned char* record = records + k * memhost::kRecordFileRecordSize;
+    const unsigned char* record = records + k * reference_host::kRecordFileRecordSize;
     if (record[0] == 2 || record[0] == 3 || !e.any) {
       std::memcpy(e.box, box, sizeof box);
       std::memcpy(e.last, last, sizeof last);

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "memhost/memory_host.h"
-#include "memhost/record_file.h"
+#include "reference_host/memory_host.h"
+#include "reference_host/record_file.h"
 
 namespace usipost::cli {
 
@@ -30,10 +30,10 @@ inline void AddPoint(ExtentBuilder& e, const double p[3]) {
 
 // The points of an arc's circle at 0, 90, 180 and 270 degrees that the arc passes from the last
 // end point to its own.
-void AddArcBulges(ExtentBuilder& extent, const memhost::MemRecord& arc);
+void AddArcBulges(ExtentBuilder& extent, const reference_host::MemRecord& arc);
 
 // Inline: it runs once for every record of an import.
-inline void AddToExtent(ExtentBuilder& e, const memhost::MemRecord& r) {
+inline void AddToExtent(ExtentBuilder& e, const reference_host::MemRecord& r) {
   const bool arc = (r.type == 2 || r.type == 3) && e.any;
   if (arc && (r.end[0] != e.last[0] || r.end[1] != e.last[1])) AddArcBulges(e, r);
   AddPoint(e, r.end);
@@ -43,7 +43,7 @@ inline void AddToExtent(ExtentBuilder& e, const memhost::MemRecord& r) {
 }
 
 // The record of bytes 0..48 of a packed host record.
-memhost::MemRecord RecordFromBytes(const unsigned char* bytes);
+reference_host::MemRecord RecordFromBytes(const unsigned char* bytes);
 
 // AddToExtent for each of `count` packed host records (49 bytes each, as in a record file).
 void AddPackedRecords(ExtentBuilder& extent, const unsigned char* records, std::size_t count);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/host_api.h"
+#include "module/host/host_api.h"
 
 namespace usipost::cli {
 

@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "cli/publishing/export_identity.h"
-#include "cli/publishing/interruption.h"
-#include "cli/publishing/replaced_file.h"
+#include "cli/files/interruption.h"
+#include "cli/files/replaced_file.h"
 #include "cli/reporting/host_messages.h"
 
 namespace usipost::cli {
@@ -266,8 +266,8 @@ std::string OutputFileName(std::string_view pattern, std::string_view jobName, i
   return out;
 }
 
-memhost::OutputSink MakeOutputSink(OutputPublisher& publisher) {
-  return memhost::OutputSink{&publisher, SinkFileName, SinkOpen, SinkWrite, SinkClose};
+reference_host::OutputSink MakeOutputSink(OutputPublisher& publisher) {
+  return reference_host::OutputSink{&publisher, SinkFileName, SinkOpen, SinkWrite, SinkClose};
 }
 
 // Every finished file is synced before any takes its final name, so that a name once published

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cli/publishing/listing.h"
+#include "cli/programs/listing.h"
 #include "cli/tooldb/tool_database.h"
-#include "memhost/host_backends.h"
+#include "reference_host/host_backends.h"
 
 namespace usipost::cli {
 
@@ -66,7 +66,7 @@ struct OutputPublisher {
 };
 
 // The sink that sends the reference host's output files to the publisher.
-memhost::OutputSink MakeOutputSink(OutputPublisher& publisher);
+reference_host::OutputSink MakeOutputSink(OutputPublisher& publisher);
 
 // After a successful export, before anything is booked or renamed: syncs every finished file to
 // disk. 1, or 0 after a message when one cannot be synced (nothing may then be published).

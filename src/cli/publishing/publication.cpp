@@ -6,8 +6,8 @@
 #include <set>
 
 #include "cli/publishing/export_identity.h"
-#include "cli/publishing/interruption.h"
-#include "cli/publishing/replaced_file.h"
+#include "cli/files/interruption.h"
+#include "cli/files/replaced_file.h"
 #include "cli/reporting/host_messages.h"
 
 namespace usipost::cli {

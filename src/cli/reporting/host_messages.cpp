@@ -1,6 +1,6 @@
 // Messages on stderr: text conversion from the module's Latin-1 and the one-line form.
 #include "cli/reporting/host_messages.h"
-#include "cli/reporting/utf8.h"
+#include "cli/text/utf8.h"
 
 #include <cstdio>
 

@@ -22,7 +22,7 @@ void ClearShownLine() {
 
 }  // namespace
 
-void StartProgress(ProgressLine& line, const memhost::MemJob& job, bool wanted) {
+void StartProgress(ProgressLine& line, const reference_host::MemJob& job, bool wanted) {
   line = ProgressLine{};
   line.job = &job;
   line.enabled = wanted && ::isatty(STDERR_FILENO);

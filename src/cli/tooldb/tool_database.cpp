@@ -617,8 +617,8 @@ int ListToolNames(ToolDatabase& tdb, std::vector<std::string>* names, std::strin
   return 1;
 }
 
-memhost::ToolStore MakeToolStore(ToolDatabase& tdb) {
-  return memhost::ToolStore{&tdb, StoreGet, StoreSave, StoreRadius};
+reference_host::ToolStore MakeToolStore(ToolDatabase& tdb) {
+  return reference_host::ToolStore{&tdb, StoreGet, StoreSave, StoreRadius};
 }
 
 int ReadAllTools(ToolDatabase& tdb, std::vector<std::pair<std::string, TOutil>>* tools,

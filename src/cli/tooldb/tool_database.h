@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host_api.h"
-#include "memhost/host_backends.h"
+#include "module/host/host_api.h"
+#include "reference_host/host_backends.h"
 
 struct sqlite3;
 
@@ -102,6 +102,6 @@ int ReadAllTools(ToolDatabase& tdb, std::vector<std::pair<std::string, TOutil>>*
 
 // The store that serves the reference host's tool functions from the database and the saved
 // records; failures are told as messages and counted in `failures`.
-memhost::ToolStore MakeToolStore(ToolDatabase& tdb);
+reference_host::ToolStore MakeToolStore(ToolDatabase& tdb);
 
 }  // namespace usipost::cli

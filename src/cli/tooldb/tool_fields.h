@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/host_api.h"
+#include "module/host/host_api.h"
 
 namespace usipost::cli {
 

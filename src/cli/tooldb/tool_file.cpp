@@ -11,9 +11,9 @@
 #include <cstring>
 #include <utility>
 
-#include "cli/jobs/json_reader.h"
+#include "cli/text/json_reader.h"
 #include "cli/tooldb/tool_fields.h"
-#include "cli/reporting/utf8.h"
+#include "cli/text/utf8.h"
 
 namespace usipost::cli {
 namespace {

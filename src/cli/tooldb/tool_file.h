@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/host_api.h"
+#include "module/host/host_api.h"
 
 namespace usipost::cli {
 

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "memhost/memory_host.h"
+#include "reference_host/memory_host.h"
 
 namespace usipost::cli {
 
 double ToolRadiusAtDepth(const TOutil& tool, double depth) {
-  if (tool.toolStepCount > 0) return memhost::ToolRadiusAt(tool, depth);
+  if (tool.toolStepCount > 0) return reference_host::ToolRadiusAt(tool, depth);
   double radius = tool.dim0 * 0.5;
   double d = std::max(depth, 0.0);
   switch (tool.kind) {

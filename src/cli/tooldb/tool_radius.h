@@ -2,7 +2,7 @@
 // steps when it has them, else from its kind and dimensions (docs/tool-database.md).
 #pragma once
 
-#include "host/host_api.h"
+#include "module/host/host_api.h"
 
 namespace usipost::cli {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "cli/reporting/text_escape.h"
+#include "cli/text/text_escape.h"
 
 namespace usipost::cli {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "blocks/record_codes.h"
+#include "module/blocks/record_codes.h"
 
 namespace usipost::cli {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/views/program_reader.h"
-#include "cli/views/program_source.h"
-#include "cli/views/scan_progress.h"
+#include "cli/programs/program_reader.h"
+#include "cli/programs/program_source.h"
+#include "cli/reporting/scan_progress.h"
 
 namespace usipost::cli {
 

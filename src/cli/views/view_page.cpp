@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cli/reporting/host_messages.h"
-#include "cli/reporting/text_escape.h"
-#include "cli/views/scan_progress.h"
+#include "cli/text/text_escape.h"
+#include "cli/reporting/scan_progress.h"
 
 namespace usipost::cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/views/program_plot.h"
-#include "cli/views/program_source.h"
+#include "cli/programs/program_source.h"
 #include "cli/views/view_geometry.h"
 
 namespace usipost::cli {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "blocks/code_reference.h"
-#include "cli/views/key_catalogue.h"
+#include "module/blocks/code_reference.h"
+#include "cli/profiles/key_catalogue.h"
 #include "support/command_run.h"
 
 namespace usipost::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "memhost/record_file.h"
+#include "reference_host/record_file.h"
 #include "support/cli_run.h"
 
 namespace usipost::testing {
@@ -109,14 +109,14 @@ TEST_F(ExportCommand, AListingIsPublishedBesideEachFileAndDecodeAndPlotReadTheRe
 }
 
 TEST_F(ExportCommand, StreamedRecordsGiveTheSameProgramAsInlineRecords) {
-  using memhost::MemRecord;
+  using reference_host::MemRecord;
   std::vector<MemRecord> records = {{0, {0, 0, 0.005}, {0, 0, 0}},
                                     {1, {0, 0, -0.003}, {0, 0, 0}},
                                     {1, {0.05, 0, -0.003}, {0, 0, 0}},
                                     {3, {0.05, 0.02, -0.003}, {0.05, 0.01, -0.003}},
                                     {0, {0.05, 0.02, 0.005}, {0, 0, 0}}};
   std::string error;
-  ASSERT_TRUE(memhost::WriteRecordFile(dir / "cut.rec", records, &error)) << error;
+  ASSERT_TRUE(reference_host::WriteRecordFile(dir / "cut.rec", records, &error)) << error;
   WriteText(dir / "inline.json", Job({Toolpath("Cut")}));
   WriteText(dir / "streamed.json",
             Job({R"({"name": "Cut", "tool": "EM6", "records_file": "cut.rec"})"}));

@@ -15,7 +15,7 @@
 
 #include "cli/jobs/job_file.h"
 #include "cli/jobs/toolpath_extent.h"
-#include "memhost/record_file.h"
+#include "reference_host/record_file.h"
 #include "support/command_run.h"
 #include "support/decoded_moves.h"
 #include "support/gcode_import_run.h"
@@ -72,32 +72,32 @@ struct ImportCommandTest : ::testing::Test {
 };
 
 // The records of a toolpath read back from its job: inline, or from its record file.
-std::vector<memhost::MemRecord> RecordsOf(const memhost::MemToolpath& toolpath) {
+std::vector<reference_host::MemRecord> RecordsOf(const reference_host::MemToolpath& toolpath) {
   if (toolpath.recordsFile.empty()) return toolpath.records;
-  std::vector<memhost::MemRecord> records;
-  memhost::RecordFileReader reader;
+  std::vector<reference_host::MemRecord> records;
+  reference_host::RecordFileReader reader;
   std::string error;
-  EXPECT_EQ(memhost::OpenRecordFile(reader, toolpath.recordsFile, &error), 1) << error;
+  EXPECT_EQ(reference_host::OpenRecordFile(reader, toolpath.recordsFile, &error), 1) << error;
   PathRecord bytes;
-  while (memhost::ReadRecordFile(reader, &bytes, &error) == 1) {
+  while (reference_host::ReadRecordFile(reader, &bytes, &error) == 1) {
     records.push_back(cli::RecordFromBytes(bytes.bytes));
   }
   return records;
 }
 
-bool SameRecord(const memhost::MemRecord& a, const memhost::MemRecord& b) {
+bool SameRecord(const reference_host::MemRecord& a, const reference_host::MemRecord& b) {
   return a.type == b.type && std::memcmp(a.end, b.end, sizeof a.end) == 0 &&
          std::memcmp(a.centre, b.centre, sizeof a.centre) == 0;
 }
 
 // The machine records the module writes for the job's records in one pass: a rapid retracts,
 // traverses and plunges; a feed move or an arc is written when it moves on the grid.
-std::vector<MachineMove> ExpectedMoves(const memhost::MemJob& job, double clearance) {
+std::vector<MachineMove> ExpectedMoves(const reference_host::MemJob& job, double clearance) {
   std::vector<MachineMove> moves;
   double pos[3] = {0, 0, 80}, last[3] = {0, 0, 0.08};
-  for (const memhost::MemLayer& layer : job.layers) {
-    for (const memhost::MemToolpath& toolpath : layer.toolpaths) {
-      for (const memhost::MemRecord& r : RecordsOf(toolpath)) {
+  for (const reference_host::MemLayer& layer : job.layers) {
+    for (const reference_host::MemToolpath& toolpath : layer.toolpaths) {
+      for (const reference_host::MemRecord& r : RecordsOf(toolpath)) {
         double q[3];
         bool changed = false, near = true;
         for (int i = 0; i < 3; ++i) {
@@ -137,7 +137,7 @@ TEST_F(ImportCommandTest, GeneratedProgramRoundTripsThroughTheJobAndTheExport) {
   EXPECT_THAT(imported.out, ::testing::HasSubstr("records in "));
 
   // The job holds exactly the records of the import, whether inline or in record files.
-  memhost::MemJob read;
+  reference_host::MemJob read;
   std::string error;
   ASSERT_EQ(cli::ReadJobFile(job, &read, &error), 1) << error;
   const test_support::ImportRun direct = test_support::Import(text);
@@ -152,7 +152,7 @@ TEST_F(ImportCommandTest, GeneratedProgramRoundTripsThroughTheJobAndTheExport) {
     EXPECT_EQ(fromJob[t].toolName, fromImport[t].toolName);
     EXPECT_EQ(fromJob[t].inputFileName, program);
     inFiles += fromJob[t].recordsFile.empty() ? 0 : 1;
-    const std::vector<memhost::MemRecord> records = RecordsOf(fromJob[t]);
+    const std::vector<reference_host::MemRecord> records = RecordsOf(fromJob[t]);
     ASSERT_EQ(records.size(), fromImport[t].records.size()) << fromJob[t].name;
     for (size_t r = 0; r < records.size(); ++r) {
       ASSERT_TRUE(SameRecord(records[r], fromImport[t].records[r]))
@@ -226,7 +226,7 @@ TEST_F(ImportCommandTest, TheJobOfAProgramWithHostileNamesReadsBack) {
   const std::string hostile = dir / "rough;1 (a).nc";
   WriteFileBytes(hostile, "; Pocket (x)\tend\nT1 M6\nG0 X0 Y0 Z5\nG1 Z-1\n");
   ASSERT_EQ(RunUsipost({"import", hostile, "-o", job, "--quiet"}, dir).status, 0);
-  memhost::MemJob read;
+  reference_host::MemJob read;
   std::string error;
   ASSERT_TRUE(cli::ReadJobFile(job, &read, &error)) << error;
   EXPECT_EQ(read.outputName, "rough_1 _a_");
@@ -265,10 +265,10 @@ TEST_F(ImportCommandTest, SummaryAndWarningsOfProgramsAsControllersTakeThem) {
   EXPECT_THAT(r.err, ::testing::HasSubstr(program + ":2: the program moves before it gives X, "
                                                     "Y and Z: the tool is taken to start at X, "
                                                     "Y, Z 1, 2, 3"));
-  memhost::MemJob read;
+  reference_host::MemJob read;
   std::string error;
   ASSERT_EQ(cli::ReadJobFile(job, &read, &error), 1) << error;
-  const std::vector<memhost::MemRecord> records = RecordsOf(read.layers[0].toolpaths[0]);
+  const std::vector<reference_host::MemRecord> records = RecordsOf(read.layers[0].toolpaths[0]);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(test_support::RecordText(records[0]), "rapid 1 2 3");
   EXPECT_EQ(test_support::RecordText(records[1]), "line 1 2 -1");

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/jobs/job_file.h"
-#include "memhost/record_file.h"
+#include "reference_host/record_file.h"
 #include "support/cli_run.h"
 
 namespace usipost::testing {
@@ -38,14 +38,14 @@ constexpr const char* kJob = R"({
 })";
 
 TEST(JobFile, EveryKeyReachesTheHostModel) {
-  memhost::MemJob job;
+  reference_host::MemJob job;
   std::string error;
   ASSERT_TRUE(cli::ReadJobText(kJob, "job.json", ".", &job, &error)) << error;
   EXPECT_EQ(job.outputName, "BRACKET");
   EXPECT_THAT(job.material, ElementsAre(0, 0, -0.01, 0.2, 0.1, 0));
   ASSERT_EQ(job.layers.size(), 2u);
   ASSERT_EQ(job.layers[0].toolpaths.size(), 2u);
-  const memhost::MemToolpath& slot = job.layers[0].toolpaths[0];
+  const reference_host::MemToolpath& slot = job.layers[0].toolpaths[0];
   EXPECT_EQ(slot.name, "Slot");
   EXPECT_EQ(slot.inputFileName, "a.dxf");
   EXPECT_EQ(slot.toolName, "EM6");
@@ -66,7 +66,7 @@ TEST(JobFile, EveryKeyReachesTheHostModel) {
 }
 
 TEST(JobFile, TheOutputNameDefaultsToTheFileName) {
-  memhost::MemJob job;
+  reference_host::MemJob job;
   std::string error;
   ASSERT_TRUE(cli::ReadJobText(R"({"material": {"min": [0,0,0], "max": [0,0,0]}, "layers": []})",
                                "dir/part-7.json", ".", &job, &error))
@@ -82,7 +82,7 @@ struct BadJob {
 class BadJobFile : public ::testing::TestWithParam<BadJob> {};
 
 TEST_P(BadJobFile, IsReportedAtItsPlace) {
-  memhost::MemJob job;
+  reference_host::MemJob job;
   std::string error;
   EXPECT_FALSE(cli::ReadJobText(GetParam().text, "job.json", ".", &job, &error));
   EXPECT_EQ(error, std::string("job.json:") + GetParam().error);
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JobFile, AToolNameLongerThanTheModuleReadsIsRefused) {
   // The module reads 127 bytes of a tool name: a longer one would find the tool of its prefix.
-  memhost::MemJob job;
+  reference_host::MemJob job;
   std::string error;
   std::string text = "{" MATERIAL R"(, "layers": [{"toolpaths": [{"name": "a", "tool": ")" +
                      std::string(128, 'T') + R"("}]}]})";
@@ -166,7 +166,7 @@ TEST(JobFile, ARecordFileCutShortIsRefused) {
   TempDir dir;
   WriteText(dir / "cut.rec", std::string(49 * 2 + 10, '\0'));
   for (const char* extent : {"", R"("extent": {"min": [0, 0, 0], "max": [1, 1, 1]}, )"}) {
-    memhost::MemJob job;
+    reference_host::MemJob job;
     std::string error;
     EXPECT_FALSE(cli::ReadJobText("{" MATERIAL R"(, "layers": [{"toolpaths": [{)" +
                                       std::string(extent) +
@@ -181,15 +181,15 @@ TEST(JobFile, ARecordFileCutShortIsRefused) {
 TEST(JobFile, AWholeRecordFileWithItsExtentGivenKeepsThatExtent) {
   TempDir dir;
   std::string error;
-  ASSERT_TRUE(memhost::WriteRecordFile(dir / "p.rec", {memhost::MemRecord{1, {5, 6, 7}, {0, 0, 0}}}, &error)) << error;
-  memhost::MemJob job;
+  ASSERT_TRUE(reference_host::WriteRecordFile(dir / "p.rec", {reference_host::MemRecord{1, {5, 6, 7}, {0, 0, 0}}}, &error)) << error;
+  reference_host::MemJob job;
   ASSERT_TRUE(cli::ReadJobText(
       "{" MATERIAL
       R"(, "layers": [{"toolpaths": [{"extent": {"min": [0, 0, 0], "max": [1, 2, 3]}, )"
       R"("name": "a", "tool": "T", "records_file": "p.rec"}]}]})",
       "job.json", dir.path, &job, &error))
       << error;
-  const memhost::MemToolpath& t = job.layers[0].toolpaths[0];
+  const reference_host::MemToolpath& t = job.layers[0].toolpaths[0];
   EXPECT_FALSE(t.extentFromRecords);
   EXPECT_THAT(t.extent, ElementsAre(0, 0, 0, 1, 2, 3));
 }

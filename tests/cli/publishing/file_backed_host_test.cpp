@@ -10,7 +10,7 @@
 #include "cli/publishing/export_identity.h"
 #include "cli/publishing/output_publisher.h"
 #include "cli/publishing/publication.h"
-#include "memhost/record_file.h"
+#include "reference_host/record_file.h"
 #include "support/cli_run.h"
 #include "support/host_fixture.h"
 
@@ -32,12 +32,12 @@ class FileBackedHost : public HostTest {};
 TEST_F(FileBackedHost, StreamsARecordFileAgainAfterEachRewind) {
   TempDir dir;
   std::string error;
-  ASSERT_TRUE(memhost::WriteRecordFile(
+  ASSERT_TRUE(reference_host::WriteRecordFile(
       dir / "p.rec", {Rapid(0, 0, 1), Line(1, 2, 3), Arc(3, 4, 5, 6, 7, 8, 9)}, &error));
   MemToolpath t;
   t.recordsFile = dir / "p.rec";
   host.job.layers = {Layer({t})};
-  Pcr* pcr = memhost::ToolpathHandle(0, 0);
+  Pcr* pcr = reference_host::ToolpathHandle(0, 0);
   ASSERT_TRUE(TenoOpenPcr(pcr));
   EXPECT_THAT(ReadAll(pcr), ElementsAre(0, 1, 3));
   ASSERT_TRUE(TenoRewindPcr(pcr));
@@ -55,7 +55,7 @@ TEST_F(FileBackedHost, ARecordFileCutShortEndsTheToolpathAndIsTold) {
   MemToolpath t;
   t.recordsFile = dir / "p.rec";
   host.job.layers = {Layer({t})};
-  Pcr* pcr = memhost::ToolpathHandle(0, 0);
+  Pcr* pcr = reference_host::ToolpathHandle(0, 0);
   ASSERT_TRUE(TenoOpenPcr(pcr));
   EXPECT_EQ(ReadAll(pcr).size(), 1u);
   TenoClosePcr(pcr);
@@ -67,7 +67,7 @@ TEST_F(FileBackedHost, AMissingRecordFileFailsTheOpen) {
   MemToolpath t;
   t.recordsFile = "/nonexistent/p.rec";
   host.job.layers = {Layer({t})};
-  EXPECT_EQ(TenoOpenPcr(memhost::ToolpathHandle(0, 0)), 0);
+  EXPECT_EQ(TenoOpenPcr(reference_host::ToolpathHandle(0, 0)), 0);
   ASSERT_EQ(host.inputErrors.size(), 1u);
   EXPECT_THAT(host.inputErrors[0], HasSubstr("cannot open record file /nonexistent/p.rec"));
 }
@@ -77,9 +77,9 @@ TEST_F(FileBackedHost, OutputGoesThroughThePublisherAndAppearsOnlyWhenPublished)
   cli::OutputPublisher publisher;
   publisher.options.dir = dir.path;
   publisher.jobName = "JOB";
-  memhost::OutputSink sink = cli::MakeOutputSink(publisher);
+  reference_host::OutputSink sink = cli::MakeOutputSink(publisher);
   host.outputSink = &sink;
-  FileOut* file = TenoGetNewFileOut(memhost::JobHandle());
+  FileOut* file = TenoGetNewFileOut(reference_host::JobHandle());
   char name[260];
   TenoGetOutNameMode(file, name, sizeof name);
   EXPECT_EQ(std::string(name), dir / "JOB-1.nc");
@@ -113,7 +113,7 @@ class PublisherTest : public HostTest {
   }
   // Obtains, opens, writes and closes the next file; the open's answer.
   int WriteFile(const std::string& text) {
-    FileOut* file = TenoGetNewFileOut(memhost::JobHandle());
+    FileOut* file = TenoGetNewFileOut(reference_host::JobHandle());
     if (TenoOpenFileOut(file) == 0) return 0;
     TenoWriteFileOut(file, text.data(), static_cast<int>(text.size()));
     TenoCloseFileOut(file);
@@ -122,7 +122,7 @@ class PublisherTest : public HostTest {
 
   TempDir dir;
   cli::OutputPublisher publisher;
-  memhost::OutputSink sink = cli::MakeOutputSink(publisher);
+  reference_host::OutputSink sink = cli::MakeOutputSink(publisher);
 };
 
 TEST_F(PublisherTest, AFileThatCannotBeSyncedKeepsEveryFileFromItsName) {
@@ -151,12 +151,12 @@ TEST_F(PublisherTest, ASecondFileOfTheSameNameIsRefusedAtItsOpen) {
 
 TEST_F(FileBackedHost, MessagesGoToTheListenerInsteadOfMemory) {
   std::vector<std::string> heard;
-  memhost::HostListener listener{
+  reference_host::HostListener listener{
       &heard,
       [](void* c, const char* text) { static_cast<std::vector<std::string>*>(c)->push_back(text); },
       nullptr, nullptr, nullptr, nullptr};
   host.listener = &listener;
-  TenoMsg(memhost::JobHandle(), "hello");
+  TenoMsg(reference_host::JobHandle(), "hello");
   EXPECT_THAT(heard, ElementsAre("hello"));
   EXPECT_TRUE(host.messages.empty());
 }

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/reporting/host_messages.h"
-#include "cli/jobs/json_reader.h"
+#include "cli/text/json_reader.h"
 #include "cli/publishing/output_publisher.h"
 
 namespace usipost::cli {

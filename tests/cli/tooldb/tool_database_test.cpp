@@ -13,7 +13,7 @@
 #include "cli/tooldb/tool_database.h"
 #include "cli/tooldb/tool_file.h"
 #include "cli/tooldb/tool_radius.h"
-#include "memhost/memory_host.h"
+#include "reference_host/memory_host.h"
 #include "support/cli_run.h"
 
 namespace usipost::testing {
@@ -22,7 +22,7 @@ namespace {
 using ::testing::HasSubstr;
 
 TOutil ToolWithWear(double used) {
-  TOutil t = memhost::MakeTool(3, 3);
+  TOutil t = reference_host::MakeTool(3, 3);
   t.copyLife[0] = 100;
   t.copyUsed[0] = used;
   return t;
@@ -72,7 +72,7 @@ TEST_F(ToolDatabaseTest, SavesAreBookedOnlyAtTheBookingAndTwoExportsBothHaveThei
   EXPECT_DOUBLE_EQ(StoredWear(), 10);  // nothing booked before publication
 
   // The module reads its own save back within the export.
-  memhost::ToolStore store = cli::MakeToolStore(a);
+  reference_host::ToolStore store = cli::MakeToolStore(a);
   TOutil again;
   ASSERT_EQ(store.get(store.context, "EM6", &again), 1);
   EXPECT_DOUBLE_EQ(again.copyUsed[0], 12.5);
@@ -267,7 +267,7 @@ class ToolRadius : public ::testing::TestWithParam<RadiusCase> {};
 
 TEST_P(ToolRadius, FollowsTheKindAndDimensions) {
   const RadiusCase& c = GetParam();
-  TOutil t = memhost::MakeTool();
+  TOutil t = reference_host::MakeTool();
   t.kind = c.kind;
   t.dim0 = c.dim0;
   t.angle1 = c.angle1;
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
         RadiusCase{"bull nose above its corner", 4, 0.01, 0, 0.002, 0.002, 0.005}));
 
 TEST(ToolRadiusSteps, StepsWinOverTheKind) {
-  TOutil t = memhost::MakeTool();
+  TOutil t = reference_host::MakeTool();
   t.kind = 2;
   t.toolStepCount = 2;
   t.toolSteps[0] = {0, 0.001};

@@ -1,0 +1,113 @@
+// Whole files or none: a hidden temporary file beside the final name, fsync'd and renamed.
+#include "cli/files/replaced_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace usipost::cli {
+namespace {
+
+std::string Reason(const std::string& what, const std::string& path) {
+  return "cannot " + what + " " + path + ": " + std::strerror(errno);
+}
+
+// The mode a new file gets from fopen: read and write for all the umask leaves (mkstemp gives 0600).
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string ExistsText(const std::string& path) {
+  return path + " already exists; use --force to replace it";
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+int OpenReplacedFile(ReplacedFile& out, const std::string& path, bool force, std::string* error) {
+  out = ReplacedFile{};
+  out.finalPath = path;
+  out.force = force;
+  if (path == "-") {
+    out.file = stdout;
+    return 1;
+  }
+  if (!force && PathExists(path)) {
+    *error = ExistsText(path);
+    return 0;
+  }
+  const std::filesystem::path final(path);
+  std::string pattern =
+      (final.parent_path() / ("." + final.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *error = Reason("write a file beside", path);
+    return 0;
+  }
+  ::fchmod(fd, NewFileMode());
+  out.tempPath = pattern;
+  out.file = ::fdopen(fd, "wb");
+  if (out.file == nullptr) {
+    *error = Reason("write", pattern);
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+int CommitReplacedFile(ReplacedFile& out, std::string* error) {
+  if (out.finalPath == "-") {
+    errno = 0;
+    const bool ok = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    out.file = nullptr;
+    if (!ok) *error = "cannot write to standard output: " + std::string(std::strerror(errno ? errno : EIO));
+    return ok;
+  }
+  errno = 0;
+  bool ok = std::fflush(out.file) == 0 && !std::ferror(out.file) && ::fsync(fileno(out.file)) == 0;
+  const int writeError = errno;
+  ok = std::fclose(out.file) == 0 && ok;
+  out.file = nullptr;
+  if (!ok) {
+    errno = writeError != 0 ? writeError : errno;
+    *error = Reason("write", out.finalPath);
+    ::unlink(out.tempPath.c_str());
+    return 0;
+  }
+  const bool renamed = out.force ? std::rename(out.tempPath.c_str(), out.finalPath.c_str()) == 0
+                                 : RenameNoReplace(out.tempPath, out.finalPath);
+  if (!renamed) {
+    *error = errno == EEXIST ? ExistsText(out.finalPath) : Reason("write", out.finalPath);
+    ::unlink(out.tempPath.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+void AbandonReplacedFile(ReplacedFile& out) {
+  if (out.file != nullptr && out.file != stdout) std::fclose(out.file);
+  if (!out.tempPath.empty()) ::unlink(out.tempPath.c_str());
+  out = ReplacedFile{};
+}
+
+}  // namespace usipost::cli

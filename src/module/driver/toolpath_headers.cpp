@@ -1,0 +1,71 @@
+// The headers and trailers of the walk: the block-list runner and the three toolpath header
+// writers (organisations 0, 1 and 2) with the header records that follow their lists.
+#include "module/driver/toolpath_headers.h"
+
+#include "module/blocks/machine_record.h"
+#include "module/blocks/record_codes.h"
+#include "module/blocks/template_interpreter.h"
+
+namespace usipost {
+namespace {
+
+// The header records that follow a toolpath header's list: the tool table and the box rows
+// (codes 0, 1, 1, 2) only with `withBox`, then the depths (3) and the tool (4) always. The box
+// is in host units; the records carry it in thousandths.
+int WriteHeaderRecords(ExportContext& ctx, const ExtentBox& box, bool withBox) {
+  const double* v = box.v;
+  const MachineRecord boxRows[] = {
+      {kHeaderStartRecord, {0, 0, 0}},
+      {kHeaderExtentsRecord, {v[0] * 1000, v[1] * 1000, v[2] * 1000}},
+      {kHeaderExtentsRecord, {v[3] * 1000, v[4] * 1000, v[5] * 1000}},
+      {kHeaderExtentsMaxRecord, {v[3] * 1000, v[4] * 1000, v[5] * 1000}},
+  };
+  const MachineRecord toolRows[] = {
+      {kHeaderDepthsRecord,
+       {ctx.tool.deepestZMachine < 0 ? -ctx.tool.deepestZMachine : ctx.tool.deepestZMachine,
+        ctx.derived.clearanceZ < 0 ? -ctx.derived.clearanceZ : ctx.derived.clearanceZ, 0}},
+      {kHeaderToolRecord, {static_cast<double>(ctx.tool.toolNumber), 0, 0}},
+  };
+  if (withBox) {
+    if (WriteToolTable(ctx) == 0) return 0;
+    for (const MachineRecord& rec : boxRows) {
+      if (WriteMachineRecord(ctx, rec) == 0) return 0;
+    }
+  }
+  for (const MachineRecord& rec : toolRows) {
+    if (WriteMachineRecord(ctx, rec) == 0) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int RunBlockList(ExportContext& ctx, const BlockList& list) {
+  const int count = list.count < kMaxBlockLines ? list.count : kMaxBlockLines;
+  for (int i = 0; i < count; ++i) {
+    if (ExpandListLine(ctx, list.lines[i]) == 0) return 0;
+  }
+  return 1;
+}
+
+int WriteHeadPcr(ExportContext& ctx) {
+  if (RunBlockList(ctx, ctx.settings.HeadPcr) == 0) return 0;
+  // The toolpath's own header shows its Z range within the passes' band, ZF to ZD.
+  ExtentBox box = ctx.extents.toolpathBox.box;
+  if (box.v[5] > ctx.settings.ZD) box.v[5] = ctx.settings.ZD;
+  if (box.v[5] < ctx.settings.ZF) box.v[5] = ctx.settings.ZF;
+  if (box.v[2] < ctx.settings.ZF) box.v[2] = ctx.settings.ZF;
+  return WriteHeaderRecords(ctx, box, true);
+}
+
+int WriteHeadLayPcr(ExportContext& ctx) {
+  if (RunBlockList(ctx, ctx.settings.HeadLayPcr) == 0) return 0;
+  return WriteHeaderRecords(ctx, ctx.extents.layerBox.box, ctx.walk.firstPcrInFile == 1);
+}
+
+int WriteHeadTotPcr(ExportContext& ctx) {
+  if (RunBlockList(ctx, ctx.settings.HeadTotPcr) == 0) return 0;
+  return WriteHeaderRecords(ctx, ctx.extents.jobBox.box, ctx.walk.firstPcrInFile == 1);
+}
+
+}  // namespace usipost

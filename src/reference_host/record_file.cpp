@@ -1,0 +1,209 @@
+// Record files of the reference host: a buffered reader that the toolpath functions open, rewind
+// and read, a one-pass scan that checks a file and computes its extent, and a writer.
+#include "reference_host/record_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "module/host/little_endian.h"
+
+namespace usipost::reference_host {
+namespace {
+
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kRecordSize = kRecordFileRecordSize;
+// The page before the chunk holds the start of a record that straddles into it.
+constexpr std::size_t kStorageBytes = kPage + kRecordFileChunkBytes;
+
+std::string SystemError(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+
+// Reads `length` bytes of `fd` at `offset` into `into`, however the system splits the read: the
+// bytes read (fewer only where the file ends), or -1 with errno set.
+ssize_t ReadAt(int fd, off_t offset, unsigned char* into, std::size_t length) {
+  std::size_t filled = 0;
+  while (filled < length) {
+    const ssize_t got = ::pread(fd, into + filled, length - filled,
+                                offset + static_cast<off_t>(filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(filled);
+}
+
+std::string CutShort(const std::string& path, long long index) {
+  return "record file " + path + ": record " + std::to_string(index + 1) +
+         " is cut short (the size is not a whole number of 49-byte records)";
+}
+
+}  // namespace
+
+RecordFileReader::~RecordFileReader() { CloseRecordFile(*this); }
+
+int OpenRecordFile(RecordFileReader& reader, const std::string& path, std::string* error) {
+  CloseRecordFile(reader);
+  reader.path = path;
+  reader.recordIndex = 0;
+  reader.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (reader.fd < 0) {
+    *error = SystemError("cannot open record file", path);
+    return 0;
+  }
+  ::posix_fadvise(reader.fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // read front to back, pass by pass
+  void* pages = ::mmap(nullptr, kStorageBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) {
+    *error = SystemError("cannot read record file", path);
+    CloseRecordFile(reader);
+    return 0;
+  }
+  reader.storage = static_cast<unsigned char*>(pages);
+  reader.chunk = reader.storage + kPage;
+  reader.next = reader.end = reader.chunk;
+  reader.offset = 0;
+  return 1;
+}
+
+int RewindRecordFile(RecordFileReader& reader, std::string* error) {
+  if (!reader.IsOpen()) {
+    *error = "record file " + reader.path + " is not open";
+    return 0;
+  }
+  reader.recordIndex = 0;
+  reader.next = reader.end = reader.chunk;
+  reader.offset = 0;
+  return 1;
+}
+
+namespace {
+
+// Reads the next chunk with the unread start of a record moved just before it; false on a read
+// error.
+bool RefillChunk(RecordFileReader& reader) {
+  const std::size_t tail = static_cast<std::size_t>(reader.end - reader.next);
+  unsigned char* start = reader.chunk - tail;
+  std::memmove(start, reader.next, tail);
+  reader.next = start;
+  reader.end = reader.chunk;
+  const ssize_t got = ReadAt(reader.fd, reader.offset, reader.chunk, kRecordFileChunkBytes);
+  if (got < 0) return false;
+  reader.end = reader.chunk + got;
+  reader.offset += got;
+  return true;
+}
+
+std::size_t BytesLeft(const RecordFileReader& reader) {
+  return static_cast<std::size_t>(reader.end - reader.next);
+}
+
+// Refills the chunk when it holds no whole record: 1 when it then holds one, 0 at the end of the
+// file, -1 on a read error or a record cut short (told once; the file then ends).
+int RefillForRecord(RecordFileReader& reader, std::string* error) {
+  if (!reader.IsOpen()) return 0;
+  if (BytesLeft(reader) >= kRecordSize) return 1;
+  if (!RefillChunk(reader)) {
+    *error = SystemError("cannot read record file", reader.path);
+    return -1;
+  }
+  const std::size_t left = BytesLeft(reader);
+  if (left >= kRecordSize) return 1;
+  if (left == 0) return 0;
+  reader.next = reader.end;
+  *error = CutShort(reader.path, reader.recordIndex);
+  return -1;
+}
+
+}  // namespace
+
+int ReadRecordAfterRefill(RecordFileReader& reader, PathRecord* out, std::string* error) {
+  const int status = RefillForRecord(reader, error);
+  return status == 1 ? ReadRecordFile(reader, out, error) : status;
+}
+
+int ReadRecordRun(RecordFileReader& reader, const unsigned char** records, std::size_t* count,
+                  std::string* error) {
+  const int status = RefillForRecord(reader, error);
+  if (status != 1) return status;
+  *records = reader.next;
+  *count = BytesLeft(reader) / kRecordSize;
+  reader.next += *count * kRecordSize;
+  reader.recordIndex += static_cast<long long>(*count);
+  return 1;
+}
+
+void CloseRecordFile(RecordFileReader& reader) {
+  if (reader.IsOpen()) ::close(reader.fd);
+  reader.fd = -1;
+  if (reader.storage != nullptr) ::munmap(reader.storage, kStorageBytes);
+  reader.storage = reader.chunk = nullptr;
+  reader.next = reader.end = nullptr;
+}
+
+int ScanRecordFile(const std::string& path, long long* count, double extent[6],
+                   std::string* error) {
+  RecordFileReader reader;
+  if (!OpenRecordFile(reader, path, error)) return 0;
+  for (int i = 0; i < 6; ++i) extent[i] = 0;
+  const unsigned char* records;
+  std::size_t run;
+  int status;
+  while ((status = ReadRecordRun(reader, &records, &run, error)) == 1) {
+    const long long first = reader.recordIndex - static_cast<long long>(run);
+    for (std::size_t k = 0; k < run; ++k) {
+      const unsigned char* record = records + k * kRecordSize;
+      for (int i = 0; i < 3; ++i) {
+        double v = ReadLittleEndianDouble(record + 1 + 8 * i);
+        if ((first == 0 && k == 0) || v < extent[i]) extent[i] = v;
+        if ((first == 0 && k == 0) || v > extent[i + 3]) extent[i + 3] = v;
+      }
+    }
+  }
+  *count = reader.recordIndex;
+  return status == 0 ? 1 : 0;
+}
+
+int CheckRecordFileSize(const std::string& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = SystemError("cannot open record file", path);
+    return 0;
+  }
+  struct stat st;
+  const bool statted = ::fstat(fd, &st) == 0;
+  if (!statted) *error = SystemError("cannot read record file", path);
+  ::close(fd);
+  if (!statted) return 0;
+  if (st.st_size % static_cast<off_t>(kRecordSize) == 0) return 1;
+  *error = CutShort(path, st.st_size / static_cast<off_t>(kRecordSize));
+  return 0;
+}
+
+int WriteRecordFile(const std::string& path, const std::vector<MemRecord>& records,
+                    std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    *error = SystemError("cannot create record file", path);
+    return 0;
+  }
+  PathRecord bytes;
+  bool ok = true;
+  for (const MemRecord& r : records) {
+    SerialisePathRecord(r, &bytes);
+    ok = ok && std::fwrite(bytes.bytes, 1, kRecordFileRecordSize, file) ==
+                   static_cast<std::size_t>(kRecordFileRecordSize);
+  }
+  ok = std::fclose(file) == 0 && ok;
+  if (!ok) *error = SystemError("cannot write record file", path);
+  return ok ? 1 : 0;
+}
+
+}  // namespace usipost::reference_host
