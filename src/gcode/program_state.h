@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gcode/block_words.h"
+#include "gcode/coordinate_offsets.h"
 #include "reference_host/memory_host.h"
 
 namespace usipost::gcode {
@@ -32,6 +33,10 @@ struct ImportOptions {
   // the user says otherwise.
   double start[3] = {0, 0, 0};
   bool strict = false;  // an M code the import does not know stops it, instead of being skipped
+  // Where the machine's zero lies in the job's coordinates: given, moves in machine coordinates
+  // (G53) become records; otherwise they are left out and the axes they move become unknown.
+  bool machineOriginGiven = false;
+  double machineOrigin[3] = {0, 0, 0};  // mm
 };
 
 // A toolpath the import starts: what the job says about it.
@@ -98,13 +103,14 @@ struct ImportState {
   bool centreAbsolute = false;  // G90.1: I, J, K are absolute (G91.1, incremental, by default)
   double unitMm = 1.0;          // millimetres per program unit: G21 1, G20 25.4
   bool retractToR = false;      // G99: cycles retract to the R plane (G98, to the initial Z)
-  int workOffset = 0;           // G54..G59.3 times ten once one is selected
   bool programStarted = false;  // a "%" or a word was read (a later "%" ends the program)
   bool moved = false;           // a motion block ran (program numbers may only stand before)
   bool ended = false;           // M2, M30 or the closing "%": the rest is not read
-  bool offsetSet = false;       // G92 gave the start position (G92.1 would now shift the path)
 
-  double pos[3] = {0, 0, 0};              // current position, mm
+  // The coordinate systems: records are in machine coordinates, the position in the system in
+  // force.
+  CoordinateOffsets offsets;
+  double pos[3] = {0, 0, 0};              // current position, mm, in the system in force
   // The last end point written, in mm and on the grid in metres: an axis that does not move
   // keeps its metres without being converted again.
   double lastEndMm[3] = {kNotAPlace, kNotAPlace, kNotAPlace};
@@ -148,6 +154,11 @@ bool MoveRapid(ImportState& state, const double end[3], const bool given[3]);
 bool MoveFeed(ImportState& state, const double end[3]);  // from a ready start
 bool MoveArc(ImportState& state, const double end[3], const BlockWords& words, bool clockwise);
 bool DrillHoles(ImportState& state, const BlockWords& words);
+
+// G10 L2, G10 L20, G52, G92, G92.1, G92.2, G92.3: false with state.error filled.
+bool SetOffsets(ImportState& state, const BlockWords& words, const BlockCode& code);
+// G54..G59.3.
+bool SelectWorkSystem(ImportState& state, const BlockCode& code);
 
 // Makes the position a place a feed move, an arc or a cycle can start from. Before the first
 // record the axes not given yet are taken from the start position (and counted for the
