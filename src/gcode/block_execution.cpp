@@ -49,7 +49,7 @@ constexpr const char* kReferenceRefusal =
     "setting the machine's reference position (G28.1, G30.1) cannot be imported";
 constexpr const char* kCycleRefusal =
     "this cycle cannot be imported: its moves depend on settings of the machine (the drilling "
-    "cycles G81 to G86, G88 and G89 can)";
+    "cycles G73, G81 to G86, G88 and G89 can)";
 
 constexpr GCodeRow kGCodes[] = {
     {0, kMotionGroup, nullptr},   // rapid
@@ -110,7 +110,7 @@ constexpr GCodeRow kGCodes[] = {
     {670, kCancelGroup, nullptr},  // modal macro call off
     {680, kRefusedGroup, "coordinate rotation (G68) cannot be imported"},
     {690, kCancelGroup, nullptr},  // rotation off
-    {730, kRefusedGroup, kCycleRefusal},
+    {730, kMotionGroup, nullptr},  // chip-breaking peck drilling
     {740, kRefusedGroup, kCycleRefusal},
     {760, kRefusedGroup, kCycleRefusal},
     {800, kMotionGroup, nullptr},         // cycle off
@@ -241,7 +241,9 @@ void GCodeText(int code, char* text, int size) {
 }
 
 bool IsArcMotion(int motion) { return motion == 20 || motion == 30; }
-bool IsCycleMotion(int motion) { return motion >= 810 && motion <= 890; }
+bool IsCycleMotion(int motion) {
+  return (motion >= 810 && motion <= 890) || motion == 730;
+}
 
 bool Fail(ImportState& state, int column, const char* message) {
   return SetError(&state.error, column, "%s", message);
@@ -474,15 +476,12 @@ bool SetMotion(ImportState& state, const BlockWords& w, const BlockCode& code) {
     return true;
   }
   if (IsCycleMotion(code.code)) {
-    if (state.plane != 170) {
-      return Fail(state, code.column, "drilling cycles can only be imported in the XY plane (G17)");
-    }
     if (!state.cycle.active) {
       if (!state.startReady && !RequireKnownStart(state, code.column, "a drilling cycle")) {
         return false;
       }
       state.cycle = {};
-      state.cycle.initialZ = state.pos[2];
+      state.cycle.initialLevel = state.pos[state.plane == 180 ? 1 : state.plane == 190 ? 0 : 2];
       state.cycle.active = true;
     }
   } else {

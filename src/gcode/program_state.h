@@ -81,10 +81,12 @@ inline constexpr double kNotAPlace = std::numeric_limits<double>::quiet_NaN();
 inline constexpr int kNoMotion = -1;
 
 struct DrillCycle {
-  double initialZ;  // Z when the cycle mode began: the G98 retract level (mm)
-  double rWord;     // R as last given (mm; an increment from initialZ under G91)
-  double zWord;     // Z as last given (mm; an increment from the R plane under G91)
-  double qWord;     // peck depth of G83 (mm)
+  // The position along the plane's normal when the cycle mode began (mm): the G98 retract level.
+  // It is kept while cycles follow each other, even across a change of plane.
+  double initialLevel;
+  double rWord;     // R as last given (mm; an increment from initialLevel under G91)
+  double zWord;     // the depth word as last given (mm; an increment from the R plane under G91)
+  double qWord;     // peck depth of G73 and G83 (mm)
   bool hasR, hasZ, hasQ;
   bool active;  // a cycle mode is in force (cleared by G80 and the other motions)
 };
@@ -97,7 +99,7 @@ struct ImportState {
   long long line = 0;  // line being executed
 
   // Modal settings.
-  int motion = kNoMotion;       // G0, G1, G2, G3 or G81..G89, times ten
+  int motion = kNoMotion;       // G0, G1, G2, G3, G73 or G81..G89, times ten
   int plane = 170;              // G17, G18 or G19 times ten
   bool incremental = false;     // G91: axis words are increments
   bool centreAbsolute = false;  // G90.1: I, J, K are absolute (G91.1, incremental, by default)

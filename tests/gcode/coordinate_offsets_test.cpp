@@ -1,59 +1,37 @@
 // Offsets a program sets (G10 L2, G10 L20, G54..G59.3, G92 and its cancels, G52, G53 with a
 // machine origin) and the machine positions they give, pinned as LinuxCNC's interpreter computes
 // them; where rs274 is installed each program is also run through it and must agree.
+#include "gcode/coordinate_offsets.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "gcode/coordinate_offsets.h"
-#include "support/gcode_import_run.h"
 #include "support/reference_compare.h"
-#include "support/reference_moves.h"
 
 namespace usipost {
 namespace {
 
-using test_support::AllRecords;
-using test_support::Import;
-using test_support::SameRecords;
+using test_support::ReferenceCase;
 
-struct OffsetCase {
-  const char* name;
-  const char* program;  // ends with M2, so that the reference reads it whole
-  std::vector<std::string> records;
-  bool machineOrigin = false;  // G53 moves with the machine's zero at the work origin
-};
-
-void PrintTo(const OffsetCase& c, std::ostream* out) { *out << c.name; }
-
-class OffsetPrograms : public ::testing::TestWithParam<OffsetCase> {};
-
-gcode::ImportOptions OptionsOf(const OffsetCase& c) {
-  gcode::ImportOptions options;
-  options.machineOriginGiven = c.machineOrigin;
-  return options;
-}
+class OffsetPrograms : public ::testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(OffsetPrograms, ImportToTheMachinePositions) {
-  const OffsetCase& c = GetParam();
-  const test_support::ImportRun run = Import(c.program, OptionsOf(c));
-  ASSERT_TRUE(run.ok) << "line " << run.error.line << ", column " << run.error.column << ": "
-                      << run.error.message;
-  EXPECT_TRUE(SameRecords(AllRecords(run.job), c.records, 0));
+  test_support::ExpectPinnedRecords(GetParam());
 }
 
-TEST_P(OffsetPrograms, AgreeWithTheReference) {
-  if (!test_support::ReferenceInstalled()) GTEST_SKIP() << "rs274 is not installed";
-  const OffsetCase& c = GetParam();
-  const test_support::ReferenceRun reference = test_support::RunReference(c.program);
-  ASSERT_TRUE(reference.ran) << reference.output;
-  EXPECT_TRUE(SameRecords(reference.records, c.records)) << reference.output;
+TEST_P(OffsetPrograms, AgreeWithTheReference) { test_support::ExpectReferenceRecords(GetParam()); }
+
+gcode::ImportOptions MachineOriginAtZero() {
+  gcode::ImportOptions options;
+  options.machineOriginGiven = true;
+  return options;
 }
 
 #define START "G21 G90 G17 F100\nG0 X1 Y1 Z5\n"
 
-const OffsetCase kCases[] = {
+const ReferenceCase kCases[] = {
     {"WorkOffsetOfTheSystemInForce",
      START "G10 L2 P1 X10 Y5\nG1 X0 Y0\nG10 L2 P0 Z-2\nX2\nM2\n",
      {"rapid 1 1 5", "line 10 5 5", "line 12 5 5"}},  // Z keeps its place
@@ -84,7 +62,7 @@ const OffsetCase kCases[] = {
     {"MachineCoordinatesWithOffsets",
      START "G10 L2 P1 X10 Y10\nG0 X0 Y0\nG53 G0 Z0\nG53 G1 X1 Y2\nG1 X0\nM2\n",
      {"rapid 1 1 5", "rapid 10 10 5", "rapid 10 10 0", "line 1 2 0", "line 10 2 0"},
-     true},
+     MachineOriginAtZero()},
 };
 
 #undef START
