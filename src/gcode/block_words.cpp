@@ -42,10 +42,9 @@ const char* NextInNumber(const char* p, const char* end) {
   return q < end && (IsDigit(*q) || *q == '.') ? q : p;
 }
 
-// Reads [+-]digits[.digits] at p (at least one digit; blanks may stand between the characters).
-// Returns the end of the number, or nullptr when there is none; *value is the nearest double.
-// `outOfRange` is set for a number too large.
-const char* ReadNumber(const char* p, const char* end, double* value, bool* outOfRange) {
+}  // namespace
+
+const char* ReadPlainNumber(const char* p, const char* end, double* value, bool* outOfRange) {
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) {
     negative = *p == '-';
@@ -97,6 +96,8 @@ const char* ReadNumber(const char* p, const char* end, double* value, bool* outO
   return p;
 }
 
+namespace {
+
 // A G or M number: G codes may carry one decimal (G90.1), M codes none. False when it is neither.
 bool ToCode(char letter, double value, int* code) {
   const double scaled = letter == 'G' ? value * 10 : value;
@@ -129,7 +130,7 @@ const char* ReadDigits(const char* p, std::uint64_t* mantissa) {
 // The block almost every line of a program is: upper-case letter words with plain decimal
 // numbers ("G1 X12.5 Y-3.25 F1200") between spaces. The line end that follows the line stops
 // every loop, so that no character is compared with the end of the line. Numbers are read with
-// the same arithmetic as ReadNumber, so that each value is the same double. Anything else
+// the same arithmetic as ReadPlainNumber, so that each value is the same double. Anything else
 // (comments, other blanks, signs other than "-", long numbers, unusual codes, a word given twice,
 // any error) gives nullptr, and ParseBlock then reads the line in full, with its messages.
 const char* ParsePlainLine(const char* const begin, BlockWords* block) {
@@ -289,7 +290,7 @@ bool ReadWord(FullReader& r) {
   if (p < r.end && *p == '[') return SetError(r.error, ColumnOf(r, p), "%s", kExpressionRefusal);
   double value = 0;
   bool outOfRange = false;
-  const char* next = ReadNumber(p, r.end, &value, &outOfRange);
+  const char* next = ReadPlainNumber(p, r.end, &value, &outOfRange);
   if (next == nullptr && letter == 'O') {
     return SetError(r.error, column, "%s", kSubprogramRefusal);  // "o<name> sub"
   }

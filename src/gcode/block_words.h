@@ -60,6 +60,11 @@ bool ParseBlockBeforeLineEnd(std::string_view line, BlockWords* block, ImportErr
 // Returns that line end, or nullptr when the line is anything else (ParseBlock must read it).
 const char* ParsePlainLine(const char* begin, BlockWords* block);
 
+// Reads [+-]digits[.digits] at p (at least one digit; blanks may stand between the characters).
+// Returns the end of the number, or nullptr when there is none; *value is the nearest double.
+// `outOfRange` is set for a number too large.
+const char* ReadPlainNumber(const char* p, const char* end, double* value, bool* outOfRange);
+
 // Fills `error` with the column and a printf-formatted message; always returns false.
 bool SetError(ImportError* error, int column, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

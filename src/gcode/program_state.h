@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gcode/block_words.h"
+#include "gcode/parameters.h"
 #include "reference_host/memory_host.h"
 
 namespace usipost::gcode {
@@ -125,6 +126,10 @@ struct ImportState {
   bool nameFixed = false;  // a tool change fixed pendingName: later comments do not replace it
   char lineComment[kToolpathNameSize] = "";  // the last comment on a line of its own since a move
   std::string sinkError;                     // what the sink said when it failed
+
+  // Parameters of the program (#1.., #<name>); the machine state answers the read-only ones
+  // (position, modes, offsets) through parameters.hook.
+  ParameterStore parameters;
 };
 
 // Copies the comment, cut at a character boundary to fit the host's toolpath name.
