@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gcode/block_words.h"
+#include "gcode/canonical_moves.h"
 #include "gcode/parameters.h"
 #include "reference_host/memory_host.h"
 
@@ -33,6 +34,9 @@ struct ImportOptions {
   // the user says otherwise.
   double start[3] = {0, 0, 0};
   bool strict = false;  // an M code the import does not know stops it, instead of being skipped
+  // Every move of the interpreter is handed to this too, before it is written (the differential
+  // test against the reference interpreter reads them).
+  MoveSink observer;
 };
 
 // A toolpath the import starts: what the job says about it.
@@ -143,6 +147,12 @@ bool ExecuteBlock(ImportState& state, const BlockWords& words);
 // millimetres; the record gets metres. False with state.error filled when the sink failed.
 bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
                 const double centre[3]);
+
+// The interpreter's moves (mm, work coordinates): handed to the observer, then written as
+// records. False with state.error filled.
+bool Traverse(ImportState& state, const double end[3]);
+bool Feed(ImportState& state, const double end[3]);
+bool Arc(ImportState& state, const ArcFeed& arc);
 
 // Ends the open toolpath, if any (at the end of the program). False when the sink failed.
 bool FinishToolpaths(ImportState& state);
