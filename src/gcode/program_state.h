@@ -37,6 +37,14 @@ struct ImportOptions {
   // Every move of the interpreter is handed to this too, before it is written (the differential
   // test against the reference interpreter reads them).
   MoveSink observer;
+  // Blocks the program may execute (loops counted each time round) before it is taken for a
+  // program without end.
+  long long maxBlocks = 1000000000;
+  // Asked now and then: not 0 when the user interrupted the import (Ctrl-C).
+  int (*interrupted)() = nullptr;
+  // The program's messages, (MSG,..), (DEBUG,..) and (PRINT,..), with parameters put in.
+  void (*note)(void* context, long long line, const char* kind, const std::string& text) = nullptr;
+  void* noteContext = nullptr;
 };
 
 // A toolpath the import starts: what the job says about it.
