@@ -185,7 +185,8 @@ bool Return(ImportState& state, ControlFlow& flow, const OWordText& o, const std
       break;
     }
   }
-  if (sub == nullptr || sub->label != label) {
+  // "return" may carry the label of a construct inside the subroutine, as the reference takes it.
+  if (sub == nullptr) {
     return Fail(state, o.column, "o%s returns from a subroutine that is not running", label);
   }
   double value;

@@ -185,6 +185,7 @@ const char* ImportLines(LineReader& reader, const char* buffer, const char* p, c
 void StartReader(LineReader& reader, const ImportOptions& options, const RecordSink& sink) {
   reader.state.options = options;
   reader.state.sink = sink;
+  AnswerStateParameters(reader.state);
 }
 
 bool FinishReader(LineReader& reader, ImportCounts* counts, ImportError* error) {

@@ -144,6 +144,10 @@ struct ImportState {
   ParameterStore parameters;
 };
 
+// Makes the store answer the read-only parameters (#5420.., #<_x>, #<_metric>, ...) from the
+// state.
+void AnswerStateParameters(ImportState& state);
+
 // Copies the comment, cut at a character boundary to fit the host's toolpath name.
 void CopyName(char (&name)[kToolpathNameSize], std::string_view comment);
 
