@@ -31,7 +31,7 @@ enum GGroup {
   kDwellGroup,         // G4
   kExactStopGroup,     // G9
   kMachinePlaceGroup,  // G28 G30 G53: moves to places the program does not give
-  kOffsetGroup,        // G92 G92.1 G92.2: only where they cannot shift the path
+  kOffsetGroup,        // G10 G52 G92 G92.1 G92.2 G92.3: coordinate systems and offsets
   kRefusedGroup,       // codes the import cannot follow
   kGroupCount
 };
@@ -47,13 +47,9 @@ constexpr const char* kCutterRefusal =
     "radius, which the program does not give";
 constexpr const char* kReferenceRefusal =
     "setting the machine's reference position (G28.1, G30.1) cannot be imported";
-constexpr const char* kOffsetRefusal =
-    "coordinate offsets (G92) cannot be imported: the path would shift";
-constexpr const char* kOffsetRestoreRefusal =
-    "restoring saved coordinate offsets (G92.3) cannot be imported: the path would shift";
 constexpr const char* kCycleRefusal =
     "this cycle cannot be imported: its moves depend on settings of the machine (the drilling "
-    "cycles G81 to G86, G88 and G89 can)";
+    "cycles G73, G81 to G86, G88 and G89 can)";
 
 constexpr GCodeRow kGCodes[] = {
     {0, kMotionGroup, nullptr},   // rapid
@@ -66,7 +62,7 @@ constexpr GCodeRow kGCodes[] = {
     {52, kRefusedGroup, "NURBS (G5.2) cannot be imported"},
     {70, kRefusedGroup, "lathe diameter mode (G7) cannot be imported"},
     {90, kExactStopGroup, nullptr},  // exact stop for one block
-    {100, kRefusedGroup, "G10 sets offsets or tool data, which would change the path"},
+    {100, kOffsetGroup, nullptr},  // coordinate system data (G10 L2, L20)
     {150, kCancelGroup, nullptr},  // polar coordinates off
     {160, kRefusedGroup, "polar coordinates (G16) cannot be imported"},
     {170, kPlaneGroup, nullptr},
@@ -94,7 +90,7 @@ constexpr GCodeRow kGCodes[] = {
     {501, kCancelGroup, nullptr},  // mirroring off
     {510, kRefusedGroup, "scaling (G51) cannot be imported"},
     {511, kRefusedGroup, "mirroring (G51.1) cannot be imported"},
-    {520, kRefusedGroup, "local coordinate systems (G52) cannot be imported: the path would shift"},
+    {520, kOffsetGroup, nullptr},  // local offset
     {530, kMachinePlaceGroup, nullptr},  // a rapid in machine coordinates, likewise
     {540, kWorkOffsetGroup, nullptr},
     {541, kRefusedGroup, "extended work offsets (G54.1) cannot be imported"},
@@ -114,7 +110,7 @@ constexpr GCodeRow kGCodes[] = {
     {670, kCancelGroup, nullptr},  // modal macro call off
     {680, kRefusedGroup, "coordinate rotation (G68) cannot be imported"},
     {690, kCancelGroup, nullptr},  // rotation off
-    {730, kRefusedGroup, kCycleRefusal},
+    {730, kMotionGroup, nullptr},  // chip-breaking peck drilling
     {740, kRefusedGroup, kCycleRefusal},
     {760, kRefusedGroup, kCycleRefusal},
     {800, kMotionGroup, nullptr},         // cycle off
@@ -131,10 +127,10 @@ constexpr GCodeRow kGCodes[] = {
     {901, kCentreGroup, nullptr},
     {910, kDistanceGroup, nullptr},
     {911, kCentreGroup, nullptr},
-    {920, kOffsetGroup, nullptr},  // sets the position: only before the first move
-    {921, kOffsetGroup, nullptr},  // offsets off: nothing while G92 has set none
-    {922, kOffsetGroup, nullptr},
-    {923, kRefusedGroup, kOffsetRestoreRefusal},
+    {920, kOffsetGroup, nullptr},  // the position reads the given values
+    {921, kOffsetGroup, nullptr},  // offset cleared
+    {922, kOffsetGroup, nullptr},  // offset suspended
+    {923, kOffsetGroup, nullptr},  // offset restored
     {930, kFeedModeGroup, nullptr},  // feeds are not imported
     {940, kFeedModeGroup, nullptr},
     {950, kFeedModeGroup, nullptr},
@@ -245,7 +241,9 @@ void GCodeText(int code, char* text, int size) {
 }
 
 bool IsArcMotion(int motion) { return motion == 20 || motion == 30; }
-bool IsCycleMotion(int motion) { return motion >= 810 && motion <= 890; }
+bool IsCycleMotion(int motion) {
+  return (motion >= 810 && motion <= 890) || motion == 730;
+}
 
 bool Fail(ImportState& state, int column, const char* message) {
   return SetError(&state.error, column, "%s", message);
@@ -357,20 +355,6 @@ void ChangeTool(ImportState& state, const BlockWords& w) {
   }
   state.nameFixed = true;
   state.lineComment[0] = '\0';
-}
-
-bool SelectWorkOffset(ImportState& state, const BlockCode& code) {
-  if (state.workOffset != 0 && state.workOffset != code.code) {
-    char previous[16], next[16];
-    GCodeText(state.workOffset, previous, sizeof previous);
-    GCodeText(code.code, next, sizeof next);
-    return SetError(&state.error, code.column,
-                    "the program changes its work offset from %s to %s: the offsets are not in the "
-                    "program, so the path would shift",
-                    previous, next);
-  }
-  state.workOffset = code.code;
-  return true;
 }
 
 // Words that only an arc or a cycle uses would change the path if they meant something else.
@@ -492,15 +476,12 @@ bool SetMotion(ImportState& state, const BlockWords& w, const BlockCode& code) {
     return true;
   }
   if (IsCycleMotion(code.code)) {
-    if (state.plane != 170) {
-      return Fail(state, code.column, "drilling cycles can only be imported in the XY plane (G17)");
-    }
     if (!state.cycle.active) {
       if (!state.startReady && !RequireKnownStart(state, code.column, "a drilling cycle")) {
         return false;
       }
       state.cycle = {};
-      state.cycle.initialZ = state.pos[2];
+      state.cycle.initialLevel = state.pos[state.plane == 180 ? 1 : state.plane == 190 ? 0 : 2];
       state.cycle.active = true;
     }
   } else {
@@ -514,21 +495,56 @@ bool SetMotion(ImportState& state, const BlockWords& w, const BlockCode& code) {
 // G28, G30 and G53 move to places of the machine that the program does not give (its reference
 // positions, machine coordinates): no record can hold them. The moves are left out and the axes
 // they move become unknown, so that the program must give them again (by a rapid) before it cuts.
+// When the user gives where the machine's zero lies (--machine-origin), a G53 move is a move
+// like any other, to the point the axis words give in machine coordinates.
+bool MoveInMachineCoordinates(ImportState& state, const BlockWords& w, const BlockCode& code) {
+  if (state.incremental) {
+    return Fail(state, code.column, "G53 takes machine coordinates, never increments (G91)");
+  }
+  if (state.motion != 0 && state.motion != 10) {
+    return Fail(state, code.column, "G53 moves only with G0 or G1");
+  }
+  const bool rotated = state.offsets.sine != 0 || state.offsets.cosine != 1;
+  if (rotated && state.known[0] != state.known[1]) {
+    return Fail(state, code.column,
+                "G53 in a rotated coordinate system needs the position of both X and Y");
+  }
+  if (state.motion == 10 && !state.startReady &&
+      !RequireKnownStart(state, FirstAxisColumn(w), "a feed move")) {
+    return false;
+  }
+  double machine[3], end[3];
+  ToMachine(state.offsets, state.pos, machine);
+  bool given[3];
+  for (int i = 0; i < 3; ++i) {
+    given[i] = Has(w, "XYZ"[i]);
+    if (given[i]) machine[i] = Value(w, "XYZ"[i]) * state.unitMm + state.options.machineOrigin[i];
+  }
+  FromMachine(state.offsets, machine, end);
+  if (rotated && (given[0] || given[1])) given[0] = given[1] = true;
+  state.moved = true;
+  return state.motion == 0 ? MoveRapid(state, end, given) : MoveFeed(state, end);
+}
+
 bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode& code) {
   char text[16];
   GCodeText(code.code, text, sizeof text);
   const bool named = Has(w, 'X') || Has(w, 'Y') || Has(w, 'Z');
   if (code.code == 530 && !named) return true;  // "G53 G90 G40": machine coordinates, no move
-  if (code.code == 530 && state.motion != 0) {
-    return SetError(&state.error, code.column,
-                    "G53 with a feed move cannot be imported: it would cut towards a place the "
-                    "program does not give");
-  }
   for (char c : {'I', 'J', 'K', 'R', 'Q', 'L'}) {
     if (Has(w, c)) {
       return SetError(&state.error, Column(w, c), "the word %c cannot be imported with %s", c,
                       text);
     }
+  }
+  if (code.code == 530 && state.options.machineOriginGiven) {
+    return MoveInMachineCoordinates(state, w, code);
+  }
+  if (code.code == 530 && state.motion != 0) {
+    return SetError(&state.error, code.column,
+                    "G53 with a feed move cannot be imported: it would cut towards a place the "
+                    "program does not give (--machine-origin X,Y,Z says where the machine's zero "
+                    "lies)");
   }
   for (int i = 0; i < 3; ++i) {
     if (Has(w, "XYZ"[i]) || !named) state.known[i] = false;
@@ -536,29 +552,6 @@ bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode
   state.startReady = false;
   ++state.counts.machinePlaceMoves;
   state.moved = true;
-  return true;
-}
-
-// G92 before the first move says where the tool stands (the position is unknown, so nothing
-// shifts); G92.1 and G92.2 then would shift the path, and change nothing while G92 set none.
-bool SetOffset(ImportState& state, const BlockWords& w, const BlockCode& code) {
-  const bool named = (w.present & kAxisLetters) != 0;
-  if (code.code != 920) {
-    if (state.offsetSet) {
-      return Fail(state, code.column,
-                  "cancelling the offset that G92 set (G92.1, G92.2) cannot be imported: the "
-                  "path would shift");
-    }
-    if (named) return Fail(state, FirstAxisColumn(w), "G92.1 and G92.2 take no axis words");
-    return true;
-  }
-  if (state.moved || !named) return Fail(state, code.column, kOffsetRefusal);
-  for (int i = 0; i < 3; ++i) {
-    if (!Has(w, "XYZ"[i])) continue;
-    state.pos[i] = Value(w, "XYZ"[i]) * state.unitMm;
-    state.known[i] = true;
-  }
-  state.offsetSet = true;
   return true;
 }
 
@@ -625,7 +618,7 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
     state.unitMm = g->code == 200 ? kMillimetresPerInch : 1.0;
   }
   if (const BlockCode* g = byGroup[kWorkOffsetGroup]) {
-    if (!SelectWorkOffset(state, *g)) return false;
+    if (!SelectWorkSystem(state, *g)) return false;
   }
   if (const BlockCode* g = byGroup[kDistanceGroup]) state.incremental = g->code == 910;
   if (const BlockCode* g = byGroup[kCentreGroup]) state.centreAbsolute = g->code == 901;
@@ -639,7 +632,7 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
     return true;
   }
   if (const BlockCode* g = byGroup[kOffsetGroup]) {
-    if (!SetOffset(state, w, *g)) return false;
+    if (!SetOffsets(state, w, *g)) return false;
     if (programEnd) state.ended = true;
     return true;
   }

@@ -133,8 +133,11 @@ bool WriteArcLines(ImportState& state, const PlaneAxes& plane, const ArcShape& a
 
 }  // namespace
 
-bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
-                const double centre[3]) {
+namespace {
+
+// Writes a record whose points are in machine coordinates.
+bool EmitMachineRecord(ImportState& state, unsigned char type, const double end[3],
+                       const double centre[3]) {
   if ((!state.toolpathOpen || state.toolChanged) && !StartToolpath(state)) return false;
   state.pendingName[0] = '\0';
   state.lineComment[0] = '\0';
@@ -156,6 +159,23 @@ bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
   }
   ++state.counts.records[type];
   return true;
+}
+
+// Records are in machine coordinates: the point and the centre leave the system in force.
+[[gnu::noinline]] bool EmitOffsetRecord(ImportState& state, unsigned char type,
+                                        const double end[3], const double centre[3]) {
+  double machineEnd[3], machineCentre[3];
+  ToMachine(state.offsets, end, machineEnd);
+  ToMachine(state.offsets, centre, machineCentre);
+  return EmitMachineRecord(state, type, machineEnd, machineCentre);
+}
+
+}  // namespace
+
+bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
+                const double centre[3]) {
+  if (state.offsets.inForce) [[unlikely]] return EmitOffsetRecord(state, type, end, centre);
+  return EmitMachineRecord(state, type, end, centre);
 }
 
 bool FinishToolpaths(ImportState& state) {

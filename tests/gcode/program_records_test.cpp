@@ -100,7 +100,7 @@ const ProgramCase kCases[] = {
     {"PeckDrillingToTheRPlane",
      "G0 X0 Y0 Z5\nG99 G83 X1 Y1 Z-5 R1 Q2.5\nG80\n",
      {"rapid 0 0 5", "rapid 1 1 5", "rapid 1 1 1", "line 1 1 -1.5", "rapid 1 1 1",
-      "rapid 1 1 -1.25", "line 1 1 -4", "rapid 1 1 1", "rapid 1 1 -3.75", "line 1 1 -5",
+      "rapid 1 1 -1.246", "line 1 1 -4", "rapid 1 1 1", "rapid 1 1 -3.746", "line 1 1 -5",
       "rapid 1 1 1"}},
     {"IncrementalBoringWithRepeatsFeedsOut",
      "G0 X0 Y0 Z10\nG91 G98 G85 X10 R-8 Z-5 L2\n",

@@ -36,6 +36,8 @@ constexpr OptionSpec kImportOptions[] = {
      "toolpaths of more records go to record files beside the job (1000)"},
     {"--start", nullptr, "X,Y,Z", "where the tool stands before the first move (0,0,0: the work origin)"},
     {"--strict", nullptr, nullptr, "refuse M codes the import does not know instead of skipping them"},
+    {"--machine-origin", nullptr, "X,Y,Z",
+     "where the machine's zero lies, in millimetres: G53 moves become records (else left out)"},
     {"--force", nullptr, nullptr, "replace a job file (and its record files) that already exists"},
     {"--quiet", nullptr, nullptr, "no summary"},
 };
@@ -46,7 +48,8 @@ extern const CommandSpec kImportCommand = {
     "import",
     "import a G-code program as a job",
     "usipost import PROGRAM.nc|- [-o JOB.json|-] [--layer-per-tool] [--tolerance MM]\n"
-    "       [--records-threshold N] [--start X,Y,Z] [--strict] [--force] [--quiet]",
+    "       [--records-threshold N] [--start X,Y,Z] [--strict] [--machine-origin X,Y,Z]\n"
+    "       [--force] [--quiet]",
     "Imports a G-code program (RS-274) as a job for usipost export (docs/gcode-import.md).\n"
     "Each tool change starts a toolpath named by the comment before it; arcs in the XY plane\n"
     "stay arcs, helical arcs and arcs in other planes become lines; drilling cycles become\n"
@@ -330,6 +333,12 @@ int RunImportCommand(int argc, char** argv) {
   import.options.strict = cmd.switches.count("--strict") > 0;
   if (cmd.values.count("--start") && !ParseStart(cmd.values["--start"], import.options.start)) {
     return UsageError(kImportCommand, "--start takes X,Y,Z: three numbers in the program's units");
+  }
+  if (cmd.values.count("--machine-origin")) {
+    if (!ParseStart(cmd.values["--machine-origin"], import.options.machineOrigin)) {
+      return UsageError(kImportCommand, "--machine-origin takes X,Y,Z: three numbers in millimetres");
+    }
+    import.options.machineOriginGiven = true;
   }
   if (!fromInput &&
       std::filesystem::path(import.jobPath) == std::filesystem::path(import.programPath)) {
