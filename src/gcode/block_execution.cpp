@@ -547,24 +547,6 @@ bool SetMotion(ImportState& state, const BlockWords& w, const BlockCode& code) {
   return true;
 }
 
-// Millimetres as metres on a grid of a picometre, far below any machine's increment: a value
-// of the program ("X10.123") then becomes the double nearest to its metres (0.010123), and the
-// rounding noise of arcs (sin(pi) is not 0) disappears.
-double MetresOnGrid(double mm) {
-  constexpr double kPicometresPerMillimetre = 1e9;
-  constexpr double kPicometresPerMetre = 1e12;
-  constexpr double kWholeLimit = 9e18;  // within a 64-bit integer
-  const double picometres = mm * kPicometresPerMillimetre;
-  if (!(std::fabs(picometres) < kWholeLimit)) return mm / 1000.0;  // off the grid: plain metres
-  // Rounded half away from zero by truncation, which needs no call into the maths library.
-  const long long whole = static_cast<long long>(picometres + (picometres < 0 ? -0.5 : 0.5));
-  return static_cast<double>(whole) / kPicometresPerMetre;  // a whole 0 is +0, never -0
-}
-
-bool SinkFailed(ImportState& state) {
-  state.error.writeFailed = true;
-  return SetError(&state.error, 0, "%s", state.sinkError.c_str());
-}
 
 // G28, G30 and G53 move to places of the machine that the program does not give (its reference
 // positions, machine coordinates): no record can hold them. The moves are left out and the axes
@@ -751,88 +733,6 @@ void CopyName(char (&name)[kToolpathNameSize], std::string_view comment) {
 
 bool ExecuteBlock(ImportState& state, const BlockWords& w) {
   return IsPlainMove(state, w) ? RunPlainMove(state, w) : ExecuteFullBlock(state, w);
-}
-
-namespace {
-
-// Ends the open toolpath, if the tool changed, and starts the next one.
-[[gnu::cold]] bool StartToolpath(ImportState& state) {
-  if (state.toolpathOpen && !state.sink.endToolpath(state.sink.context, &state.sinkError)) {
-    return SinkFailed(state);
-  }
-  char name[kToolpathNameSize];
-  if (state.pendingName[0]) {
-    std::snprintf(name, sizeof name, "%s", state.pendingName);
-  } else {
-    std::snprintf(name, sizeof name, "%s line %lld", state.tool, state.line);
-  }
-  const ToolpathStart start = {state.options.layerPerTool ? state.counts.toolpaths : 0, name,
-                               state.tool, state.line};
-  if (!state.sink.startToolpath(state.sink.context, start, &state.sinkError)) {
-    return SinkFailed(state);
-  }
-  ++state.counts.toolpaths;
-  state.counts.layers = state.options.layerPerTool ? state.counts.toolpaths : 1;
-  state.toolpathOpen = true;
-  state.toolChanged = false;
-  state.nameFixed = false;
-  return true;
-}
-
-}  // namespace
-
-namespace {
-
-// Writes a record whose points are in machine coordinates.
-bool EmitMachineRecord(ImportState& state, unsigned char type, const double end[3],
-                       const double centre[3]) {
-  if ((!state.toolpathOpen || state.toolChanged) && !StartToolpath(state)) return false;
-  state.pendingName[0] = '\0';
-  state.lineComment[0] = '\0';
-  state.startReady = true;
-  reference_host::MemRecord record;
-  record.type = type;
-  for (int i = 0; i < 3; ++i) {
-    if (end[i] != state.lastEndMm[i]) {
-      state.lastEndMm[i] = end[i];
-      state.lastEndMetres[i] = MetresOnGrid(end[i]);
-    }
-    record.end[i] = state.lastEndMetres[i];
-  }
-  if (type >= kClockwiseArcRecord) {
-    for (int i = 0; i < 3; ++i) record.centre[i] = MetresOnGrid(centre[i]);
-  }
-  if (!state.sink.record(state.sink.context, record, &state.sinkError)) {
-    return SinkFailed(state);
-  }
-  ++state.counts.records[type];
-  return true;
-}
-
-// Records are in machine coordinates: the point and the centre leave the system in force.
-[[gnu::noinline]] bool EmitOffsetRecord(ImportState& state, unsigned char type,
-                                        const double end[3], const double centre[3]) {
-  double machineEnd[3], machineCentre[3];
-  ToMachine(state.offsets, end, machineEnd);
-  ToMachine(state.offsets, centre, machineCentre);
-  return EmitMachineRecord(state, type, machineEnd, machineCentre);
-}
-
-}  // namespace
-
-bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
-                const double centre[3]) {
-  if (state.offsets.inForce) [[unlikely]] return EmitOffsetRecord(state, type, end, centre);
-  return EmitMachineRecord(state, type, end, centre);
-}
-
-bool FinishToolpaths(ImportState& state) {
-  if (!state.toolpathOpen) return true;
-  state.toolpathOpen = false;
-  if (!state.sink.endToolpath(state.sink.context, &state.sinkError)) {
-    return SinkFailed(state);
-  }
-  return true;
 }
 
 }  // namespace usipost::gcode

@@ -24,7 +24,7 @@ struct CyclePlane {
   int a, b, normal;
 };
 
-CyclePlane PlaneAxes(int plane) {
+CyclePlane CyclePlaneOf(int plane) {
   if (plane == 180) return {2, 0, 1};
   if (plane == 190) return {1, 2, 0};
   return {0, 1, 2};
@@ -133,7 +133,7 @@ bool RepeatCount(ImportState& state, const BlockWords& w, long long* repeats) {
 }  // namespace
 
 bool DrillHoles(ImportState& state, const BlockWords& w) {
-  const CyclePlane axes = PlaneAxes(state.plane);
+  const CyclePlane axes = CyclePlaneOf(state.plane);
   const char letterA = "XYZ"[axes.a], letterB = "XYZ"[axes.b], depth = "XYZ"[axes.normal];
   const int column = Column(w, Has(w, 'X') ? 'X' : Has(w, 'Y') ? 'Y' : Has(w, 'Z') ? 'Z' : 'R');
   if (!RequireKnownStart(state, column, "a drilling cycle")) return false;

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "gcode/block_words.h"
+#include "gcode/canonical_moves.h"
 #include "gcode/coordinate_offsets.h"
+#include "gcode/parameters.h"
 #include "reference_host/memory_host.h"
 
 namespace usipost::gcode {
@@ -33,6 +35,17 @@ struct ImportOptions {
   // the user says otherwise.
   double start[3] = {0, 0, 0};
   bool strict = false;  // an M code the import does not know stops it, instead of being skipped
+  // Every move of the interpreter is handed to this too, before it is written (the differential
+  // test against the reference interpreter reads them).
+  MoveSink observer;
+  // Blocks the program may execute (loops counted each time round) before it is taken for a
+  // program without end.
+  long long maxBlocks = 1000000000;
+  // Asked now and then: not 0 when the user interrupted the import (Ctrl-C).
+  int (*interrupted)() = nullptr;
+  // The program's messages, (MSG,..), (DEBUG,..) and (PRINT,..), with parameters put in.
+  void (*note)(void* context, long long line, const char* kind, const std::string& text) = nullptr;
+  void* noteContext = nullptr;
   // Where the machine's zero lies in the job's coordinates: given, moves in machine coordinates
   // (G53) become records; otherwise they are left out and the axes they move become unknown.
   bool machineOriginGiven = false;
@@ -133,7 +146,15 @@ struct ImportState {
   bool nameFixed = false;  // a tool change fixed pendingName: later comments do not replace it
   char lineComment[kToolpathNameSize] = "";  // the last comment on a line of its own since a move
   std::string sinkError;                     // what the sink said when it failed
+
+  // Parameters of the program (#1.., #<name>); the machine state answers the read-only ones
+  // (position, modes, offsets) through parameters.hook.
+  ParameterStore parameters;
 };
+
+// Makes the store answer the read-only parameters (#5420.., #<_x>, #<_metric>, ...) from the
+// state.
+void AnswerStateParameters(ImportState& state);
 
 // Copies the comment, cut at a character boundary to fit the host's toolpath name.
 void CopyName(char (&name)[kToolpathNameSize], std::string_view comment);
@@ -146,6 +167,12 @@ bool ExecuteBlock(ImportState& state, const BlockWords& words);
 // millimetres; the record gets metres. False with state.error filled when the sink failed.
 bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
                 const double centre[3]);
+
+// The interpreter's moves (mm, work coordinates): handed to the observer, then written as
+// records. False with state.error filled.
+bool Traverse(ImportState& state, const double end[3]);
+bool Feed(ImportState& state, const double end[3]);
+bool Arc(ImportState& state, const ArcFeed& arc);
 
 // Ends the open toolpath, if any (at the end of the program). False when the sink failed.
 bool FinishToolpaths(ImportState& state);

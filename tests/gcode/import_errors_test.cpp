@@ -36,15 +36,19 @@ TEST_P(ImportErrors, StopAtTheWordWithAReason) {
 #define START "G0 X0 Y0 Z0\n"
 
 const ErrorCase kCases[] = {
-    {"Variable", START "G1 X#1", 2, 5, "#variables"},
-    {"VariableAssignment", START "#100=2", 2, 1, "#variables"},
-    {"Expression", START "G1 X[1+2]", 2, 5, "expressions"},
-    {"SubprogramCall", START "M98 P1000", 2, 1, "subprogram calls (M98)"},
-    {"SubprogramReturn", START "M99", 2, 1, "subprogram returns (M99)"},
-    {"FlowControl", START "o100 sub", 2, 1, "O words"},
-    {"NamedSubprogram", START "o<lid> sub", 2, 1, "subprograms and flow control"},
+    {"UnsetNamedParameter", START "G1 X#<depth>", 2, 5, "the parameter #<depth> is not set"},
+    {"ReadOnlyParameter", START "#5420=2", 2, 1, "#5420 cannot be set by the program"},
+    {"DivisionByZero", START "G1 X[1/0]", 2, 7, "a division by zero"},
+    {"MachineConfiguration", START "G1 X#<_ini[axis_x]max_limit>", 2, 5, "machine's configuration"},
+    {"SubprogramNowhere", START "M98 P1000", 2, 1, "the subprogram O1000 of M98 is not in"},
+    {"ReturnOutsideACall", START "o100 endsub", 2, 1, "not running"},
+    {"SubroutineNeverClosed", START "o100 sub\nG1 X1\n", 2, 1, "never closed"},
+    {"SubroutineNowhere", START "o<lid> call [1]", 2, 1, "the subroutine o<lid> is not defined"},
+    {"LoopNotOpen", START "o7 endwhile", 2, 1, "closes a loop that is not open"},
+    {"UnknownKeyword", START "o7 loop", 2, 1, "\"loop\" is not a keyword"},
+    {"EndlessRecursion", START "o<r> sub\no<r> call\no<r> endsub\no<r> call", 3, 1,
+     "recursion without end"},
     {"DecimalComma", START "G1 X1 F1,5", 2, 9, "a decimal comma"},
-    {"ProgramNumberAfterMoves", "O1\n" START "O2000", 3, 1, "O words"},
     {"ProgramNumberWithWords", "O1 G0 X0", 1, 1, "O words"},
     {"CutterCompensation", START "G41 D1 X5", 2, 1, "cutter radius compensation"},
     {"ReferenceSet", START "G28.1", 2, 1, "setting the machine's reference position"},
@@ -128,6 +132,22 @@ TEST(ImportErrors, AFailingSinkStopsTheImportAtThatLine) {
   ASSERT_FALSE(run.ok);
   EXPECT_EQ(run.error.line, 2);
   EXPECT_STREQ(run.error.message, "no space left for the records");
+}
+
+TEST(ImportLimits, AProgramWithoutEndStopsAtTheBlockLimitNamingItsLine) {
+  gcode::ImportOptions options;
+  options.maxBlocks = 100;
+  const test_support::ImportRun run =
+      Import("G0 X0 Y0 Z0\no1 while [1]\nG1 X1\nG1 X2\no1 endwhile\n", options);
+  ASSERT_FALSE(run.ok);
+  EXPECT_THAT(run.error.message, ::testing::HasSubstr("more than 100 blocks"));
+  EXPECT_EQ(run.error.line, 5);  // block 101: the endwhile of the 25th time round
+  // 1 + 1 + 33 times 3 + 1 blocks: the limit is the last one allowed.
+  const char* repeat = "G0 X0 Y0 Z0\no1 repeat [33]\nG1 X1\nG1 X2\no1 endrepeat\nM2\n";
+  options.maxBlocks = 102;
+  EXPECT_TRUE(Import(repeat, options).ok);
+  options.maxBlocks = 101;
+  EXPECT_FALSE(Import(repeat, options).ok);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "cli/reporting/host_messages.h"
 #include "cli/jobs/job_file.h"
 #include "cli/publishing/export_identity.h"
+#include "cli/files/interruption.h"
 #include "cli/files/replaced_file.h"
 #include "cli/text/text_escape.h"
 #include "gcode/program_import.h"
@@ -36,6 +37,7 @@ constexpr OptionSpec kImportOptions[] = {
      "toolpaths of more records go to record files beside the job (1000)"},
     {"--start", nullptr, "X,Y,Z", "where the tool stands before the first move (0,0,0: the work origin)"},
     {"--strict", nullptr, nullptr, "refuse M codes the import does not know instead of skipping them"},
+    {"--max-blocks", nullptr, "N", "blocks the program may execute, loops counted each time round (1e9)"},
     {"--machine-origin", nullptr, "X,Y,Z",
      "where the machine's zero lies, in millimetres: G53 moves become records (else left out)"},
     {"--force", nullptr, nullptr, "replace a job file (and its record files) that already exists"},
@@ -139,6 +141,16 @@ int ImportProgramToJob(ProgramImport& import, std::string* error) {
   writer.force = import.force;
   if (!OpenJobWriter(writer, error)) return 1;
   gcode::ImportError importError{};
+  // The program's messages go to the user as they come; Ctrl-C ends the import at once.
+  if (import.options.note == nullptr) {
+    import.options.note = [](void* context, long long line, const char* kind,
+                             const std::string& text) {
+      std::fprintf(stderr, "usipost: note: %s:%lld: %s: %s\n",
+                   static_cast<const std::string*>(context)->c_str(), line, kind, text.c_str());
+    };
+    import.options.noteContext = const_cast<std::string*>(&name);
+  }
+  if (import.options.interrupted == nullptr) import.options.interrupted = Interruption;
   const gcode::RecordSink sink = JobWriterSink(writer);
   if (!gcode::ImportProgramFile(import.programPath.c_str(), import.options, sink, &import.counts,
                                 &importError)) {
@@ -331,6 +343,14 @@ int RunImportCommand(int argc, char** argv) {
   }
   import.recordsThreshold = static_cast<long long>(threshold);
   import.options.strict = cmd.switches.count("--strict") > 0;
+  double maxBlocks = 1e9;
+  if (cmd.values.count("--max-blocks") &&
+      (!ParseNumberOption(cmd.values["--max-blocks"], 1, 1e15, &maxBlocks) ||
+       maxBlocks != std::floor(maxBlocks))) {
+    return UsageError(kImportCommand, "--max-blocks takes a whole number of blocks");
+  }
+  import.options.maxBlocks = static_cast<long long>(maxBlocks);
+  CatchInterruptions();
   if (cmd.values.count("--start") && !ParseStart(cmd.values["--start"], import.options.start)) {
     return UsageError(kImportCommand, "--start takes X,Y,Z: three numbers in the program's units");
   }
