@@ -6,7 +6,7 @@
 #include "cli/commands/commands.h"
 #include "cli/text/markdown_text.h"
 #include "cli/commands/reference_command.h"
-#include "module/output/host_message_table.h"
+#include "module/module_surface.h"
 
 namespace usipost::cli {
 namespace {

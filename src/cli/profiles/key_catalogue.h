@@ -10,8 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "module/context/export_context.h"
-#include "module/profile/key_tables.h"
+#include "module/module_surface.h"
 
 namespace usipost::cli {
 
