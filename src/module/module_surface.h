@@ -22,6 +22,9 @@
 #include "module/profile/profile_keys.h"
 #include "module/profile/profile_readers.h"
 
+// The file organisations (TyUs): how many files an export of a job makes (the publisher).
+#include "module/context/file_organisation.h"
+
 // The tool's feeds and spindle speed as a toolpath's start computes them (the tool mapping).
 #include "module/setup/toolpath_start.h"
 
