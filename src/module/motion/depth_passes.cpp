@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "module/context/toolpath_name.h"
 #include "module/motion/arc_motion.h"
 #include "module/motion/linear_motion.h"
 #include "module/motion/path_reading.h"
@@ -14,25 +15,12 @@
 namespace usipost {
 namespace {
 
-constexpr int kPcrNameSize = 64;
-
 enum class Zone { kAbove, kInside, kBelow };
 
 Zone ZoneOf(const ExportContext& ctx, double z) {
   if (z > ctx.walk.passTop) return Zone::kAbove;
   if (z < ctx.walk.passBottom) return Zone::kBelow;
   return Zone::kInside;
-}
-
-struct PcrName {
-  char text[kPcrNameSize];
-};
-
-PcrName ReadPcrName(Pcr* pcr) {
-  PcrName name{};
-  TenoGetPcrName(pcr, name.text, kPcrNameSize);
-  name.text[kPcrNameSize - 1] = '\0';
-  return name;
 }
 
 // Bands that cannot come down to ZF (a step that is not a positive finite depth, one too small
@@ -48,7 +36,7 @@ bool UsableLevels(const ExportContext& ctx) {
 }
 
 int ReportUnusableStep(ExportContext& ctx) {
-  const PcrName name = ReadPcrName(ctx.walk.pcr);
+  const ToolpathName name = FetchToolpathName(ctx);
   ReportMessage(ctx, 1,
                 "Toolpath %s: depth passes of step %g cannot go down from %g to the final depth %g",
                 name.text, ctx.tool.passStep, ctx.settings.ZD, ctx.settings.ZF);
@@ -127,7 +115,7 @@ int RunDepthPasses(ExportContext& ctx) {
       return ReportUnusableStep(ctx);  // a step too small to move the band
     }
     if (TenoRewindPcr(ctx.walk.pcr) == 0) {
-      const PcrName name = ReadPcrName(ctx.walk.pcr);
+      const ToolpathName name = FetchToolpathName(ctx);
       ReportToolpathError(ctx, name.text, ToolpathFault::kCannotRewind);
       return 0;
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "module/context/toolpath_name.h"
 #include "module/host/little_endian.h"
 #include "module/motion/axis_matrix.h"
 #include "module/output/host_message_senders.h"
@@ -18,7 +19,6 @@ namespace usipost {
 namespace {
 
 constexpr int kSecondPointOffset = 25;  // x, y, z of the second point (arc centre)
-constexpr int kToolpathNameSize = 64;   // buffer handed to TenoGetPcrName
 constexpr double kPi = std::numbers::pi;
 
 // How a record is treated, by its type byte.
@@ -56,17 +56,9 @@ bool HasFiniteCoordinates(const PathRecord& record, RecordKind kind, const doubl
   return true;
 }
 
-void FetchToolpathName(ExportContext& ctx, char name[kToolpathNameSize]) {
-  name[0] = '\0';
-  TenoGetPcrName(ctx.walk.pcr, name, kToolpathNameSize);
-  name[kToolpathNameSize - 1] = '\0';
-}
-
 // A record the mappings cannot take: the host message names the toolpath; the pass ends.
 int ReportRefusedRecord(ExportContext& ctx, void (*report)(ExportContext&, const char*)) {
-  char name[kToolpathNameSize];
-  FetchToolpathName(ctx, name);
-  report(ctx, name);
+  report(ctx, FetchToolpathName(ctx).text);
   return 0;
 }
 
@@ -124,12 +116,11 @@ int MapRecord(ExportContext& ctx, int t, RecordKind kind, double end[3], int* ty
 
 // A record with a coordinate that is not a number stops the export; out of the way of the reads.
 [[gnu::noinline]] int ReportNonFiniteRecord(ExportContext& ctx) {
-  char name[kToolpathNameSize];
-  FetchToolpathName(ctx, name);
+  const ToolpathName name = FetchToolpathName(ctx);
   ReportMessage(ctx, 1,
                 "Toolpath %s: path record %d has a coordinate that is not a finite number; "
                 "export stopped",
-                name, ctx.walk.recordsRead);
+                name.text, ctx.walk.recordsRead);
   ctx.walk.recordsRead = 0;
   return -1;
 }
@@ -178,9 +169,8 @@ int MapCylinderDirect(ExportContext& ctx, double p[3], int isFeed) {
   const double z = p[2];
   const double r = std::sqrt(q * q + z * z);
   if (0.5 * ctx.settings.CylDirDmin > r) {
-    char name[kToolpathNameSize];
-    FetchToolpathName(ctx, name);
-    ReportCylinderDiameterTooSmall(ctx, name, r * 2000.0, ctx.settings.CylDirDmin * 1000.0);
+    ReportCylinderDiameterTooSmall(ctx, FetchToolpathName(ctx).text, r * 2000.0,
+                                   ctx.settings.CylDirDmin * 1000.0);
     return 0;
   }
 
