@@ -49,9 +49,6 @@ const KeyFamily* FindFamily(std::string_view name, long* number);
 // does not exist ("M functions are numbered 0 to 49").
 std::string NearestKeyAdvice(std::string_view unknown);
 
-// Case-insensitive edit distance.
-int EditDistance(std::string_view a, std::string_view b);
-
 // Texts for listings.
 std::string KeyDisplayName(const ProfileKey& key);  // "Mset<n>" for a family row, else the name
 std::string KeyDefaultText(const ProfileKey& key);
