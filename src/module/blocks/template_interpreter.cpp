@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "module/blocks/template_text.h"
-#include "module/blocks/word_codes.h"
+#include "module/blocks/code_reference.h"
 #include "module/blocks/word_format.h"
 #include "module/context/counters.h"
 #include "module/output/host_message_senders.h"
@@ -176,7 +176,13 @@ void Numbering(ExportContext& ctx, BlockCursor& cur) {
   BreakBlock(ctx, cur, true);
 }
 
-constexpr TemplateCode kFrameCodes[] = {
+// A code letter of the interpreter's own, and the handler entered on it.
+struct FrameCode {
+  char letter;
+  CodeHandler handler;
+};
+
+constexpr FrameCode kFrameCodes[] = {
     {'\0', EndOfText},     // end of the template: the last block ends
     {'"', QuotedLiteral},  // quoted literal up to the closing quote
     {'\\', Escape},        // one escaped character
@@ -190,12 +196,10 @@ constexpr TemplateCode kFrameCodes[] = {
 DispatchTable BuildDispatchTable() {
   DispatchTable table;
   table.fill(OrdinaryCharacter);
-  for (int i = 0; i < kWordCodeCount; ++i) {
-    if (kWordCodes[i].handler != nullptr) {
-      table[static_cast<unsigned char>(kWordCodes[i].letter)] = kWordCodes[i].handler;
-    }
+  for (int c = 1; c < 256; ++c) {
+    if (CodeHandler handler = WordCodeHandler(static_cast<char>(c))) table[c] = handler;
   }
-  for (const TemplateCode& row : kFrameCodes) {
+  for (const FrameCode& row : kFrameCodes) {
     table[static_cast<unsigned char>(row.letter)] = row.handler;
   }
   return table;
