@@ -12,7 +12,6 @@
 #include "module/blocks/word_format.h"
 #include "module/context/counters.h"
 #include "module/output/host_message_senders.h"
-#include "module/output/messages.h"
 #include "module/output/output_file.h"
 
 namespace usipost {
@@ -42,18 +41,13 @@ int EndBlock(ExportContext& ctx, BlockCursor& cur) {
 
 // A block that does not fit the buffer is refused whole, so no cut block reaches the machine.
 void RefuseLongBlock(ExportContext& ctx) {
-  ReportMessage(ctx, 1,
-                "Block too long: more than %d characters in program %d, block %d of the file "
-                "not written",
-                kBlockBufferSize - 1, ctx.counters.programNumber, ctx.counters.blocksInFile + 1);
+  ReportBlockTooLong(ctx, kBlockBufferSize - 1, ctx.counters.programNumber,
+                     ctx.counters.blocksInFile + 1);
 }
 
 // A block with a word whose value is not finite is refused whole, like one too long.
 void RefuseNonFiniteWord(ExportContext& ctx, double value) {
-  ReportMessage(ctx, 1,
-                "A word of the block would carry the value %g, which is no number a machine "
-                "takes: program %d, block %d of the file not written",
-                value, ctx.counters.programNumber, ctx.counters.blocksInFile + 1);
+  ReportWordNotFinite(ctx, value, ctx.counters.programNumber, ctx.counters.blocksInFile + 1);
 }
 
 // Ends the current block and starts the next one, with or without its number.

@@ -10,7 +10,6 @@
 #include "module/motion/linear_motion.h"
 #include "module/motion/path_reading.h"
 #include "module/output/host_message_senders.h"
-#include "module/output/messages.h"
 
 namespace usipost {
 namespace {
@@ -37,9 +36,7 @@ bool UsableLevels(const ExportContext& ctx) {
 
 int ReportUnusableStep(ExportContext& ctx) {
   const ToolpathName name = FetchToolpathName(ctx);
-  ReportMessage(ctx, 1,
-                "Toolpath %s: depth passes of step %g cannot go down from %g to the final depth %g",
-                name.text, ctx.tool.passStep, ctx.settings.ZD, ctx.settings.ZF);
+  ReportDepthPassesEndless(ctx, name.text, ctx.tool.passStep, ctx.settings.ZD, ctx.settings.ZF);
   return 0;
 }
 
@@ -154,7 +151,7 @@ int ClipPass(ExportContext& ctx) {
       state = zone;
       CopyPoint(E, prev);
     } else {
-      ReportMessage(ctx, 0, "Data %d is skiped", type);
+      ReportRecordSkipped(ctx, type);
     }
   }
   return deeper ? 1 : 0;

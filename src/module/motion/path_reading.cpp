@@ -12,7 +12,6 @@
 #include "module/host/little_endian.h"
 #include "module/motion/axis_matrix.h"
 #include "module/output/host_message_senders.h"
-#include "module/output/messages.h"
 
 namespace usipost {
 
@@ -116,11 +115,7 @@ int MapRecord(ExportContext& ctx, int t, RecordKind kind, double end[3], int* ty
 
 // A record with a coordinate that is not a number stops the export; out of the way of the reads.
 [[gnu::noinline]] int ReportNonFiniteRecord(ExportContext& ctx) {
-  const ToolpathName name = FetchToolpathName(ctx);
-  ReportMessage(ctx, 1,
-                "Toolpath %s: path record %d has a coordinate that is not a finite number; "
-                "export stopped",
-                name.text, ctx.walk.recordsRead);
+  ReportRecordNotFinite(ctx, FetchToolpathName(ctx).text, ctx.walk.recordsRead);
   ctx.walk.recordsRead = 0;
   return -1;
 }

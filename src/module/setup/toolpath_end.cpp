@@ -5,7 +5,6 @@
 #include "module/context/toolpath_name.h"
 #include "module/motion/linear_motion.h"
 #include "module/output/host_message_senders.h"
-#include "module/output/messages.h"
 
 namespace usipost {
 

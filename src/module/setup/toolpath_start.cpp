@@ -12,7 +12,6 @@
 #include "module/context/toolpath_name.h"
 #include "module/motion/linear_motion.h"
 #include "module/output/host_message_senders.h"
-#include "module/output/messages.h"
 #include "module/profile/context_setup.h"
 #include "module/setup/extents.h"
 
