@@ -96,9 +96,9 @@ int RunDepthPasses(ExportContext& ctx) {
   ctx.walk.passBottom = ctx.settings.ZD;
   ctx.walk.cleaningPass = 0;
   if (!UsableLevels(ctx)) return ReportUnusableStep(ctx);
-  int result = 1;
+  PassEnd result = PassEnd::kDeeper;
   bool last = false;
-  while (result == 1 && !last) {
+  while (result == PassEnd::kDeeper && !last) {
     ctx.walk.passTop = ctx.walk.passBottom;
     ctx.walk.passBottom = ctx.walk.passBottom - ctx.tool.passStep;
     if (ctx.walk.passBottom <= ctx.settings.ZF) {
@@ -118,10 +118,10 @@ int RunDepthPasses(ExportContext& ctx) {
     }
     result = ClipPass(ctx);
   }
-  return result == -1 ? 0 : 1;
+  return result == PassEnd::kFailed ? 0 : 1;
 }
 
-int ClipPass(ExportContext& ctx) {
+PassEnd ClipPass(ExportContext& ctx) {
   double prev[3];
   CopyPoint(ctx.modal.lastHostPoint, prev);
   Zone state = ZoneOf(ctx, prev[2]);
@@ -129,9 +129,9 @@ int ClipPass(ExportContext& ctx) {
 
   for (;;) {
     int type = 0;
-    const int read = ReadPathRecord(ctx, &type);
-    if (read == 0) break;
-    if (read < 0) return -1;  // a record the export must stop on (already reported)
+    const RecordRead read = ReadPathRecord(ctx, &type);
+    if (read == RecordRead::kEnd) break;
+    if (read == RecordRead::kStop) return PassEnd::kFailed;  // already reported
     // The moves write the quantized point back into the record's own point, which nothing reads
     // after this record: no copy on the way from the host's bytes to the moves.
     double* const E = ctx.walk.recordPoint;
@@ -143,10 +143,10 @@ int ClipPass(ExportContext& ctx) {
         E[2] = ctx.walk.passBottom;
         deeper = true;
       }
-      if (zone != Zone::kAbove && MoveRapidTo(ctx, E) == 0) return -1;
+      if (zone != Zone::kAbove && MoveRapidTo(ctx, E) == 0) return PassEnd::kFailed;
       state = zone;
     } else if (type == 1 || type == 2 || type == 3) {
-      if (ClipFeedRecord(ctx, type, state, zone, prev, E) == 0) return -1;
+      if (ClipFeedRecord(ctx, type, state, zone, prev, E) == 0) return PassEnd::kFailed;
       if (zone == Zone::kBelow) deeper = true;
       state = zone;
       CopyPoint(E, prev);
@@ -154,7 +154,7 @@ int ClipPass(ExportContext& ctx) {
       ReportRecordSkipped(ctx, type);
     }
   }
-  return deeper ? 1 : 0;
+  return deeper ? PassEnd::kDeeper : PassEnd::kDone;
 }
 
 void InterpolateAtZ(const double a[3], const double b[3], double out[3]) {

@@ -114,16 +114,16 @@ int MapRecord(ExportContext& ctx, int t, RecordKind kind, double end[3], int* ty
 }
 
 // A record with a coordinate that is not a number stops the export; out of the way of the reads.
-[[gnu::noinline]] int ReportNonFiniteRecord(ExportContext& ctx) {
+[[gnu::noinline]] RecordRead ReportNonFiniteRecord(ExportContext& ctx) {
   ReportRecordNotFinite(ctx, FetchToolpathName(ctx).text, ctx.walk.recordsRead);
   ctx.walk.recordsRead = 0;
-  return -1;
+  return RecordRead::kStop;
 }
 
 }  // namespace
 
 // The record is classified and its end point read once, for the check and the mapping.
-int ReadFetchedRecord(ExportContext& ctx, int* type) {
+RecordRead ReadFetchedRecord(ExportContext& ctx, int* type) {
   const int t = ctx.walk.pathRecord.bytes[0];
   const RecordKind kind = ClassifyRecordType(t);
   double end[3];
@@ -136,13 +136,13 @@ int ReadFetchedRecord(ExportContext& ctx, int* type) {
     if (kind == RecordKind::kWithSecond) {
       ReadRecordPoint(ctx.walk.pathRecord, kSecondPointOffset, ctx.walk.recordCentre);
     }
-    return 1;
+    return RecordRead::kRecord;
   }
   if (!MapRecord(ctx, t, kind, end, type)) {
     ctx.walk.recordsRead = 0;
-    return 0;
+    return RecordRead::kEnd;
   }
-  return 1;
+  return RecordRead::kRecord;
 }
 
 int MapPathRecord(ExportContext& ctx, int* type) {
