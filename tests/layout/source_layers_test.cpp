@@ -23,8 +23,8 @@ using usipost::testing::SourceDir;
 const std::vector<std::string> kParts = {"module", "reference_host", "gcode", "cli"};
 
 // What a file outside the module may include of it.
-const std::vector<std::string> kModuleSurface = {"module/module_surface.h", "module/host/host_api.h",
-                                                 "module/host/little_endian.h"};
+const std::vector<std::string> kModuleSurface = {
+    "module/module_surface.h", "module/host/host_api.h", "module/host/little_endian.h"};
 
 struct Layers {
   std::vector<std::string> module;  // MODULE_DIRS

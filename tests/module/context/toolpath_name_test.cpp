@@ -16,7 +16,8 @@ TEST_F(ToolpathNameTest, TheNameIsCutToOneLessThanTheSizeAsked) {
   auto ctx = std::make_unique<ExportContext>();
   ctx->walk.pcr = reference_host::ToolpathHandle(0, 0);
   EXPECT_EQ(std::string(FetchToolpathName(*ctx).text), std::string(63, 'N'));
-  EXPECT_EQ(std::string(FetchToolpathName(*ctx, kToolpathLongNameSize).text), std::string(259, 'N'));
+  EXPECT_EQ(std::string(FetchToolpathName(*ctx, kToolpathLongNameSize).text),
+            std::string(259, 'N'));
   EXPECT_EQ(std::string(FetchToolpathName(*ctx, kToolpathNameSize, "PRESET").text),
             std::string(63, 'N'));
 }
