@@ -17,7 +17,7 @@ add_custom_target(usipost_manual ALL
 
 install(TARGETS usipost LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS usipost_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/src/module/host/host_api.h
+install(FILES ${USIPOST_HOST_API_HEADER}
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/usipost)
 install(FILES ${USIPOST_GENERATED_SHARE}/usipost.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${USIPOST_GENERATED_SHARE}/usipost.bash
