@@ -261,7 +261,7 @@ double OutilGetR(const TOutil* record, double depth);
 /* The module's only export: exports the job with the machine profile `profilePath` (an INI
  * file), section `sectionName`; 1 when exported, 0 when not (the reasons went to TenoMsg). It
  * has C++ linkage, so its symbol is the decorated name below: a host finds it with
- *   UsiExporteFunction f = (UsiExporteFunction)dlsym(module, USIPOST_ENTRY_SYMBOL);
+ *   UsiExporteFunction f; *(void**)&f = dlsym(module, USIPOST_ENTRY_SYMBOL);
  * The module reads the environment for one thing: SOURCE_DATE_EPOCH, a whole non-negative
  * number of seconds, replaces the clock for the date codes. */
 #define USIPOST_ENTRY_SYMBOL "_Z10UsiExportePKcS0_P3Job"

@@ -22,8 +22,8 @@ using ::testing::EndsWith;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-constexpr const char* kEntryName = "_Z10UsiExportePKcS0_P3Job";
-using EntryPoint = int (*)(const char*, const char*, Job*);
+constexpr const char* kEntryName = USIPOST_ENTRY_SYMBOL;
+using EntryPoint = UsiExporteFunction;
 
 std::string ModulePath() {
   const char* path = std::getenv("USIPOST_MODULE");
