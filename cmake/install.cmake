@@ -28,10 +28,12 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCD
         PATTERN run EXCLUDE)
 
 # pkg-config: the header for hosts built against the interface, the module to load (${module}).
-# Its prefix is taken from where it lies, so that an installed tree may move (DESTDIR, --prefix).
-file(RELATIVE_PATH USIPOST_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
-string(REGEX REPLACE "/$" "" USIPOST_PC_TO_PREFIX "${USIPOST_PC_TO_PREFIX}")
-configure_file(${CMAKE_SOURCE_DIR}/cmake/usipost.pc.in ${CMAKE_BINARY_DIR}/usipost.pc @ONLY)
+# Its paths are the install prefix's own, written when installing (cmake --install --prefix, or
+# /usr for the package), so that pkg-config gives plain paths such as -I/usr/include.
+set(USIPOST_PC_PREFIX "@USIPOST_PC_PREFIX@")  # kept for the install step to fill in
+configure_file(${CMAKE_SOURCE_DIR}/cmake/usipost.pc.in ${CMAKE_BINARY_DIR}/usipost.pc.in @ONLY)
+install(CODE "set(USIPOST_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${CMAKE_BINARY_DIR}/usipost.pc.in\" \"${CMAKE_BINARY_DIR}/usipost.pc\" @ONLY)")
 install(FILES ${CMAKE_BINARY_DIR}/usipost.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # find_package(usipost): the targets usipost::host_api (the header) and usipost::module.

@@ -70,12 +70,18 @@ TEST_F(Installed, FindsItsModuleAndExportsTheExample) {
 // through find_package.
 TEST_F(Installed, OtherHostsFindTheInterface) {
   WriteText(dir / "host.cpp", "#include <usipost/host_api.h>\nint main() { return 0; }\n");
+  // The package's paths are /usr's; seen through the staging folder as a system root. They
+  // come out plain, with no "lib/pkgconfig/../.." in them.
   CommandResult pc = RunShell(
       dir, "PKG_CONFIG_PATH=$(dirname $(find " + Quote(Usr("lib")) +
-               " -name usipost.pc)) && export PKG_CONFIG_PATH && "
+               " -name usipost.pc)) && PKG_CONFIG_SYSROOT_DIR=" + Quote(stage->path) +
+               " && PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 && "
+               "export PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_ALLOW_SYSTEM_CFLAGS && "
                "test -f \"$(pkg-config --variable=module usipost)\" && "
-               "c++ -std=c++20 -fsyntax-only $(pkg-config --cflags usipost) host.cpp");
+               "c++ -std=c++20 -fsyntax-only $(pkg-config --cflags usipost) host.cpp && "
+               "pkg-config --cflags usipost");
   EXPECT_EQ(pc.status, 0) << pc.out << pc.err;
+  EXPECT_EQ(pc.out, "-I" + stage->path + "/usr/include \n");
 
   std::filesystem::create_directory(dir / "host");
   WriteText(dir / "host/CMakeLists.txt",
