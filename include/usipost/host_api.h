@@ -139,8 +139,8 @@ Pcr* TenoGetPcr(Lay* lay, int index);
 
 /* Opens a toolpath for reading its records from the first; 0 when it cannot be opened, any
  * other value when open. During the walk a 0 stops the export (host message 1); the pre-scan
- * and the extents skip the toolpath and still call TenoClosePcr. At most one toolpath is open
- * at a time. */
+ * skips the toolpath, and the extents skip it and still call TenoClosePcr. At most one
+ * toolpath is open at a time. */
 int TenoOpenPcr(Pcr* pcr);
 
 /* Starts the open toolpath's records again from the first: once before each depth pass, the
@@ -152,8 +152,8 @@ int TenoRewindPcr(Pcr* pcr);
  * the module leaves `record` unread. The hot call: once per record and depth pass. */
 int TenoGetNextData(Pcr* pcr, PathRecord* record);
 
-/* Closes a toolpath: after its last pass, after each pre-scan and extent visit (also when the
- * open failed) and when an export stops with the toolpath open. */
+/* Closes a toolpath: after its last pass, after each pre-scan visit, after each extent visit
+ * (there also when the open failed) and when an export stops with the toolpath open. */
 int TenoClosePcr(Pcr* pcr);
 
 /* The toolpath's name, for messages and the name codes of the templates (buffers of 64 bytes;
