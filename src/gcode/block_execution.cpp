@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "module/blocks/name_text.h"
+#include "module/module_surface.h"
 #include "gcode/program_state.h"
 
 namespace usipost::gcode {

@@ -13,7 +13,7 @@
 #include <string>
 #include <system_error>
 
-#include "module/blocks/name_text.h"
+#include "module/module_surface.h"
 #include "cli/options/command_line.h"
 #include "cli/commands/commands.h"
 #include "cli/jobs/gcode_import.h"
