@@ -76,6 +76,11 @@ Place PlaceOf(const Layers& layers, const std::string& path) {
 // Why `include` may not stand in `file` (both written from src/), or empty where it may.
 std::string Refusal(const Layers& layers, const std::string& file, const std::string& include) {
   if (include.find('/') == std::string::npos) return "";  // a generated header of the build
+  // The installed host interface (include/usipost/) lies below the module: its host layer alone
+  // includes it, and the rest of the tree reaches it through module/host/host_api.h.
+  if (include.rfind("usipost/", 0) == 0) {
+    return file.rfind("module/host/", 0) == 0 ? "" : "reaches past module/host to the installed header";
+  }
   const Place from = PlaceOf(layers, file);
   const Place to = PlaceOf(layers, include);
   if (to.part < 0) return "names no part of src/";
@@ -179,6 +184,9 @@ TEST(SourceLayers, TheRulesRefuseEveryWayUp) {
       {"cli/text/a.cpp", "gcode/b.h", ""},
       {"cli/text/a.cpp", "module/profile/b.h", "reaches into the module past its surface"},
       {"cli/text/a.cpp", "blocks/b.h", "names no part of src/"},
+      {"module/host/a.h", "usipost/host_api.h", ""},
+      {"module/output/a.cpp", "usipost/host_api.h", "reaches past module/host to the installed header"},
+      {"cli/publishing/a.cpp", "usipost/host_api.h", "reaches past module/host to the installed header"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Refusal(layers, c.file, c.include), c.why) << c.file << " -> " << c.include;
