@@ -131,8 +131,9 @@ bool EnterSub(ImportState& state, ControlFlow& flow, const PendingCall& call, Li
   flow.frames.push_back(frame);
   if (call.subprogram) {
     // A subprogram shares #1..#30 with its caller but not the caller's named locals.
-    const ParameterFrame& caller = state.parameters.frames.back();
-    EnterCall(state.parameters, caller.local + 1, kLocalParameters);
+    double shared[kLocalParameters];  // copied first: the new frame may move the caller's
+    std::memcpy(shared, state.parameters.frames.back().local + 1, sizeof shared);
+    EnterCall(state.parameters, shared, kLocalParameters);
   } else {
     EnterCall(state.parameters, call.arguments, call.count);
   }
