@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 
 #include "module/blocks/name_text.h"
 #include "gcode/program_state.h"
@@ -48,8 +49,10 @@ constexpr const char* kCutterRefusal =
 constexpr const char* kReferenceRefusal =
     "setting the machine's reference position (G28.1, G30.1) cannot be imported";
 constexpr const char* kCycleRefusal =
-    "this cycle cannot be imported: its moves depend on settings of the machine (the drilling "
-    "cycles G73, G81 to G86, G88 and G89 can)";
+    "back boring (G87) cannot be imported (the drilling cycles G73, G74, G81 to G86, G88 and G89 "
+    "can)";
+constexpr const char* kLatheCycleRefusal =
+    "lathe cycles (G70, G71, G72) cannot be imported: they turn a profile on a lathe";
 
 constexpr GCodeRow kGCodes[] = {
     {0, kMotionGroup, nullptr},   // rapid
@@ -60,7 +63,8 @@ constexpr GCodeRow kGCodes[] = {
     {50, kRefusedGroup, "splines (G5) cannot be imported"},
     {51, kRefusedGroup, "splines (G5.1) cannot be imported"},
     {52, kRefusedGroup, "NURBS (G5.2) cannot be imported"},
-    {70, kRefusedGroup, "lathe diameter mode (G7) cannot be imported"},
+    {70, kRefusedGroup, "lathe diameter mode (G7) cannot be imported: X would be a diameter"},
+    {80, kRefusedGroup, "lathe radius mode (G8) cannot be imported: lathe programs turn, not mill"},
     {90, kExactStopGroup, nullptr},  // exact stop for one block
     {100, kOffsetGroup, nullptr},  // coordinate system data (G10 L2, L20)
     {150, kCancelGroup, nullptr},  // polar coordinates off
@@ -74,7 +78,10 @@ constexpr GCodeRow kGCodes[] = {
     {281, kRefusedGroup, kReferenceRefusal},
     {300, kMachinePlaceGroup, nullptr},  // to the second reference position, likewise
     {301, kRefusedGroup, kReferenceRefusal},
-    {330, kRefusedGroup, "threading (G33) cannot be imported"},
+    {330, kRefusedGroup,
+     "spindle-synchronised motion (G33) cannot be imported: its path follows the spindle"},
+    {331, kRefusedGroup,
+     "rigid tapping (G33.1) cannot be imported: its path follows the spindle"},
     {382, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
     {383, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
     {384, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
@@ -110,9 +117,14 @@ constexpr GCodeRow kGCodes[] = {
     {670, kCancelGroup, nullptr},  // modal macro call off
     {680, kRefusedGroup, "coordinate rotation (G68) cannot be imported"},
     {690, kCancelGroup, nullptr},  // rotation off
+    {700, kRefusedGroup, kLatheCycleRefusal},
+    {710, kRefusedGroup, kLatheCycleRefusal},
+    {711, kRefusedGroup, kLatheCycleRefusal},
+    {720, kRefusedGroup, kLatheCycleRefusal},
+    {721, kRefusedGroup, kLatheCycleRefusal},
     {730, kMotionGroup, nullptr},  // chip-breaking peck drilling
-    {740, kRefusedGroup, kCycleRefusal},
-    {760, kRefusedGroup, kCycleRefusal},
+    {740, kMotionGroup, nullptr},  // left-hand tapping: the moves of G84
+    {760, kRefusedGroup, "lathe threading (G76) cannot be imported: its path follows the spindle"},
     {800, kMotionGroup, nullptr},         // cycle off
     {810, kMotionGroup, nullptr},         // drilling
     {820, kMotionGroup, nullptr},         // drilling with dwell
@@ -242,7 +254,7 @@ void GCodeText(int code, char* text, int size) {
 
 bool IsArcMotion(int motion) { return motion == 20 || motion == 30; }
 bool IsCycleMotion(int motion) {
-  return (motion >= 810 && motion <= 890) || motion == 730;
+  return (motion >= 810 && motion <= 890) || motion == 730 || motion == 740;
 }
 
 bool Fail(ImportState& state, int column, const char* message) {
@@ -390,9 +402,53 @@ bool CheckMotionWords(ImportState& state, const BlockWords& w) {
   return true;
 }
 
+// Polar words give X and Y as a radius "@" and an angle "^" (degrees) about the origin of the
+// system in force, in the XY plane only; under G91 they add to the radius and the angle of the
+// position. A word not given keeps the position's radius or angle.
+[[gnu::noinline]] bool PolarPoint(ImportState& state, const BlockWords& w, double end[3],
+                                  bool given[3]) {
+  const int column = Column(w, Has(w, kPolarRadius) ? kPolarRadius : kPolarAngle);
+  if (state.plane != 170) {
+    return Fail(state, column, "polar coordinates (@, ^) can only stand in the XY plane (G17)");
+  }
+  if (Has(w, 'X') || Has(w, 'Y')) {
+    return Fail(state, Column(w, Has(w, 'X') ? 'X' : 'Y'),
+                "X and Y cannot stand beside polar coordinates (@, ^)");
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (!state.known[i] && !TakeStartAxis(state, i, column)) return false;
+  }
+  const double radius = std::hypot(state.pos[0], state.pos[1]);
+  const double angle = std::atan2(state.pos[1], state.pos[0]) * 180 / std::numbers::pi;
+  double r = Has(w, kPolarRadius) ? Value(w, kPolarRadius) * state.unitMm : 0;
+  double a = Has(w, kPolarAngle) ? Value(w, kPolarAngle) : 0;
+  if (state.incremental || !Has(w, kPolarRadius)) r += radius;
+  if (state.incremental || !Has(w, kPolarAngle)) a += angle;
+  const double radians = a * std::numbers::pi / 180;
+  end[0] = r * std::cos(radians);
+  end[1] = r * std::sin(radians);
+  given[0] = given[1] = true;
+  if (Has(w, 'Z')) {
+    given[2] = true;
+    const double v = Value(w, 'Z') * state.unitMm;
+    end[2] = state.incremental ? state.pos[2] + v : v;
+  }
+  return true;
+}
+
 // The end point of a move from the axis words: absolute or added to the position (mm).
 bool TargetPoint(ImportState& state, const BlockWords& w, double end[3], bool given[3]) {
   static constexpr char kAxes[] = "XYZ";
+  if (w.present & kPolarWords) [[unlikely]] {
+    for (int i = 0; i < 3; ++i) {
+      end[i] = state.pos[i];
+      given[i] = false;
+    }
+    if (Has(w, 'Z') && state.incremental && !state.known[2] && !TakeStartAxis(state, 2, 1)) {
+      return false;
+    }
+    return PolarPoint(state, w, end, given);
+  }
   if (state.incremental && !state.startReady && !TakeStartAxes(state, w)) return false;
   for (int i = 0; i < 3; ++i) {
     given[i] = Has(w, kAxes[i]);
@@ -586,7 +642,7 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
   if (!CheckLetters(state, w)) return false;
   CodesByGroup byGroup;
   if (w.gCount > 0 && !SortCodes(state, w, byGroup)) return false;
-  const bool axisWords = (w.present & kAxisLetters) != 0;
+  const bool axisWords = (w.present & (kAxisLetters | kPolarWords)) != 0;
   bool programEnd = false, toolChange = false;
   for (int i = 0; i < w.mCount; ++i) {
     const MCodeRow* row = FindMCode(w.m[i].code);
@@ -626,6 +682,11 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
   if (const BlockCode* g = byGroup[kMotionGroup]) {
     if (!SetMotion(state, w, *g)) return false;
   }
+  if ((w.present & kPolarWords) &&
+      (byGroup[kMachinePlaceGroup] || byGroup[kOffsetGroup] || IsCycleMotion(state.motion))) {
+    return Fail(state, Column(w, Has(w, kPolarRadius) ? kPolarRadius : kPolarAngle),
+                "polar coordinates (@, ^) can only give the end of a move (G0, G1, G2, G3)");
+  }
   if (const BlockCode* g = byGroup[kMachinePlaceGroup]) {
     if (!MoveToMachinePlace(state, w, *g)) return false;
     if (programEnd) state.ended = true;
@@ -643,7 +704,7 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
   const bool cycleWords = IsCycleMotion(state.motion) && Has(w, 'R');
   if (axisWords || arcWords || cycleWords) {
     int column = 1;
-    for (char c : {'X', 'Y', 'Z', 'I', 'J', 'K', 'R'}) {
+    for (char c : {'X', 'Y', 'Z', kPolarRadius, kPolarAngle, 'I', 'J', 'K', 'R'}) {
       if (Has(w, c)) {
         column = Column(w, c);
         break;

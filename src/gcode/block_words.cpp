@@ -171,7 +171,7 @@ const char* ParsePlainLine(const char* const begin, BlockWords* block) {
       (letter == 'G' ? block->g : block->m)[count++] = {code, column};
       continue;
     }
-    const unsigned bit = LetterBit(letter);
+    const unsigned bit = 1u << (letter - 'A');  // a letter here: no polar word
     if (present & bit) return nullptr;
     present |= bit;
     double v = static_cast<double>(mantissa);
@@ -327,7 +327,7 @@ bool StoreCode(FullReader& r, char letter, double value, int column, const char*
 // Sets the value of a letter other than G and M, which a block gives at most once.
 bool StoreValueWord(FullReader& r, char letter, double value, int column) {
   BlockWords& b = *r.block;
-  const int index = letter - 'A';
+  const int index = WordIndex(letter);
   if (b.present & LetterBit(letter)) {
     return SetError(r.error, column,
                     "the word %c is given twice in one block (first at column %d)", letter,
@@ -545,7 +545,7 @@ bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error,
       if (!ReadParenComment(r)) return false;
     } else if (c == ';') {
       ReadSemicolonComment(r);
-    } else if (IsLetter(c)) {
+    } else if (IsLetter(c) || c == kPolarRadius || c == kPolarAngle) {
       if (!ReadWord(r)) return false;
     } else if (c == '%' && !r.anything) {
       return ReadTapeMarker(r);

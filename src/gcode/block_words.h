@@ -19,6 +19,11 @@ struct ImportError {
   bool writeFailed = false;    // the records could not be written: not the program's fault
 };
 
+// Letter words and the two polar words, "@" (radius) and "^" (angle), after Z.
+inline constexpr int kWordSlots = 28;
+inline constexpr char kPolarRadius = '@';
+inline constexpr char kPolarAngle = '^';
+
 // A G or M code with the column it stands at. G codes are kept times ten (G90.1 is 901).
 struct BlockCode {
   int code;    // G code times ten, or the M number
@@ -41,9 +46,9 @@ struct OWordText {
 enum MessageKind { kNoMessage, kMsgMessage, kDebugMessage, kPrintMessage };
 
 struct BlockWords {
-  double value[26];                // value of each letter word, indexed by letter - 'A'
-  int column[26];                  // column of each letter word (valid when present)
-  unsigned present;                // bit (letter - 'A') set for each letter word given
+  double value[kWordSlots];        // value of each letter word, indexed by WordIndex(letter)
+  int column[kWordSlots];          // column of each letter word (valid when present)
+  unsigned present;                // bit WordIndex(letter) set for each letter word given
   BlockCode g[kMaxCodesPerBlock];  // G codes in block order
   int gCount;
   BlockCode m[kMaxCodesPerBlock];  // M codes in block order
@@ -62,10 +67,14 @@ inline constexpr const char* kSubprogramRefusal =
     "subprograms and flow control (O words) cannot be imported; a program number may only stand "
     "alone on a line before the first move";
 
-inline constexpr unsigned LetterBit(char letter) { return 1u << (letter - 'A'); }
+inline constexpr int WordIndex(char letter) {
+  return letter == kPolarRadius ? 26 : letter == kPolarAngle ? 27 : letter - 'A';
+}
+inline constexpr unsigned LetterBit(char letter) { return 1u << WordIndex(letter); }
+inline constexpr unsigned kPolarWords = LetterBit(kPolarRadius) | LetterBit(kPolarAngle);
 inline bool Has(const BlockWords& b, char letter) { return (b.present & LetterBit(letter)) != 0; }
-inline double Value(const BlockWords& b, char letter) { return b.value[letter - 'A']; }
-inline int Column(const BlockWords& b, char letter) { return b.column[letter - 'A']; }
+inline double Value(const BlockWords& b, char letter) { return b.value[WordIndex(letter)]; }
+inline int Column(const BlockWords& b, char letter) { return b.column[WordIndex(letter)]; }
 
 // Splits one line (without its line end) into words. Returns false with `error` filled (its
 // column set, its line left to the caller) when the line is not a block the import can read:

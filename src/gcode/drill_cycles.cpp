@@ -1,4 +1,4 @@
-// Drilling cycles G73, G81 to G86, G88 and G89 in the plane in force, expanded into the moves a
+// Drilling cycles G73, G74, G81 to G86, G88 and G89 in the plane in force, expanded into the moves a
 // machine makes, in the order and with the arithmetic of the reference interpreter (in the
 // program's units, so that a peck loop ends where its does): rapid to the hole over the current
 // level, rapid down to the R plane, feed to the bottom (in pecks for G73 and G83), back out and
@@ -74,7 +74,9 @@ bool HoleBody(const HoleMoves& hole, const HoleLevels& l, int cycle) {
     case 730:
     case 830:
       return Pecks(hole, l, cycle) && hole.Rapid(l.clear);
-    case 840:  // tapping and boring with dwell: feed straight back to the retract level
+    // Tapping (left- and right-hand) and boring with dwell feed straight back to the retract level.
+    case 740:
+    case 840:
     case 890:
       return hole.Feed(l.bottom) && hole.Feed(l.clear);
     case 850:  // boring: feed back to the R plane

@@ -22,6 +22,9 @@ TEST_P(CyclePrograms, AgreeWithTheReference) { test_support::ExpectReferenceReco
 #define START "G21 G90 G17 M3 S1000 F100\nG0 X0 Y0 Z10\n"
 
 const ReferenceCase kCases[] = {
+    {"LeftHandTappingMovesAsTapping",
+     "G21 G90 G17 M4 S1000 F100\nG0 X0 Y0 Z10\nG98 G74 X1 Z-1 R2\nM2\n",
+     {"rapid 0 0 10", "rapid 1 0 10", "rapid 1 0 2", "line 1 0 -1", "line 1 0 10"}},
     {"TappingFeedsBackToTheInitialLevel",
      START "G98 G84 X5 Z-3 R2\nM2\n",
      {"rapid 0 0 10", "rapid 5 0 10", "rapid 5 0 2", "line 5 0 -3", "line 5 0 10"}},
