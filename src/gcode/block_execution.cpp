@@ -405,6 +405,8 @@ bool CheckMotionWords(ImportState& state, const BlockWords& w) {
 // Polar words give X and Y as a radius "@" and an angle "^" (degrees) about the origin of the
 // system in force, in the XY plane only; under G91 they add to the radius and the angle of the
 // position. A word not given keeps the position's radius or angle.
+}  // namespace
+
 [[gnu::noinline]] bool PolarPoint(ImportState& state, const BlockWords& w, double end[3],
                                   bool given[3]) {
   const int column = Column(w, Has(w, kPolarRadius) ? kPolarRadius : kPolarAngle);
@@ -435,6 +437,8 @@ bool CheckMotionWords(ImportState& state, const BlockWords& w) {
   }
   return true;
 }
+
+namespace {
 
 // The end point of a move from the axis words: absolute or added to the position (mm).
 bool TargetPoint(ImportState& state, const BlockWords& w, double end[3], bool given[3]) {
@@ -682,10 +686,9 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
   if (const BlockCode* g = byGroup[kMotionGroup]) {
     if (!SetMotion(state, w, *g)) return false;
   }
-  if ((w.present & kPolarWords) &&
-      (byGroup[kMachinePlaceGroup] || byGroup[kOffsetGroup] || IsCycleMotion(state.motion))) {
+  if ((w.present & kPolarWords) && (byGroup[kMachinePlaceGroup] || byGroup[kOffsetGroup])) {
     return Fail(state, Column(w, Has(w, kPolarRadius) ? kPolarRadius : kPolarAngle),
-                "polar coordinates (@, ^) can only give the end of a move (G0, G1, G2, G3)");
+                "polar coordinates (@, ^) can only give the end of a move or a hole");
   }
   if (const BlockCode* g = byGroup[kMachinePlaceGroup]) {
     if (!MoveToMachinePlace(state, w, *g)) return false;

@@ -184,6 +184,10 @@ bool MoveFeed(ImportState& state, const double end[3]);  // from a ready start
 bool MoveArc(ImportState& state, const double end[3], const BlockWords& words, bool clockwise);
 bool DrillHoles(ImportState& state, const BlockWords& words);
 
+// X and Y of the polar words "@" (radius) and "^" (angle) of the block, and Z of its Z word, in
+// `end` (mm; the axes given in `given`). False with state.error filled.
+bool PolarPoint(ImportState& state, const BlockWords& words, double end[3], bool given[3]);
+
 // G10 L2, G10 L20, G52, G92, G92.1, G92.2, G92.3: false with state.error filled.
 bool SetOffsets(ImportState& state, const BlockWords& words, const BlockCode& code);
 // G54..G59.3.

@@ -76,7 +76,7 @@ const ErrorCase kCases[] = {
     {"Probing", START "G38.2 Z-1", 2, 1, "probing (G38)"},
     {"PolarOutsideXY", START "G18 G1 @1 ^2", 2, 8, "only stand in the XY plane"},
     {"PolarBesideX", START "G1 X1 @1", 2, 4, "X and Y cannot stand beside polar"},
-    {"PolarInACycle", START "G81 @1 Z-1 R1", 2, 5, "only give the end of a move"},
+    {"PolarInAnOffset", START "G92 @1", 2, 5, "only give the end of a move or a hole"},
     {"TwoMotions", START "G0 G1 X1", 2, 4, "G0 and G1 cannot stand in one block"},
     {"CycleCancelBesideAMove", START "G0 G80 X1", 2, 4, "G0 and G80 cannot stand in one block"},
     {"WordTwice", "G0 X1 X2", 1, 7, "X is given twice"},

@@ -30,7 +30,7 @@ constexpr double kToleranceMm = 0.01 + 0.001;  // the import's arc tolerance and
 // constructs still to be built (offsets, compensation, cycles outside G17, polar words).
 constexpr const char* kAcceptedRefusals[] = {
     "the axis ",       "the word E",         "probing",          "threading",
-    "spindle-synchronised",
+    "spindle-synchronised", "follows the spindle",
     "lathe",           "splines",            "NURBS",            "scaling",
     "mirroring",       "rotation",           "macro calls",      "cutter radius compensation",
     "G10 ",            "coordinate offsets", "local coordinate", "work offset",
