@@ -40,6 +40,8 @@ constexpr OptionSpec kImportOptions[] = {
     {"--max-blocks", nullptr, "N", "blocks the program may execute, loops counted each time round (1e9)"},
     {"--machine-origin", nullptr, "X,Y,Z",
      "where the machine's zero lies, in millimetres: G53 moves become records (else left out)"},
+    {"--include", nullptr, "DIR",
+     "a folder of subroutine files (NAME.ngc), searched after the program's; repeatable"},
     {"--force", nullptr, nullptr, "replace a job file (and its record files) that already exists"},
     {"--quiet", nullptr, nullptr, "no summary"},
 };
@@ -51,7 +53,7 @@ extern const CommandSpec kImportCommand = {
     "import a G-code program as a job",
     "usipost import PROGRAM.nc|- [-o JOB.json|-] [--layer-per-tool] [--tolerance MM]\n"
     "       [--records-threshold N] [--start X,Y,Z] [--strict] [--machine-origin X,Y,Z]\n"
-    "       [--force] [--quiet]",
+    "       [--include DIR]... [--force] [--quiet]",
     "Imports a G-code program (RS-274) as a job for usipost export (docs/gcode-import.md).\n"
     "Each tool change starts a toolpath named by the comment before it; arcs in the XY plane\n"
     "stay arcs, helical arcs and arcs in other planes become lines; drilling cycles become\n"
@@ -71,7 +73,7 @@ constexpr double kMinToleranceMm = 1e-4;
 constexpr double kMaxToleranceMm = 10;
 
 std::string ErrorPlace(const std::string& program, const gcode::ImportError& e) {
-  std::string place = program;
+  std::string place = e.file.empty() ? program : DisplayText(e.file);
   if (e.line > 0) place += ":" + std::to_string(e.line);
   if (e.line > 0 && e.column > 0) place += ":" + std::to_string(e.column);
   return place + ": " + e.message;
@@ -344,6 +346,12 @@ int ReadImportOptions(ParsedCommand& cmd, ProgramImport& import) {
     return UsageError(kImportCommand, "--max-blocks takes a whole number of blocks");
   }
   import.options.maxBlocks = static_cast<long long>(maxBlocks);
+  for (const std::string& folder : cmd.repeated["--include"]) {
+    if (!std::filesystem::is_directory(folder)) {
+      return UsageError(kImportCommand, "--include takes a folder: " + DisplayText(folder) + " is none");
+    }
+    import.options.includeFolders.push_back(folder);
+  }
   if (cmd.values.count("--start") && !ParseStart(cmd.values["--start"], import.options.start)) {
     return UsageError(kImportCommand, "--start takes X,Y,Z: three numbers in the program's units");
   }
@@ -380,6 +388,7 @@ int RunImportCommand(int argc, char** argv) {
   if (fromInput) {
     std::string text;
     import.programName = "standard input";
+    import.options.programFolder = ".";  // its subroutine files are looked for where the user is
     if (!ReadStandardInput(&text, &error) ||
         !SaveStandardInput(text, &temporary, &import.programPath, &error)) {
       PrintError(error);
