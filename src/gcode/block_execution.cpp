@@ -7,7 +7,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "module/blocks/name_text.h"
+#include "module/module_surface.h"
 #include "gcode/program_state.h"
 
 namespace usipost::gcode {
@@ -667,6 +667,26 @@ bool CheckUnderCompensation(ImportState& state, const BlockWords& w, const Codes
   return true;
 }
 
+// The modal codes of the block in the order of a machine: plane, units, work offset, distances,
+// retract mode, cutter compensation, then the motion mode.
+bool ApplyModes(ImportState& state, const BlockWords& w, const CodesByGroup& byGroup) {
+  if (const BlockCode* g = byGroup[kPlaneGroup]) state.plane = g->code;
+  if (const BlockCode* g = byGroup[kUnitsGroup]) {
+    state.unitMm = g->code == 200 ? kMillimetresPerInch : 1.0;
+  }
+  if (const BlockCode* g = byGroup[kWorkOffsetGroup]) {
+    if (!SelectWorkSystem(state, *g)) return false;
+  }
+  if (const BlockCode* g = byGroup[kDistanceGroup]) state.incremental = g->code == 910;
+  if (const BlockCode* g = byGroup[kCentreGroup]) state.centreAbsolute = g->code == 901;
+  if (const BlockCode* g = byGroup[kReturnGroup]) state.retractToR = g->code == 990;
+  if (const BlockCode* g = byGroup[kCutterGroup]) {
+    if (!SetCompensation(state, w, *g)) return false;
+  }
+  if (const BlockCode* g = byGroup[kMotionGroup]) return SetMotion(state, w, *g);
+  return true;
+}
+
 // Every other block, with all its checks; apart, so that a plain move does not pay for them.
 [[gnu::noinline]] bool ExecuteFullBlock(ImportState& state, const BlockWords& w) {
   if (Has(w, 'O')) return ProgramNumber(state, w);
@@ -704,22 +724,7 @@ bool CheckUnderCompensation(ImportState& state, const BlockWords& w, const Codes
     return Fail(state, byGroup[kDwellGroup]->column,
                 "G4 with axis words: some machines read X as the dwell time");
   }
-  if (const BlockCode* g = byGroup[kPlaneGroup]) state.plane = g->code;
-  if (const BlockCode* g = byGroup[kUnitsGroup]) {
-    state.unitMm = g->code == 200 ? kMillimetresPerInch : 1.0;
-  }
-  if (const BlockCode* g = byGroup[kWorkOffsetGroup]) {
-    if (!SelectWorkSystem(state, *g)) return false;
-  }
-  if (const BlockCode* g = byGroup[kDistanceGroup]) state.incremental = g->code == 910;
-  if (const BlockCode* g = byGroup[kCentreGroup]) state.centreAbsolute = g->code == 901;
-  if (const BlockCode* g = byGroup[kReturnGroup]) state.retractToR = g->code == 990;
-  if (const BlockCode* g = byGroup[kCutterGroup]) {
-    if (!SetCompensation(state, w, *g)) return false;
-  }
-  if (const BlockCode* g = byGroup[kMotionGroup]) {
-    if (!SetMotion(state, w, *g)) return false;
-  }
+  if (!ApplyModes(state, w, byGroup)) return false;
   if ((w.present & kPolarWords) && (byGroup[kMachinePlaceGroup] || byGroup[kOffsetGroup])) {
     return Fail(state, Column(w, Has(w, kPolarRadius) ? kPolarRadius : kPolarAngle),
                 "polar coordinates (@, ^) can only give the end of a move or a hole");

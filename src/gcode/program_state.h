@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "gcode/block_words.h"
 #include "gcode/canonical_moves.h"
@@ -55,6 +56,11 @@ struct ImportOptions {
   void* toolContext = nullptr;
   bool machineOriginGiven = false;
   double machineOrigin[3] = {0, 0, 0};  // mm
+  // Where a subroutine the program calls but does not define is looked for, as NAME.ngc: the
+  // program's folder (this one when given; else the folder of the program's file, none for a
+  // program in memory), then these, in order.
+  std::string programFolder;
+  std::vector<std::string> includeFolders;
 };
 
 // A toolpath the import starts: what the job says about it.

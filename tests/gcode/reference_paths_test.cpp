@@ -30,7 +30,7 @@ constexpr double kToleranceMm = 0.01 + 0.001;  // the import's arc tolerance and
 // constructs still to be built (offsets, compensation, cycles outside G17, polar words).
 constexpr const char* kAcceptedRefusals[] = {
     "the axis ",       "the word E",         "probing",          "threading",
-    "follows the spindle",
+    "spindle-synchronised", "follows the spindle",
     "lathe",           "splines",            "NURBS",            "scaling",
     "mirroring",       "rotation",           "macro calls",      "cutter radius compensation",
     "G10 ",            "coordinate offsets", "local coordinate", "work offset",
@@ -38,8 +38,6 @@ constexpr const char* kAcceptedRefusals[] = {
     "polar",           "G53 with a feed",    "M6",               "machine's configuration",
     "is not a G code the import can follow", "is not an M code", "reference position",
     "unexpected character '^'", "unexpected character '@'",
-    // Subroutines in files of their own (NAME.ngc beside the program): still to be read.
-    "is not defined",
 };
 
 // Programs whose paths still differ because of constructs being built beside this work.
@@ -54,6 +52,7 @@ bool Listed(const std::string& text, const char* const* list, size_t n) {
 struct Tally {
   int agree = 0, bothRefuse = 0, onlyReferenceRefuses = 0, acceptedRefusal = 0, pending = 0;
   std::vector<std::string> failures;
+  std::vector<std::string> outcomes;  // one line a program, printed with USIPOST_REFERENCE_VERBOSE
 };
 
 void Compare(const std::string& file, Tally* tally) {
@@ -61,6 +60,8 @@ void Compare(const std::string& file, Tally* tally) {
   const test_support::ReadPath reference = ReferencePath(file);
   const std::string name = fs::path(file).filename().string();
   const bool noMoves = !mine.ok && mine.error.find("has no moves") != std::string::npos;
+  tally->outcomes.push_back(name + ": import " + (mine.ok ? "reads it" : "refuses: " + mine.error) +
+                            "; reference " + (reference.ok ? "reads it" : "refuses: " + reference.error));
   if (noMoves && reference.ok && reference.pieces.empty()) {
     ++tally->agree;  // neither cuts anything
   } else if (!mine.ok && !reference.ok) {
@@ -93,6 +94,9 @@ std::string Report(const Tally& t) {
                        " refused by the import for a kept reason, " + std::to_string(t.pending) +
                        " pending, " + std::to_string(t.failures.size()) + " failing";
   for (const std::string& f : t.failures) report += "\n  " + f;
+  if (std::getenv("USIPOST_REFERENCE_VERBOSE") != nullptr) {
+    for (const std::string& o : t.outcomes) report += "\n    " + o;
+  }
   return report;
 }
 

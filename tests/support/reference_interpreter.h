@@ -39,14 +39,17 @@ struct ReadPath {
   std::vector<PathPiece> pieces;
 };
 
-// The import's path, taken from its moves as they come.
-inline ReadPath ImportPath(const std::string& programFile) {
+// The import's path, taken from its moves as they come; subroutine files are looked for in the
+// program's folder, then in `includes`.
+inline ReadPath ImportPath(const std::string& programFile,
+                           const std::vector<std::string>& includes = {}) {
   struct Collector {
     ReadPath path;
     double at[3] = {0, 0, 0};
   } collector;
   gcode::ImportOptions options;
   options.maxBlocks = 50000000;
+  options.includeFolders = includes;
   // rs274 without a tool table reads its own: tools 1, 2 and 3 of 0.125, 0.0625 and 0.201 inch.
   options.toolDiameterMm = [](void*, int tool) {
     return tool == 1 ? 3.175 : tool == 2 ? 1.5875 : tool == 3 ? 5.1054 : -1.0;
@@ -90,16 +93,18 @@ inline ReadPath ImportPath(const std::string& programFile) {
   gcode::ImportError error{};
   collector.path.ok = gcode::ImportProgramFile(programFile.c_str(), options, sink, &counts, &error);
   if (!collector.path.ok) {
-    collector.path.error = std::to_string(error.line) + ":" + std::to_string(error.column) + ": " +
+    collector.path.error = (error.file.empty() ? "" : error.file + ":") + std::to_string(error.line) + ":" + std::to_string(error.column) + ": " +
                            error.message;
     collector.path.pieces.clear();
   }
   return collector.path;
 }
 
-// Runs rs274 on the program (in its folder, where it finds the files it calls) with the lock
-// held; stdout and stderr into the strings. Returns the exit status, or -signal.
-inline int RunReference(const std::string& programFile, std::string* out, std::string* err) {
+// Runs rs274 on the program (in its folder, where it finds the files it calls first; then in the
+// SUBROUTINE_PATH of `ini`, when given) with the lock held; stdout and stderr into the strings.
+// Returns the exit status, or -signal.
+inline int RunReference(const std::string& programFile, std::string* out, std::string* err,
+                        const std::string& ini = "") {
   const int lock = open("/tmp/usipost-rs274.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
   if (lock >= 0) flock(lock, LOCK_EX);
   int status = 0;
@@ -115,7 +120,12 @@ inline int RunReference(const std::string& programFile, std::string* out, std::s
       const int nothing = open("/dev/null", O_RDONLY);
       dup2(nothing, 0);
       if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-      execl(kReferenceInterpreter, "rs274", "-g", programFile.c_str(), static_cast<char*>(nullptr));
+      if (ini.empty()) {
+        execl(kReferenceInterpreter, "rs274", "-g", programFile.c_str(), static_cast<char*>(nullptr));
+      } else {
+        execl(kReferenceInterpreter, "rs274", "-i", ini.c_str(), "-g", programFile.c_str(),
+              static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     int wstatus = 0;
@@ -144,10 +154,10 @@ inline int RunReference(const std::string& programFile, std::string* out, std::s
 
 // The reference's path. Refusals it makes of what CAM posts write (no program end, G1 before
 // any F) are not counted as refusals: what it read up to them stands.
-inline ReadPath ReferencePath(const std::string& programFile) {
+inline ReadPath ReferencePath(const std::string& programFile, const std::string& ini = "") {
   ReadPath path;
   std::string out, err;
-  const int status = RunReference(programFile, &out, &err);
+  const int status = RunReference(programFile, &out, &err, ini);
   std::istringstream errLines(err);
   std::string message;
   for (std::string l; std::getline(errLines, l);) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <system_error>
 
-#include "module/blocks/name_text.h"
+#include "module/module_surface.h"
 #include "cli/options/command_line.h"
 #include "cli/commands/commands.h"
 #include "cli/jobs/gcode_import.h"
@@ -48,6 +48,8 @@ constexpr OptionSpec kImportOptions[] = {
      "./tools.db when present)"},
     {"--machine-origin", nullptr, "X,Y,Z",
      "where the machine's zero lies, in millimetres: G53 moves become records (else left out)"},
+    {"--include", nullptr, "DIR",
+     "a folder of subroutine files (NAME.ngc), searched after the program's; repeatable"},
     {"--force", nullptr, nullptr, "replace a job file (and its record files) that already exists"},
     {"--quiet", nullptr, nullptr, "no summary"},
 };
@@ -58,8 +60,8 @@ extern const CommandSpec kImportCommand = {
     "import",
     "import a G-code program as a job",
     "usipost import PROGRAM.nc|- [-o JOB.json|-] [--layer-per-tool] [--tolerance MM]\n"
-    "       [--records-threshold N] [--start X,Y,Z] [--strict] [--tool-table FILE]\n"
-    "       [--tools TOOLS.db] [--machine-origin X,Y,Z] [--force] [--quiet]",
+    "       [--records-threshold N] [--start X,Y,Z] [--strict] [--machine-origin X,Y,Z]\n"
+    "       [--tool-table FILE] [--tools TOOLS.db] [--include DIR]... [--force] [--quiet]",
     "Imports a G-code program (RS-274) as a job for usipost export (docs/gcode-import.md).\n"
     "Each tool change starts a toolpath named by the comment before it; arcs in the XY plane\n"
     "stay arcs, helical arcs and arcs in other planes become lines; drilling cycles become\n"
@@ -79,7 +81,7 @@ constexpr double kMinToleranceMm = 1e-4;
 constexpr double kMaxToleranceMm = 10;
 
 std::string ErrorPlace(const std::string& program, const gcode::ImportError& e) {
-  std::string place = program;
+  std::string place = e.file.empty() ? program : DisplayText(e.file);
   if (e.line > 0) place += ":" + std::to_string(e.line);
   if (e.line > 0 && e.column > 0) place += ":" + std::to_string(e.column);
   return place + ": " + e.message;
@@ -370,15 +372,9 @@ int ReadJobOrProgram(const std::string& path, reference_host::MemJob* job, Tempo
   return ReadJobFile(import.jobPath, job, error) ? 0 : 2;
 }
 
-int RunImportCommand(int argc, char** argv) {
-  ParsedCommand cmd;
-  std::string error;
-  if (int status = ReadCommandLine(argc, argv, kImportCommand, &cmd); status >= 0) return status;
-  if (cmd.positional.size() != 1) return UsageError(kImportCommand, "give exactly one program");
-  ProgramImport import;
-  import.programPath = cmd.positional[0];
-  const bool fromInput = import.programPath == "-";
-  import.jobPath = OptionValue(cmd, "-o", fromInput ? "-" : DefaultJobPath(import.programPath));
+// Takes the import's numbers and switches from the command line: -1 when they read, else the
+// exit status of the usage error already printed.
+int ReadImportOptions(ParsedCommand& cmd, ProgramImport& import) {
   import.force = cmd.switches.count("--force") > 0;
   import.options.layerPerTool = cmd.switches.count("--layer-per-tool") > 0;
   if (cmd.values.count("--tolerance") &&
@@ -401,7 +397,12 @@ int RunImportCommand(int argc, char** argv) {
     return UsageError(kImportCommand, "--max-blocks takes a whole number of blocks");
   }
   import.options.maxBlocks = static_cast<long long>(maxBlocks);
-  CatchInterruptions();
+  for (const std::string& folder : cmd.repeated["--include"]) {
+    if (!std::filesystem::is_directory(folder)) {
+      return UsageError(kImportCommand, "--include takes a folder: " + DisplayText(folder) + " is none");
+    }
+    import.options.includeFolders.push_back(folder);
+  }
   if (cmd.values.count("--start") && !ParseStart(cmd.values["--start"], import.options.start)) {
     return UsageError(kImportCommand, "--start takes X,Y,Z: three numbers in the program's units");
   }
@@ -412,6 +413,20 @@ int RunImportCommand(int argc, char** argv) {
     import.options.machineOriginGiven = true;
   }
   if (!ReadToolDiameters(cmd, &import)) return 2;
+  return -1;
+}
+
+int RunImportCommand(int argc, char** argv) {
+  ParsedCommand cmd;
+  std::string error;
+  if (int status = ReadCommandLine(argc, argv, kImportCommand, &cmd); status >= 0) return status;
+  if (cmd.positional.size() != 1) return UsageError(kImportCommand, "give exactly one program");
+  ProgramImport import;
+  import.programPath = cmd.positional[0];
+  const bool fromInput = import.programPath == "-";
+  import.jobPath = OptionValue(cmd, "-o", fromInput ? "-" : DefaultJobPath(import.programPath));
+  if (int status = ReadImportOptions(cmd, import); status >= 0) return status;
+  CatchInterruptions();
   if (!fromInput &&
       std::filesystem::path(import.jobPath) == std::filesystem::path(import.programPath)) {
     return UsageError(kImportCommand, "the job file would replace the program");
@@ -425,6 +440,7 @@ int RunImportCommand(int argc, char** argv) {
   if (fromInput) {
     std::string text;
     import.programName = "standard input";
+    import.options.programFolder = ".";  // its subroutine files are looked for where the user is
     if (!ReadStandardInput(&text, &error) ||
         !SaveStandardInput(text, &temporary, &import.programPath, &error)) {
       PrintError(error);

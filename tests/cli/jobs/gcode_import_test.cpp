@@ -320,6 +320,35 @@ TEST_F(ImportCommandTest, CompensationTakesTheDiameterOfTheToolTableOrTheDatabas
   EXPECT_THAT(bad.err, ::testing::HasSubstr("bad.tbl:2: unexpected 'K'"));
 }
 
+// A subroutine the program calls but does not define: NAME.ngc beside the program, else in the
+// --include folders in order; a program on standard input looks beside the user. A fault in a
+// subroutine file is reported at its line in that file.
+TEST_F(ImportCommandTest, SubroutineFilesComeFromTheProgramsFolderAndTheIncludeFolders) {
+  std::filesystem::create_directories(dir / "first");
+  std::filesystem::create_directories(dir / "second");
+  WriteFileBytes(dir / "second/pocket.ngc", "o<pocket> sub\nG1 X#1 F100\no<pocket> endsub\nM2\n");
+  WriteFileBytes(dir / "first/bad.ngc", "o<bad> sub\nG1 X[#1/0]\no<bad> endsub\n");
+  WriteFileBytes(program, "G0 X0 Y0 Z5\no<pocket> call [4]\nM2\n");
+  const CommandResult r = RunUsipost({"import", program, "-o", job, "--include", dir / "first",
+                                      "--include", dir / "second"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("2 records (1 rapid, 1 line, 0 arc)"));
+  const CommandResult without = RunUsipost({"import", program, "-o", job, "--force"}, dir);
+  EXPECT_EQ(without.status, 2);
+  EXPECT_THAT(without.err, ::testing::HasSubstr(program + ":2:1: the subroutine o<pocket> is not defined"));
+
+  WriteFileBytes(dir / "second/main.ngc", "G0 X0 Y0 Z5\no<pocket> call [4]\no<bad> call [1]\nM2\n");
+  const std::string fromInput = "cd " + ShellQuoted(dir / "second") + " && " +
+                                ShellQuoted(CliPath()) + " import - -o - --include ../first" +
+                                " <main.ngc >/dev/null 2>" + ShellQuoted(dir / "input.err");
+  const int raw = std::system(fromInput.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << raw;
+  EXPECT_THAT(ReadFileBytes(dir / "input.err"),
+              ::testing::HasSubstr("../first/bad.ngc:2:8: a division by zero"));
+
+  EXPECT_EQ(RunUsipost({"import", program, "--include", dir / "none"}, dir).status, 2);
+}
+
 TEST_F(ImportCommandTest, OptionsAreChecked) {
   WriteFileBytes(program, "G0 X0 Y0 Z5\n");
   for (const std::vector<std::string>& args :
