@@ -21,7 +21,7 @@ database. The programs are binary; the editor shows their decoded listing."""
 TOOLTIP_ARGS = """
 --profile=MACHINE.ini   the machine profile (required)
 --section=NAME          the profile section of the machine (required)
---tools=TOOLS.db        the tool database (default $USIPOST_TOOLS, else tools.db in --out)
+--tools=TOOLS.db        the tool database (default $USIPOST_TOOLS, else ./tools.db)
 --out=DIR               where the programs go (default: the folder of the output file);
                         they are named from the output file's name, STEM-1.nc, STEM-2.nc ...
 --usipost=PATH          the usipost command (default: on the PATH, else beside this post)
@@ -108,7 +108,8 @@ def controller_of(obj):
 
 
 def is_fixture(obj):
-    return not hasattr(obj, "Proxy") and not is_tool_controller(obj) and hasattr(obj, "Path")
+    """FreeCAD hands each fixture as a plain object with a label and a path, no document object."""
+    return not hasattr(obj, "TypeId") and hasattr(obj, "Path")
 
 
 def job_of(objects):
@@ -134,7 +135,8 @@ def split_objects(objects):
                         % (len(fixtures), ", ".join(sorted(fixtures))))
     operations, pending, current_tc = [], [], None
     for obj in objects:
-        if not hasattr(obj, "Path"):
+        # Reading a document object's Path copies every command: ask its property list instead.
+        if not is_fixture(obj) and "Path" not in getattr(obj, "PropertiesList", ()):
             continue
         if is_fixture(obj) or is_tool_controller(obj):
             if is_tool_controller(obj):
@@ -211,13 +213,30 @@ class Motion:
 
 
 def emit(m, kind, end, centre=None):
-    g = metres_on_grid
+    """Packs one record; the grid rounding of metres_on_grid, written out for speed (this runs
+    once per record), with metres_on_grid itself for values off the grid's range."""
+    try:
+        x, y, z = end[0] * 1e9, end[1] * 1e9, end[2] * 1e9
+        x = int(x + (-0.5 if x < 0 else 0.5)) / 1e12
+        y = int(y + (-0.5 if y < 0 else 0.5)) / 1e12
+        z = int(z + (-0.5 if z < 0 else 0.5)) / 1e12
+        if centre is None:
+            cx = cy = cz = 0.0
+        else:
+            cx, cy, cz = centre[0] * 1e9, centre[1] * 1e9, centre[2] * 1e9
+            cx = int(cx + (-0.5 if cx < 0 else 0.5)) / 1e12
+            cy = int(cy + (-0.5 if cy < 0 else 0.5)) / 1e12
+            cz = int(cz + (-0.5 if cz < 0 else 0.5)) / 1e12
+        if not (abs(x) < 9e6 and abs(y) < 9e6 and abs(z) < 9e6 and abs(cx) < 9e6
+                and abs(cy) < 9e6 and abs(cz) < 9e6):
+            raise OverflowError
+    except (OverflowError, ValueError):
+        g = metres_on_grid
+        x, y, z = g(end[0]), g(end[1]), g(end[2])
+        cx, cy, cz = (0.0, 0.0, 0.0) if centre is None else \
+            (g(centre[0]), g(centre[1]), g(centre[2]))
     sink = m.sink
-    if centre is None:
-        sink.buffer += RECORD.pack(kind, g(end[0]), g(end[1]), g(end[2]), 0.0, 0.0, 0.0)
-    else:
-        sink.buffer += RECORD.pack(kind, g(end[0]), g(end[1]), g(end[2]),
-                                   g(centre[0]), g(centre[1]), g(centre[2]))
+    sink.buffer += RECORD.pack(kind, x, y, z, cx, cy, cz)
     sink.count += 1
     if len(sink.buffer) >= FLUSH_BYTES:
         sink.file.write(sink.buffer)
@@ -229,6 +248,7 @@ def fail(m, message):
 
 
 def rapid(m, p):
+    m.cycle = None  # any move ends a drilling cycle
     pos, known = m.pos, m.known
     for i, axis in enumerate("XYZ"):
         if axis in p:
@@ -260,6 +280,7 @@ def target(m, p):
 
 
 def feed(m, p):
+    m.cycle = None
     require_start(m)
     m.pos = target(m, p)
     emit(m, LINE, m.pos)
@@ -273,6 +294,7 @@ def arc(m, p, clockwise):
     """G2, G3: the centre from I, J, K relative to the start. Arcs in the XY plane become arc
     records of at most half a turn each (the module takes a longer arc for a straight move);
     helical arcs and arcs in the XZ and YZ planes become lines within ARC_TOLERANCE_MM."""
+    m.cycle = None
     require_start(m)
     if "R" in p:
         fail(m, "an arc given by its radius R: the post takes arcs with their centre I, J, K")
@@ -408,21 +430,22 @@ def skip(m, p):
     pass
 
 
-def with_cycle_end(move):
-    def handler(m, p):
-        m.cycle = None
-        move(m, p)
-    return handler
+def arc_cw(m, p):
+    arc(m, p, True)
+
+
+def arc_ccw(m, p):
+    arc(m, p, False)
 
 
 # What each command of a path does; a name not here is refused. Both spellings of the motion
 # codes occur (FreeCAD's own operations write G0, imported paths may hold G00).
 HANDLERS = {}
 for _names, _handler in (
-        (("G0", "G00"), with_cycle_end(rapid)),
-        (("G1", "G01"), with_cycle_end(feed)),
-        (("G2", "G02"), with_cycle_end(lambda m, p: arc(m, p, True))),
-        (("G3", "G03"), with_cycle_end(lambda m, p: arc(m, p, False))),
+        (("G0", "G00"), rapid),
+        (("G1", "G01"), feed),
+        (("G2", "G02"), arc_cw),
+        (("G3", "G03"), arc_ccw),
         (("G73",), lambda m, p: drill(m, p, "G73")),
         (("G81",), lambda m, p: drill(m, p, "G81")),
         (("G82",), lambda m, p: drill(m, p, "G82")),
@@ -730,15 +753,25 @@ def published_files(summary):
 
 
 def decoded_listing(usipost, files):
-    """What FreeCAD's editor shows: each program decoded, at most LISTING_LINES lines of each."""
+    """What FreeCAD's editor shows: each program decoded, at most LISTING_LINES lines of each
+    (the decoder is stopped there, so a long program costs no more than a short one)."""
     parts = []
     for name in files:
-        text = run(usipost, ["decode", name]).stdout
-        lines = text.splitlines()
-        if len(lines) > LISTING_LINES:
-            text = "\n".join(lines[:LISTING_LINES]) + "\n... %d more lines: usipost decode %s\n" \
-                % (len(lines) - LISTING_LINES, name)
-        parts.append(text)
+        lines = []
+        with subprocess.Popen([usipost, "decode", name], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                              text=True) as decoder:
+            for line in decoder.stdout:
+                if len(lines) == LISTING_LINES:
+                    lines.append("... more: usipost decode %s\n" % name)
+                    decoder.kill()
+                    break
+                lines.append(line)
+            decoder.stdout.close()
+            error = decoder.stderr.read()
+            if decoder.wait() != 0 and len(lines) <= LISTING_LINES:
+                raise PostError(error.strip() or "usipost decode %s failed" % name)
+        parts.append("".join(lines))
     return "\n".join(parts)
 
 

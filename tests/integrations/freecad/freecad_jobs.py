@@ -30,16 +30,17 @@ CONTROLLERS = [
 ]
 
 
-def make_part(doc):
-    """A 60 x 40 x 10 mm plate with a 20 x 16 mm pocket 4 mm deep and an 8 mm through hole."""
+def make_part(doc, scale=1):
+    """A 60 x 40 x 10 mm plate with a 20 x 16 mm pocket 4 mm deep and an 8 mm through hole; with
+    `scale` the plate and the pocket are that many times longer and wider."""
     box = doc.addObject("Part::Box", "Plate")
-    box.Length, box.Width, box.Height = 60, 40, 10
+    box.Length, box.Width, box.Height = 60 * scale, 40 * scale, 10
     hole = doc.addObject("Part::Cylinder", "Hole")
     hole.Radius, hole.Height = 4, 12
-    hole.Placement.Base = FreeCAD.Vector(45, 20, -1)
+    hole.Placement.Base = FreeCAD.Vector(45 * scale, 20 * scale, -1)
     pocket = doc.addObject("Part::Box", "PocketCut")
-    pocket.Length, pocket.Width, pocket.Height = 20, 16, 5
-    pocket.Placement.Base = FreeCAD.Vector(8, 12, 6)
+    pocket.Length, pocket.Width, pocket.Height = 20 * scale, 16 * scale, 5
+    pocket.Placement.Base = FreeCAD.Vector(8 * scale, 12 * scale, 6)
     cuts = doc.addObject("Part::MultiFuse", "Cuts")
     cuts.Shapes = [hole, pocket]
     part = doc.addObject("Part::Cut", "Part")
@@ -56,7 +57,8 @@ def face_named(part, test):
 
 
 def pocket_floor(part):
-    return face_named(part, lambda f: abs(f.CenterOfMass.z - 6) < 1e-6 and f.Area < 400)
+    """The floor of the pocket: the face at Z 6 (the plate's faces lie at 0 and 10)."""
+    return face_named(part, lambda f: abs(f.CenterOfMass.z - 6) < 1e-6)
 
 
 def hole_wall(part):
@@ -68,9 +70,9 @@ def top_face(part):
 
 
 class Builder:
-    def __init__(self, name="Part"):
+    def __init__(self, name="Part", scale=1):
         self.doc = FreeCAD.newDocument(name)
-        self.part = make_part(self.doc)
+        self.part = make_part(self.doc, scale)
         self.job = PathJob.Create("Job", [self.part])
         # The job's default post is one that needs the GUI; name one that runs headless.
         self.job.PostProcessor = "linuxcnc"

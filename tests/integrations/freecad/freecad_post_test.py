@@ -156,6 +156,20 @@ def program_heads(usipost_text):
     return heads
 
 
+# A tool the database has before the first export: its wear stays, the controller's values
+# replace its stale speed and feeds.
+SEEDED = {"name": "T2", "kind": "flat", "dim0": 0.005, "speed_nominal": 999, "feed_cut": 9,
+          "reference": "old drill", "copies": [{"t": 2, "used": 5.0, "life": 1000}]}
+
+
+def seed_database(db, folder):
+    path = os.path.join(folder, "seed.json")
+    with open(path, "w") as f:
+        json.dump({"tools": [SEEDED]}, f)
+    subprocess.run([USIPOST, "tools", "import", path, "--db", db], check=True,
+                   capture_output=True)
+
+
 def check_job(c, kind):
     b = build(kind)
     folder = os.path.join(WORK, kind)
@@ -166,10 +180,12 @@ def check_job(c, kind):
     db = os.path.join(folder, "tools.db")
     out = os.path.join(folder, "usipost")
     os.makedirs(out, exist_ok=True)
+    seed_database(db, folder)
     post = PostProcessor.load("usipost")
     c.check(post.tooltip is not None and post.tooltipArgs is not None, "TOOLTIP and TOOLTIP_ARGS")
     args = "--profile=%s --section=FREECAD --tools=%s --usipost=%s --keep-depths --listing" % (
         PROFILE, db, USIPOST)
+    check_failure(c, kind, post, objects, out, args, db)
     listing = post.export(objects, os.path.join(out, "part.nc"), args)
     programs = sorted((f for f in os.listdir(out) if f.endswith(".nc")),
                       key=lambda n: int(n.split("-")[-1].split(".")[0]))
@@ -179,9 +195,8 @@ def check_job(c, kind):
             tc = o
         elif hasattr(o, "Proxy"):
             controllers[o.Label] = tc
-    labels = list(controllers)
-    c.check(len(programs) == len(labels), "%s: %d programs for %d operations"
-            % (kind, len(programs), len(labels)))
+    c.check(len(programs) == len(controllers), "%s: %d programs for %d operations"
+            % (kind, len(programs), len(controllers)))
     points = []
     for name in programs:
         points += path_check.program_points(USIPOST, os.path.join(out, name))
@@ -193,7 +208,73 @@ def check_job(c, kind):
             % (kind, len(missing), missing[:3]))
     check_tools(c, kind, controllers, listing, ngc, db)
     check_wear(c, kind, post, objects, out, args, db)
+    check_layers(c, kind, post, b, folder)
+    check_listing(c, kind, post, listing, [os.path.join(out, p) for p in programs])
     FreeCAD.closeDocument(b.doc.Name)
+
+
+def check_listing(c, kind, post, listing, programs):
+    """The listing FreeCAD shows is the decoded programs, cut at LISTING_LINES lines each."""
+    whole = "\n".join(subprocess.run([USIPOST, "decode", p], capture_output=True, text=True,
+                                     check=True).stdout for p in programs)
+    c.check(listing == whole and "O0100" in listing, "%s: the listing is the decoded programs"
+            % kind)
+    kept = post.script.LISTING_LINES
+    post.script.LISTING_LINES = 3
+    try:
+        cut = post.script.decoded_listing(USIPOST, programs[:1])
+    finally:
+        post.script.LISTING_LINES = kept
+    lines = cut.splitlines()
+    c.check(lines[:3] == whole.splitlines()[:3] and len(lines) == 4
+            and lines[3] == "... more: usipost decode " + programs[0],
+            "%s: a long listing is cut: %s" % (kind, lines))
+
+
+def check_layers(c, kind, post, b, folder):
+    """Layers follow FreeCAD's "order output by": a run of operations of one tool controller
+    (by tool, and by fixture), or each operation (by operation)."""
+    for order in ("Tool", "Fixture", "Operation"):
+        b.job.OrderOutputBy = order
+        objects = post_list(b.job)
+        work = os.path.join(folder, "layers-" + order)
+        os.makedirs(work)
+        job_file = post.script.write_job(objects, "x", work, "")[0]
+        layers = json.load(open(job_file))["layers"]
+        ops, runs, last = [], [], None
+        for o in objects:
+            if hasattr(o, "ToolNumber"):
+                tc = o
+            elif hasattr(o, "Proxy"):
+                ops.append(o.Label)
+                if order == "Operation" or tc is not last:
+                    runs.append([])
+                runs[-1].append(o.Label)
+                last = tc
+        got = [[t["name"] for t in layer["toolpaths"]] for layer in layers]
+        c.check(got == runs and len(runs) > 1, "%s: layers ordered by %s: %s, wanted %s"
+                % (kind, order, got, runs))
+
+
+def check_failure(c, kind, post, objects, out, args, db):
+    """A failed export raises usipost's own message, publishes nothing and takes back the tools
+    the post added and the values it changed."""
+    before = tools_in(db)
+    try:
+        post.export(objects, os.path.join(out, "part.nc"), args.replace("FREECAD", "NO_SUCH"))
+        c.check(False, "%s: an export with a missing profile section fails" % kind)
+    except Exception as e:
+        c.check(str(e).startswith("usipost: error:") and "NO_SUCH" in str(e),
+                "%s: the failure says usipost's message: %s" % (kind, e))
+    c.check(os.listdir(out) == [], "%s: nothing published: %s" % (kind, os.listdir(out)))
+    c.check(tools_in(db) == before, "%s: the tool database is as before the failed export" % kind)
+    for argstring, words in (("--section=FREECAD", "--profile"),
+                             (args + " --bogus", "--bogus")):
+        try:
+            post.export(objects, os.path.join(out, "part.nc"), argstring)
+            c.check(False, "%s: %s refused" % (kind, argstring))
+        except Exception as e:
+            c.check(words in str(e), "%s: bad arguments named: %s" % (kind, e))
 
 
 def check_tools(c, kind, controllers, listing, ngc, db):
@@ -211,6 +292,12 @@ def check_tools(c, kind, controllers, listing, ngc, db):
         c.check({head["cut"], head["plunge"]} == feeds, "%s: feeds %s and %s, the controller's %s"
                 % (where, head["cut"], head["plunge"], sorted(feeds)))
         c.check(head["tool"] in tools, "%s: tool %s in the database" % (where, head["tool"]))
+    drill = tools["T2"]
+    c.check((drill["speed_nominal"], drill["reference"]) == (3000, "5mm Drill"),
+            "%s: the stored T2 takes the controller's speed and bit: %s, %s"
+            % (kind, drill["speed_nominal"], drill["reference"]))
+    c.check(abs(drill["feed_cut"] - 3.0 * 60 / 1000) < 1e-12 and drill["copies"][0]["life"] == 1000,
+            "%s: T2's feed from the controller, its copy as stored" % kind)
     endmills = {h["tool"] for h in heads if h["T"] == 1}
     c.check(endmills == {"T1 " + freecad_jobs.CONTROLLERS[0][0],
                          "T1 " + freecad_jobs.CONTROLLERS[1][0]},
@@ -218,19 +305,17 @@ def check_tools(c, kind, controllers, listing, ngc, db):
 
 
 def check_wear(c, kind, post, objects, out, args, db):
-    """A second export into the same folder books the same wear again, once."""
-    before = used(tools_in(db))
-    result = subprocess.run([USIPOST, "tools", "list", "--db", db], capture_output=True,
-                            text=True)
-    c.check(result.returncode == 0, "%s: tools list" % kind)
-    first = dict(before)
+    """Each export books its wear once: a second export of the same job books as much again."""
+    first = used(tools_in(db))
     post.export(objects, os.path.join(out, "part.nc"), args + " --force")
-    after = used(tools_in(db))
-    for name, value in after.items():
-        c.check(value > 0, "%s: tool %s has wear booked" % (kind, name))
-        c.check(abs((value - first[name]) - first[name]) < 1e-9 * max(1, value),
+    second = used(tools_in(db))
+    for name, value in second.items():
+        seeded = SEEDED["copies"][0]["used"] if name == SEEDED["name"] else 0
+        booked = first[name] - seeded
+        c.check(booked > 0, "%s: tool %s has wear booked" % (kind, name))
+        c.check(abs((value - first[name]) - booked) < 1e-9 * max(1, value),
                 "%s: tool %s: %s booked by the first export, %s by the second"
-                % (kind, name, first[name], value - first[name]))
+                % (kind, name, booked, value - first[name]))
 
 
 def main():
