@@ -305,10 +305,14 @@ def check_tools(c, kind, controllers, listing, ngc, db):
 
 
 def check_wear(c, kind, post, objects, out, args, db):
-    """Each export books its wear once: a second export of the same job books as much again."""
+    """Each export books its wear once: a second export of the same job books as much again.
+    This one also asks for the 3D views."""
     first = used(tools_in(db))
-    post.export(objects, os.path.join(out, "part.nc"), args + " --force")
+    post.export(objects, os.path.join(out, "part.nc"), args + " --force --view")
     second = used(tools_in(db))
+    programs = [f for f in os.listdir(out) if f.endswith(".nc")]
+    c.check(all(os.path.exists(os.path.join(out, p + ".html")) for p in programs),
+            "%s: --view writes a 3D view beside each program" % kind)
     for name, value in second.items():
         seeded = SEEDED["copies"][0]["used"] if name == SEEDED["name"] else 0
         booked = first[name] - seeded
