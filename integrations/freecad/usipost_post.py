@@ -31,6 +31,7 @@ TOOLTIP_ARGS = """
 --listing               an exact index of the writes, FILE.idx, beside each program
 --view                  a 3D view, FILE.html, beside each program
 --force                 replace programs that already exist
+--no-show-editor        do not show the listing in FreeCAD's editor
 """
 
 MM_PER_M = 1000.0
@@ -38,7 +39,8 @@ ARC_TOLERANCE_MM = 0.01  # helical arcs and arcs out of XY become lines within t
 SAME_POINT_MM = 1e-9  # points closer than this are one point
 PECK_RAPID_DELTA_MM = 0.254  # a peck of G73 or G83 comes back to this far above its bottom
 MAX_PECKS = 10000
-LISTING_LINES = 20000  # lines of one program's listing shown in FreeCAD's editor
+LISTING_LINES = 20000  # lines of one program's listing returned to FreeCAD
+EDITOR_BYTES = 100000  # FreeCAD's posts show no longer text in the editor
 RECORD = struct.Struct("<B6d")
 RAPID, LINE, CW, CCW = 0, 1, 2, 3
 FLUSH_BYTES = 1 << 20
@@ -64,7 +66,8 @@ def parse_arguments(argstring):
     parser.add_argument("--out")
     parser.add_argument("--usipost")
     parser.add_argument("--set", action="append", default=[], dest="settings")
-    for flag in ("--keep-depths", "--allow-empty", "--listing", "--view", "--force"):
+    for flag in ("--keep-depths", "--allow-empty", "--listing", "--view", "--force",
+                 "--no-show-editor"):
         parser.add_argument(flag, action="store_true")
     try:
         words = shlex.split(argstring or "")
@@ -195,7 +198,7 @@ class Motion:
     """Where the tool is and the modes in force, across the whole job in FreeCAD's order."""
 
     __slots__ = ("pos", "known", "start_ready", "plane", "retract_to_r", "cycle", "initial_z",
-                 "r", "bottom", "q", "sink", "where", "started_at_origin", "arcs_as_lines")
+                 "r", "bottom", "q", "sink", "where", "started_at_origin", "arcs_as_lines", "skipped")
 
     def __init__(self):
         self.pos = [0.0, 0.0, 0.0]  # mm
@@ -210,6 +213,7 @@ class Motion:
         self.where = ""  # the operation being converted, for messages
         self.started_at_origin = None  # the axes taken at 0 before the first feed
         self.arcs_as_lines = 0
+        self.skipped = set()  # M codes without a meaning here, skipped
 
 
 def emit(m, kind, end, centre=None):
@@ -471,6 +475,16 @@ for _names, _handler in (
         HANDLERS[_name] = _handler
 
 
+def skip_unknown(m, name, p):
+    """An M code the post does not know, without axis words, switches something that cannot
+    move the tool: skipped and named once (as the G-code import does); anything else is refused."""
+    if name.startswith("M") and not any(axis in p for axis in "XYZ"):
+        m.skipped.add(name)
+        return
+    fail(m, "%s is not a command the post can follow: what it does to the path cannot be told"
+         % name)
+
+
 def convert_path(m, commands):
     """Every command of one path through its handler; comments are skipped."""
     handlers = HANDLERS
@@ -482,8 +496,8 @@ def convert_path(m, commands):
             if handler is None:
                 if name.startswith("(") or not name:
                     continue
-                fail(m, "%s is not a command the post can follow: what it does to the path "
-                     "cannot be told" % name)
+                skip_unknown(m, name, c.Parameters)
+                continue
             handler(m, c.Parameters)
     except PostError as e:
         raise PostError("usipost_post: %s, command %d (%s): %s"
@@ -795,8 +809,7 @@ def export(objectslist, filename, argstring):
         stem, ext = "job", ""
     out = os.path.abspath(opts.out or os.path.dirname(os.path.abspath(filename)))
     db = os.path.abspath(opts.tools or os.environ.get("USIPOST_TOOLS") or "tools.db")
-    document = objectslist[0].Document if objectslist and hasattr(objectslist[0], "Document") \
-        else None
+    document = next((o.Document for o in objectslist if hasattr(o, "Document")), None)
     input_file = printable(os.path.basename(getattr(document, "FileName", "") or ""), 200)
     workdir = tempfile.mkdtemp(prefix="usipost-freecad-")
     try:
@@ -804,6 +817,12 @@ def export(objectslist, filename, argstring):
         if motion.started_at_origin:
             console("usipost_post: warning: the first operation moves before it gives %s: the "
                     "tool is taken to start at 0 on those axes" % motion.started_at_origin, True)
+        if motion.arcs_as_lines:
+            console("usipost_post: %d arcs (helical, or out of the XY plane) made into lines "
+                    "within %g mm" % (motion.arcs_as_lines, ARC_TOLERANCE_MM))
+        if motion.skipped:
+            console("usipost_post: warning: M codes the post does not know skipped: %s"
+                    % ", ".join(sorted(motion.skipped)), True)
         booking = book_tools(usipost, db, tools, workdir)
         try:
             done = run(usipost, export_arguments(opts, job_file, db, out, ext.lstrip(".") or "nc"))
@@ -815,4 +834,22 @@ def export(objectslist, filename, argstring):
     if done.stderr.strip():
         console(done.stderr.strip(), True)
     console(done.stdout.strip())
-    return decoded_listing(usipost, published_files(done.stdout))
+    listing = decoded_listing(usipost, published_files(done.stdout))
+    if not opts.no_show_editor:
+        show_in_editor(listing)
+    return listing
+
+
+def show_in_editor(listing):
+    """In FreeCAD's window the listing shows in the editor its own posts use (only to read: the
+    programs are already published)."""
+    try:
+        import FreeCAD
+        if not FreeCAD.GuiUp or len(listing) > EDITOR_BYTES:
+            return
+        from PathScripts import PostUtils
+    except ImportError:
+        return
+    dialog = PostUtils.GCodeEditorDialog()
+    dialog.editor.setText(listing)
+    dialog.exec_()

@@ -2,11 +2,8 @@
 # a through hole and engraved text, machined by every operation the post is tried on, with
 # several tool controllers (two of one tool number with other feeds).
 import importlib
-import math
 
 import FreeCAD
-import Part
-import Path
 import PathScripts.PathDressupDogbone as PathDressupDogbone
 import PathScripts.PathDressupHoldingTags as PathDressupHoldingTags
 import PathScripts.PathDressupLeadInOut as PathDressupLeadInOut

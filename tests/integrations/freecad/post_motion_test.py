@@ -3,7 +3,6 @@
 # arcs, the first moves: the records must be the same doubles) and against LinuxCNC's
 # interpreter rs274 (drilling cycles: the same moves), and its arguments and refusals.
 import json
-import math
 import os
 import re
 import subprocess
@@ -133,6 +132,7 @@ REFUSED = [
     (["G0 X0 Y0 Z0", "G41 D1"], "compensation"),
     (["G0 X0 Y0 Z0", "G28"], "machine positions"),
     (["G0 X0 Y0 Z0", "G5 X1"], "G5 is not a command"),
+    (["G0 X0 Y0 Z0", "M62 X1"], "M62 is not a command"),
     (["G0 X0 Y0 Z0", "G2 X2 Y0 R1"], "radius R"),
     (["G0 X0 Y0 Z0", "G2 X3 Y0 I1 J0"], "not on the arc"),
     (["G0 X0 Y0 Z0", "G2 X1 Y0 I0 J0"], "no radius"),
@@ -174,7 +174,8 @@ class MotionTest(unittest.TestCase):
                          convert(["G0 X0 Y0 Z0", "G2 X2 Y0 I1 J0"]))
 
     def test_comments_and_modes_without_motion_are_skipped(self):
-        lines = ["(Profile)", "G0 X0 Y0 Z0", "G90", "G21", "M3 S1000", "M6 T2", "G54", "G1 X1"]
+        lines = ["(Profile)", "G0 X0 Y0 Z0", "G90", "G21", "M3 S1000", "M6 T2", "G54", "M62 P1",
+                 "G1 X1"]
         self.assertEqual(convert(lines), [(0, (0, 0, 0), (0, 0, 0)), (1, (1, 0, 0), (0, 0, 0))])
 
 
