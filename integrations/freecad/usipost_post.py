@@ -1,12 +1,15 @@
 # FreeCAD CAM post-processor: turns the operations FreeCAD hands a post into a usipost job (one
 # toolpath per operation, records streamed to record files) and exports it with the `usipost`
 # command, whose machine programs it publishes; FreeCAD's editor gets their decoded listing.
-# The motion follows the command's G-code import, so a job posted here and the same job posted as
-# G-code and imported give the same records. docs/freecad.md says how to install and use it.
+# Lines and arcs are written as the command's G-code import writes them (a path posted here and
+# the same path posted as G-code and imported give the same records); drilling cycles move as
+# LinuxCNC's interpreter runs them. docs/freecad.md says how to install and use it.
 import argparse
+import contextlib
 import json
 import math
 import os
+import pathlib
 import shlex
 import shutil
 import sqlite3
@@ -37,7 +40,7 @@ TOOLTIP_ARGS = """
 MM_PER_M = 1000.0
 ARC_TOLERANCE_MM = 0.01  # helical arcs and arcs out of XY become lines within this
 SAME_POINT_MM = 1e-9  # points closer than this are one point
-PECK_RAPID_DELTA_MM = 0.254  # a peck of G73 or G83 comes back to this far above its bottom
+PECK_RAPID_DELTA_MM = 0.254  # G83 comes back down to this far above a peck, G73 goes this far up
 MAX_PECKS = 10000
 LISTING_LINES = 20000  # lines of one program's listing returned to FreeCAD
 EDITOR_BYTES = 100000  # FreeCAD's posts show no longer text in the editor
@@ -582,7 +585,8 @@ def stored_tools(db, names):
     """The controller columns of the tools already in the database, by name."""
     if not os.path.exists(db):
         return {}
-    with sqlite3.connect("file:%s?mode=ro" % db, uri=True, timeout=10) as conn:
+    uri = pathlib.Path(db).absolute().as_uri() + "?mode=ro"  # as_uri escapes ? and # in names
+    with contextlib.closing(sqlite3.connect(uri, uri=True, timeout=10)) as conn:
         found = {}
         for name in names:
             row = conn.execute("SELECT %s FROM tools WHERE name = ?" % ", ".join(
