@@ -461,6 +461,13 @@ bool TargetPoint(ImportState& state, const BlockWords& w, double end[3], bool gi
   return true;
 }
 
+// A feed move with the spindle or laser off: travel, counted, and a rapid when the user says so.
+[[gnu::cold]] bool MoveTravel(ImportState& state, const double end[3], const bool given[3]) {
+  NoteDialect(state, kTravelMoves);
+  if (state.options.travelAsRapids) return MoveRapid(state, end, given);
+  return MoveFeed(state, end);
+}
+
 bool RunMotion(ImportState& state, const BlockWords& w, int column) {
   if (state.motion == kNoMotion) {
     return Fail(state, column,
@@ -475,6 +482,10 @@ bool RunMotion(ImportState& state, const BlockWords& w, int column) {
   double end[3];
   bool given[3];
   if (!TargetPoint(state, w, end, given)) return false;
+  if (state.motion != 0 && SpindleOff(state)) [[unlikely]] {
+    if (state.motion == 10) return MoveTravel(state, end, given);
+    NoteDialect(state, kTravelMoves);
+  }
   switch (state.motion) {
     case 0:
       return MoveRapid(state, end, given);
@@ -518,7 +529,9 @@ bool RunPlainMove(ImportState& state, const BlockWords& w) {
   double end[3];
   bool given[3];
   if (!TargetPoint(state, w, end, given)) return false;
+  if (w.present & LetterBit('S')) [[unlikely]] state.speedZero = Value(w, 'S') == 0;
   if (state.motion == 0) return MoveRapid(state, end, given);
+  if (SpindleOff(state)) [[unlikely]] return MoveTravel(state, end, given);
   return MoveFeed(state, end);
 }
 
@@ -667,6 +680,15 @@ bool CheckUnderCompensation(ImportState& state, const BlockWords& w, const Codes
   return true;
 }
 
+// The words beside an M code the import skips (M66 P2 L0, M204 P500 R1000) are that code's: they
+// move nothing, even while an arc or a cycle is the motion mode.
+bool SkipMCodeWords(ImportState& state, const BlockWords& w, bool programEnd) {
+  constexpr unsigned kOwnWords = LetterBit('N') | LetterBit('F') | LetterBit('S') | LetterBit('T');
+  if (w.present & ~kOwnWords) NoteDialect(state, kMCodeWords);
+  if (programEnd) state.ended = true;
+  return true;
+}
+
 // The modal codes of the block in the order of a machine: plane, units, work offset, distances,
 // retract mode, cutter compensation, then the motion mode.
 bool ApplyModes(ImportState& state, const BlockWords& w, const CodesByGroup& byGroup) {
@@ -694,12 +716,17 @@ bool ApplyModes(ImportState& state, const BlockWords& w, const CodesByGroup& byG
   CodesByGroup byGroup;
   if (w.gCount > 0 && !SortCodes(state, w, byGroup)) return false;
   const bool axisWords = (w.present & (kAxisLetters | kPolarWords)) != 0;
-  bool programEnd = false, toolChange = false;
+  bool programEnd = false, toolChange = false, skippedM = false;
   for (int i = 0; i < w.mCount; ++i) {
     const MCodeRow* row = FindMCode(w.m[i].code);
     if (row == nullptr) {
       if (!SkipUnknownMCode(state, w.m[i], axisWords)) return false;
+      skippedM = true;
       continue;
+    }
+    if (w.m[i].code >= 3 && w.m[i].code <= 5) {
+      state.spindleKnown = true;
+      state.spindleRunning = w.m[i].code != 5;
     }
     if (row->action == kMRefused) return Fail(state, w.m[i].column, row->refusal);
     if (row->action == kMProgramEnd) programEnd = true;
@@ -739,6 +766,8 @@ bool ApplyModes(ImportState& state, const BlockWords& w, const CodesByGroup& byG
     if (programEnd) state.ended = true;
     return true;
   }
+  if (Has(w, 'S')) state.speedZero = Value(w, 'S') == 0;
+  if (skippedM && !axisWords && !byGroup[kMotionGroup]) return SkipMCodeWords(state, w, programEnd);
   if (!CheckMotionWords(state, w)) return false;
 
   const bool arcWords =

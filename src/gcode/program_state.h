@@ -12,6 +12,7 @@
 #include "gcode/canonical_moves.h"
 #include "gcode/coordinate_offsets.h"
 #include "gcode/cutter_compensation.h"
+#include "gcode/dialect_lines.h"
 #include "gcode/parameters.h"
 #include "reference_host/memory_host.h"
 
@@ -54,6 +55,9 @@ struct ImportOptions {
   // known; none: no tool's diameter is known.
   double (*toolDiameterMm)(void* context, int tool) = nullptr;
   void* toolContext = nullptr;
+  // Feed moves with the spindle or laser off (after M5, or at S0) are travel: written as rapids
+  // when set, else only counted.
+  bool travelAsRapids = false;
   bool machineOriginGiven = false;
   double machineOrigin[3] = {0, 0, 0};  // mm
   // Where a subroutine the program calls but does not define is looked for, as NAME.ngc: the
@@ -96,6 +100,8 @@ struct ImportCounts {
   long long unknownMSkipped = 0;    // M codes the import does not know, skipped
   int unknownMCodes[8] = {};        // the first different ones, for the summary
   int unknownMCodeCount = 0;
+  long long dialect[kDialectKinds] = {};      // dialect lines and words taken, by kind
+  long long dialectLine[kDialectKinds] = {};  // the first line of each kind
 };
 
 // No place at all: equal to no coordinate.
@@ -144,6 +150,8 @@ struct ImportState {
   bool known[3] = {false, false, false};  // the program has given this axis
   DrillCycle cycle{};
   CutterCompensation comp;
+  // The spindle (or laser): given by M3, M4 or M5 at least once; turning; its speed S is 0.
+  bool spindleKnown = false, spindleRunning = false, speedZero = false;
 
   // A record was written and X, Y and Z are known: a feed move may start from the position.
   bool startReady = false;
@@ -163,6 +171,16 @@ struct ImportState {
   // (position, modes, offsets) through parameters.hook.
   ParameterStore parameters;
 };
+
+// A feed move now is travel: the program turned the spindle or laser off (M5, S0).
+inline bool SpindleOff(const ImportState& state) {
+  return state.spindleKnown && (!state.spindleRunning || state.speedZero);
+}
+
+// Counts a dialect line or word the import took, for the summary.
+inline void NoteDialect(ImportState& state, DialectKind kind) {
+  if (state.counts.dialect[kind]++ == 0) state.counts.dialectLine[kind] = state.line;
+}
 
 // Makes the store answer the read-only parameters (#5420.., #<_x>, #<_metric>, ...) from the
 // state.

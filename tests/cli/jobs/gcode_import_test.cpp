@@ -349,6 +349,21 @@ TEST_F(ImportCommandTest, SubroutineFilesComeFromTheProgramsFolderAndTheIncludeF
   EXPECT_EQ(RunUsipost({"import", program, "--include", dir / "none"}, dir).status, 2);
 }
 
+// The summary names each dialect the import took, with its first line.
+TEST_F(ImportCommandTest, SummaryNamesTheDialectsTaken) {
+  WriteFileBytes(program, "%prog1\n$H\nM4 S0\nG0 X0 Y0 Z0\nG1 X5 S0\nG2 X15 Y0 I5 K0 S500\n");
+  const CommandResult r = RunUsipost({"import", program, "-o", job, "--travel-as-rapids"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("  1 \"%\" line with text after it (a program name) "
+                                          "taken as \"%\" (first at line 1)\n"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("  1 grbl command (\"$H\", \"$X\") skipped (first at "
+                                          "line 2)\n"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("  1 feed move with the spindle or laser off (M5, S0) "
+                                          "written as rapids (first at line 5)\n"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("  1 arc with a zero centre word along the plane's "
+                                          "normal (K0 in G17) taken as none (first at line 6)\n"));
+}
+
 TEST_F(ImportCommandTest, OptionsAreChecked) {
   WriteFileBytes(program, "G0 X0 Y0 Z5\n");
   for (const std::vector<std::string>& args :
