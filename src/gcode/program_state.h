@@ -139,9 +139,6 @@ struct ImportState {
   bool moved = false;           // a motion block ran (program numbers may only stand before)
   bool ended = false;           // M2, M30 or the closing "%": the rest is not read
 
-  // The coordinate systems: records are in machine coordinates, the position in the system in
-  // force.
-  CoordinateOffsets offsets;
   double pos[3] = {0, 0, 0};              // current position, mm, in the system in force
   // The last end point written, in mm and on the grid in metres: an axis that does not move
   // keeps its metres without being converted again.
@@ -149,7 +146,6 @@ struct ImportState {
   double lastEndMetres[3] = {0, 0, 0};
   bool known[3] = {false, false, false};  // the program has given this axis
   DrillCycle cycle{};
-  CutterCompensation comp;
   // The spindle (or laser): given by M3, M4 or M5 at least once; turning; its speed S is 0.
   bool spindleKnown = false, spindleRunning = false, speedZero = false;
 
@@ -166,6 +162,11 @@ struct ImportState {
   bool nameFixed = false;  // a tool change fixed pendingName: later comments do not replace it
   char lineComment[kToolpathNameSize] = "";  // the last comment on a line of its own since a move
   std::string sinkError;                     // what the sink said when it failed
+
+  // The coordinate systems: records are in machine coordinates, the position in the system in
+  // force. And the cutter compensation stage.
+  CoordinateOffsets offsets;
+  CutterCompensation comp;
 
   // Parameters of the program (#1.., #<name>); the machine state answers the read-only ones
   // (position, modes, offsets) through parameters.hook.
