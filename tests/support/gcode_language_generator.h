@@ -1,7 +1,10 @@
 // Random programs of the language for the differential test: parameters numbered and named,
 // expressions of every operator and function, subroutines with arguments and return values,
-// while, do, repeat and if constructs, and feed moves and arcs in the three planes. Each seed
-// gives one program; every value it writes keeps the arcs well formed.
+// while, do, repeat and if constructs, feed moves and arcs in the three planes, and the motion
+// constructs: offsets (G10 L2 with rotations, G55, G92, G52, polar words), drilling cycles in
+// the three planes and cutter compensation round a stadium. Each seed gives one program; every
+// value it writes keeps the arcs well formed, the holes below their R planes and the offset
+// paths clear of gouges.
 #pragma once
 
 #include <random>
@@ -78,9 +81,55 @@ struct LanguageGenerator {
     }
   }
 
+  std::string Number(int low, int high) { return std::to_string(low + Pick(high - low + 1)); }
+
+  // Offsets the program sets, and polar words in them; each undone at the end.
+  void Offsets() {
+    const std::string rotation = Pick(2) ? " R" + Number(-90, 90) : "";
+    text += "G10 L2 P2 X" + Number(-20, 20) + " Y" + Number(-20, 20) + rotation + "\nG55\n";
+    Moves(1 + Pick(2));
+    text += "G92 X" + Number(-5, 5) + " Y" + Number(-5, 5) + "\nG1 @" + Number(1, 15) + " ^" +
+            Number(-180, 180) + "\n";
+    text += Pick(2) ? "G92.2\nG1 X1 Y1\nG92.3\n" : "G52 X" + Number(-3, 3) + "\nG1 X2 Y-2\n";
+    text += "G92.1\nG54\n";
+  }
+
+  // Drilling cycles in one of the planes, from above the R plane, the spindle turning (G86).
+  void Cycles() {
+    static const char* kPlanes[] = {"G17", "G18", "G19"};
+    static const char* kNormal[] = {"Z", "Y", "X"};
+    static const char* kAcross[][2] = {{"X", "Y"}, {"Z", "X"}, {"Y", "Z"}};
+    static const char* kCycles[] = {"G81", "G82 P1", "G83 Q1.5", "G73 Q1", "G85", "G86 P1",
+                                    "G89 P1"};
+    const int plane = Pick(3);
+    const std::string n = kNormal[plane], a = kAcross[plane][0], b = kAcross[plane][1];
+    text += "M3 S1000\n" + std::string(kPlanes[plane]) + " G0 " + n + "6\n";
+    text += std::string(Pick(2) ? "G98 " : "G99 ") + kCycles[Pick(7)] + " " + a + Number(-9, 9) +
+            " " + b + Number(-9, 9) + " " + n + "-" + Number(1, 4) + " R" + Number(1, 3) + "\n";
+    text += a + Number(-9, 9) + "\n";
+    text += "G91 G99 G81 " + a + "1 " + b + "-1 " + n + "-3 R-2 L" + Number(1, 3) + "\nG90 G80\n";
+    text += "G17\n";
+  }
+
+  // Cutter compensation round a stadium (two lines and two half circles), inside or outside.
+  void Compensation() {
+    const std::string h = Number(6, 12), d = Number(1, 4);
+    text += "G0 X-" + h + " Y-" + std::to_string(std::stoi(h) * 2) + "\n";
+    text += std::string(Pick(2) ? "G41.1" : "G42.1") + " D" + d + "\n";
+    text += "G1 X" + h + " Y-" + h + "\nG3 X" + h + " Y" + h + " R" + h + "\nG1 X-" + h +
+            "\nG3 X-" + h + " Y-" + h + " R" + h + "\nG1 X0\nG40 G1 X0 Y-" +
+            std::to_string(std::stoi(h) * 2) + "\n";
+  }
+
   void Body(int depth) {
     Moves(1 + Pick(3));
     if (depth < 2 && Pick(2) == 0) Construct(depth + 1);
+    switch (Pick(6)) {
+      case 0: Offsets(); break;
+      case 1: Cycles(); break;
+      case 2: Compensation(); break;
+      default: break;
+    }
   }
 };
 

@@ -55,6 +55,10 @@ inline ReadPath ImportPath(const std::string& programFile,
     return tool == 1 ? 3.175 : tool == 2 ? 1.5875 : tool == 3 ? 5.1054 : -1.0;
   };
   options.observer.context = &collector;
+  options.observer.reframe = [](void* c, const double position[3]) {
+    auto* k = static_cast<Collector*>(c);
+    for (int i = 0; i < 3; ++i) k->at[i] = position[i];
+  };
   options.observer.traverse = [](void* c, const double end[3]) {
     auto* k = static_cast<Collector*>(c);
     for (int i = 0; i < 3; ++i) k->at[i] = end[i];
@@ -152,6 +156,51 @@ inline int RunReference(const std::string& programFile, std::string* out, std::s
   return status;
 }
 
+// The coordinate system the reference reports its points in (its work offset, G92 offset and
+// rotation, in millimetres): when it changes, the point the tool stands at is the same place
+// read in the new system, as the import reads it.
+struct ReferenceFrame {
+  double origin[3] = {0, 0, 0}, offset[3] = {0, 0, 0};
+  double rotationDeg = 0;
+
+  void ToMachine(const double p[3], double m[3]) const {
+    const double r = rotationDeg * std::numbers::pi / 180;
+    const double x = p[0] + offset[0], y = p[1] + offset[1];
+    m[0] = origin[0] + x * std::cos(r) - y * std::sin(r);
+    m[1] = origin[1] + x * std::sin(r) + y * std::cos(r);
+    m[2] = origin[2] + p[2] + offset[2];
+  }
+  void FromMachine(const double m[3], double p[3]) const {
+    const double r = rotationDeg * std::numbers::pi / 180;
+    const double x = m[0] - origin[0], y = m[1] - origin[1];
+    p[0] = x * std::cos(r) + y * std::sin(r) - offset[0];
+    p[1] = -x * std::sin(r) + y * std::cos(r) - offset[1];
+    p[2] = m[2] - origin[2] - offset[2];
+  }
+  // A SET_G5X_OFFSET, SET_G92_OFFSET or SET_XY_ROTATION call (its numbers at `args`, in the
+  // units in force), and `at` read again in the new system.
+  void Change(const std::string& name, const char* args, double unit, double at[3]) {
+    std::vector<double> v;
+    for (const char* p = args; *p;) {
+      char* next;
+      const double x = std::strtod(p, &next);
+      if (next == p) break;
+      v.push_back(x);
+      p = next;
+      while (*p == ',' || *p == ' ') ++p;
+    }
+    double machine[3];
+    ToMachine(at, machine);
+    if (name == "SET_XY_ROTATION" && !v.empty()) rotationDeg = v[0];
+    const size_t first = name == "SET_G5X_OFFSET" ? 1 : 0;
+    double* target = name == "SET_G5X_OFFSET" ? origin : offset;
+    if (name != "SET_XY_ROTATION" && v.size() >= first + 3) {
+      for (size_t i = 0; i < 3; ++i) target[i] = v[first + i] * unit;
+    }
+    FromMachine(machine, at);
+  }
+};
+
 // The reference's path. Refusals it makes of what CAM posts write (no program end, G1 before
 // any F) are not counted as refusals: what it read up to them stands.
 inline ReadPath ReferencePath(const std::string& programFile, const std::string& ini = "") {
@@ -169,6 +218,7 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
   double unit = 1.0;
   int plane = 0;
   double at[3] = {0, 0, 0};
+  ReferenceFrame frame;
   std::istringstream lines(out);
   for (std::string l; std::getline(lines, l);) {
     const size_t open = l.find('(');
@@ -182,6 +232,10 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
     }
     if (name == "SELECT_PLANE") {
       plane = l.find("XZ") != std::string::npos ? 1 : l.find("YZ") != std::string::npos ? 2 : 0;
+      continue;
+    }
+    if (name == "SET_G5X_OFFSET" || name == "SET_G92_OFFSET" || name == "SET_XY_ROTATION") {
+      frame.Change(name, l.c_str() + open + 1, unit, at);
       continue;
     }
     if (name != "STRAIGHT_TRAVERSE" && name != "STRAIGHT_FEED" && name != "ARC_FEED") continue;
@@ -210,6 +264,10 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
       const double a1 = std::atan2(piece.end[axes.b] - piece.cb, piece.end[axes.a] - piece.ca);
       double sweep = a1 - a0;
       constexpr double kTurn = 2 * std::numbers::pi;
+      // An end within the printed precision of the start closes a full turn.
+      const double chord = std::hypot(piece.end[axes.a] - piece.start[axes.a],
+                                      piece.end[axes.b] - piece.start[axes.b]);
+      if (chord < 0.0005 * unit) sweep = 0;
       if (turns > 0) {
         while (sweep <= 1e-9) sweep += kTurn;
         sweep += (turns - 1) * kTurn;
