@@ -156,6 +156,20 @@ inline int RunReference(const std::string& programFile, std::string* out, std::s
   return status;
 }
 
+// The numbers of a canonical call, from just after its "(".
+inline std::vector<double> CallNumbers(const char* p) {
+  std::vector<double> v;
+  while (*p) {
+    char* next;
+    const double x = std::strtod(p, &next);
+    if (next == p) break;
+    v.push_back(x);
+    p = next;
+    while (*p == ',' || *p == ' ') ++p;
+  }
+  return v;
+}
+
 // The coordinate system the reference reports its points in (its work offset, G92 offset and
 // rotation, in millimetres): when it changes, the point the tool stands at is the same place
 // read in the new system, as the import reads it.
@@ -180,15 +194,7 @@ struct ReferenceFrame {
   // A SET_G5X_OFFSET, SET_G92_OFFSET or SET_XY_ROTATION call (its numbers at `args`, in the
   // units in force), and `at` read again in the new system.
   void Change(const std::string& name, const char* args, double unit, double at[3]) {
-    std::vector<double> v;
-    for (const char* p = args; *p;) {
-      char* next;
-      const double x = std::strtod(p, &next);
-      if (next == p) break;
-      v.push_back(x);
-      p = next;
-      while (*p == ',' || *p == ' ') ++p;
-    }
+    const std::vector<double> v = CallNumbers(args);
     double machine[3];
     ToMachine(at, machine);
     if (name == "SET_XY_ROTATION" && !v.empty()) rotationDeg = v[0];
@@ -239,15 +245,7 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
       continue;
     }
     if (name != "STRAIGHT_TRAVERSE" && name != "STRAIGHT_FEED" && name != "ARC_FEED") continue;
-    const char* p = l.c_str() + open + 1;
-    while (*p) {
-      char* next;
-      const double x = std::strtod(p, &next);
-      if (next == p) break;
-      v.push_back(x);
-      p = next;
-      while (*p == ',' || *p == ' ') ++p;
-    }
+    v = CallNumbers(l.c_str() + open + 1);
     PathPiece piece;
     for (int i = 0; i < 3; ++i) piece.start[i] = at[i];
     if (name == "ARC_FEED" && v.size() >= 6) {
