@@ -654,6 +654,10 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
 // the system it is measured in, or leave the plane of the offset, must wait for G40.
 bool CheckUnderCompensation(ImportState& state, const BlockWords& w, const CodesByGroup& byGroup,
                             bool toolChange, bool axisWords) {
+  // "G40 G49 G80 G17 G90 G53" and "G40 T2 M6": the block ends the compensation first.
+  if (const BlockCode* cutter = byGroup[kCutterGroup]; cutter != nullptr && cutter->code == 400) {
+    return true;
+  }
   static constexpr GGroup kWaitingGroups[] = {kPlaneGroup, kUnitsGroup, kWorkOffsetGroup,
                                               kOffsetGroup, kMachinePlaceGroup};
   for (GGroup group : kWaitingGroups) {

@@ -80,6 +80,9 @@ const ReferenceCase kCases[] = {
      {"rapid 0 0 0", "line 17.46 -2.54 0", "line 17.46 -20 0", "line 0 -20 0"},
      WithTools(),
      kToolTable},
+    {"SafetyBlockEndsTheCompensation",
+     START "G41.1 D2\nG1 X10 Y0\nG40 G17 G90 G80\nG1 X20 Y0\nM2\n",
+     {"rapid 0 0 0", "line 10 1 0", "line 20 0 0"}},
     {"InchesCompensateInProgramUnits",
      "G20 G90 G17 F10\nG0 X0 Y0 Z0\nG41.1 D0.1\nG1 X1 Y0\nY1\nG40 X0\nM2\n",
      {"rapid 0 0 0", "line 24.13 1.27 0", "line 24.13 25.4 0", "line 0 25.4 0"}},
@@ -89,6 +92,17 @@ const ReferenceCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(, CompensatedPrograms, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A block that ends the compensation may change the tool beside its G40 (the reference would
+// change the tool first and refuse).
+TEST(CompensationEnd, LetsTheToolChangeInItsBlock) {
+  const test_support::ImportRun run =
+      Import("G21 G90 G17\nG0 X0 Y0 Z0\nG41.1 D2\nG1 X10 Y0\nG40 G49 G80 T2 M6\nG1 X20\n");
+  ASSERT_TRUE(run.ok) << run.error.line << ": " << run.error.message;
+  EXPECT_EQ(test_support::AllRecords(run.job),
+            (std::vector<std::string>{"rapid 0 0 0", "line 10 1 0", "line 20 0 0"}));
+  EXPECT_EQ(run.job.layers[0].toolpaths.size(), 2u);
+}
 
 // Programs both the import and the reference refuse, and where.
 struct RefusedCase {
