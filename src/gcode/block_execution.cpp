@@ -25,7 +25,7 @@ enum GGroup {
   kWorkOffsetGroup,    // G54..G59.3
   kFeedModeGroup,      // G93 G94 G95
   kSpindleModeGroup,   // G96 G97
-  kCutterGroup,        // G40
+  kCutterGroup,        // G40 G41 G41.1 G42 G42.1
   kLengthGroup,        // G43 G44 G49
   kPathGroup,          // G61 G61.1 G64
   kCancelGroup,        // G15 G50.1 G67 G69: cancel modes the import refuses anyway
@@ -43,9 +43,6 @@ struct GCodeRow {
   const char* refusal;  // why the import cannot follow it (kRefusedGroup only)
 };
 
-constexpr const char* kCutterRefusal =
-    "cutter radius compensation (G41, G42) cannot be imported: the path would move by the tool "
-    "radius, which the program does not give";
 constexpr const char* kReferenceRefusal =
     "setting the machine's reference position (G28.1, G30.1) cannot be imported";
 constexpr const char* kCycleRefusal =
@@ -86,11 +83,11 @@ constexpr GCodeRow kGCodes[] = {
     {383, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
     {384, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
     {385, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
-    {400, kCutterGroup, nullptr},  // cutter compensation off: the path as programmed
-    {410, kRefusedGroup, kCutterRefusal},
-    {411, kRefusedGroup, kCutterRefusal},
-    {420, kRefusedGroup, kCutterRefusal},
-    {421, kRefusedGroup, kCutterRefusal},
+    {400, kCutterGroup, nullptr},  // cutter compensation off
+    {410, kCutterGroup, nullptr},
+    {411, kCutterGroup, nullptr},
+    {420, kCutterGroup, nullptr},
+    {421, kCutterGroup, nullptr},
     {430, kLengthGroup, nullptr},  // tool length offset: the program gives the tool tip
     {440, kLengthGroup, nullptr},
     {490, kLengthGroup, nullptr},
@@ -640,6 +637,52 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
   return true;
 }
 
+// While cutter compensation is on, the path is offset from the programmed one: what would change
+// the system it is measured in, or leave the plane of the offset, must wait for G40.
+bool CheckUnderCompensation(ImportState& state, const BlockWords& w, const CodesByGroup& byGroup,
+                            bool toolChange, bool axisWords) {
+  static constexpr GGroup kWaitingGroups[] = {kPlaneGroup, kUnitsGroup, kWorkOffsetGroup,
+                                              kOffsetGroup, kMachinePlaceGroup};
+  for (GGroup group : kWaitingGroups) {
+    const BlockCode* g = byGroup[group];
+    if (g == nullptr) continue;
+    if (group == kPlaneGroup && g->code == state.plane) continue;
+    if (group == kUnitsGroup && (g->code == 200) == (state.unitMm != 1.0)) continue;
+    char text[16];
+    GCodeText(g->code, text, sizeof text);
+    return SetError(&state.error, g->column, "%s cannot stand while cutter compensation is on "
+                    "(G40 must end it first)", text);
+  }
+  const BlockCode* motion = byGroup[kMotionGroup];
+  if ((motion != nullptr && IsCycleMotion(motion->code)) ||
+      (motion == nullptr && IsCycleMotion(state.motion) && axisWords)) {
+    return Fail(state, motion != nullptr ? motion->column : FirstAxisColumn(w),
+                "drilling cycles cannot run while cutter compensation is on (G40 must end it "
+                "first)");
+  }
+  if (toolChange || (Has(w, 'T') && !state.usesToolChange)) {
+    return Fail(state, Has(w, 'T') ? Column(w, 'T') : w.m[0].column,
+                "the tool cannot change while cutter compensation is on (G40 must end it first)");
+  }
+  return true;
+}
+
+// The block's M codes: refusals, the program end and the tool change they ask for.
+bool ReadMCodes(ImportState& state, const BlockWords& w, bool axisWords, bool* programEnd,
+                bool* toolChange) {
+  for (int i = 0; i < w.mCount; ++i) {
+    const MCodeRow* row = FindMCode(w.m[i].code);
+    if (row == nullptr) {
+      if (!SkipUnknownMCode(state, w.m[i], axisWords)) return false;
+      continue;
+    }
+    if (row->action == kMRefused) return Fail(state, w.m[i].column, row->refusal);
+    if (row->action == kMProgramEnd) *programEnd = true;
+    if (row->action == kMToolChange) *toolChange = true;
+  }
+  return true;
+}
+
 // Every other block, with all its checks; apart, so that a plain move does not pay for them.
 [[gnu::noinline]] bool ExecuteFullBlock(ImportState& state, const BlockWords& w) {
   if (Has(w, 'O')) return ProgramNumber(state, w);
@@ -648,17 +691,12 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
   if (w.gCount > 0 && !SortCodes(state, w, byGroup)) return false;
   const bool axisWords = (w.present & (kAxisLetters | kPolarWords)) != 0;
   bool programEnd = false, toolChange = false;
-  for (int i = 0; i < w.mCount; ++i) {
-    const MCodeRow* row = FindMCode(w.m[i].code);
-    if (row == nullptr) {
-      if (!SkipUnknownMCode(state, w.m[i], axisWords)) return false;
-      continue;
-    }
-    if (row->action == kMRefused) return Fail(state, w.m[i].column, row->refusal);
-    if (row->action == kMProgramEnd) programEnd = true;
-    if (row->action == kMToolChange) toolChange = true;
-  }
+  if (!ReadMCodes(state, w, axisWords, &programEnd, &toolChange)) return false;
   if (w.present || w.gCount || w.mCount) state.programStarted = true;
+  if (state.comp.side != kCompensationOff &&
+      !CheckUnderCompensation(state, w, byGroup, toolChange, axisWords)) {
+    return false;
+  }
 
   // In the order of a machine: comment, tool, dwell, plane, units, distances, retract, motion.
   if (!w.comment.empty()) {
@@ -683,6 +721,9 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
   if (const BlockCode* g = byGroup[kDistanceGroup]) state.incremental = g->code == 910;
   if (const BlockCode* g = byGroup[kCentreGroup]) state.centreAbsolute = g->code == 901;
   if (const BlockCode* g = byGroup[kReturnGroup]) state.retractToR = g->code == 990;
+  if (const BlockCode* g = byGroup[kCutterGroup]) {
+    if (!SetCompensation(state, w, *g)) return false;
+  }
   if (const BlockCode* g = byGroup[kMotionGroup]) {
     if (!SetMotion(state, w, *g)) return false;
   }

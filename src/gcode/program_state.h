@@ -11,6 +11,7 @@
 #include "gcode/block_words.h"
 #include "gcode/canonical_moves.h"
 #include "gcode/coordinate_offsets.h"
+#include "gcode/cutter_compensation.h"
 #include "gcode/parameters.h"
 #include "reference_host/memory_host.h"
 
@@ -49,6 +50,10 @@ struct ImportOptions {
   void* noteContext = nullptr;
   // Where the machine's zero lies in the job's coordinates: given, moves in machine coordinates
   // (G53) become records; otherwise they are left out and the axes they move become unknown.
+  // The diameter of a tool (mm) for cutter compensation, or a negative number when it is not
+  // known; none: no tool's diameter is known.
+  double (*toolDiameterMm)(void* context, int tool) = nullptr;
+  void* toolContext = nullptr;
   bool machineOriginGiven = false;
   double machineOrigin[3] = {0, 0, 0};  // mm
   // Where a subroutine the program calls but does not define is looked for, as NAME.ngc: the
@@ -138,6 +143,7 @@ struct ImportState {
   double lastEndMetres[3] = {0, 0, 0};
   bool known[3] = {false, false, false};  // the program has given this axis
   DrillCycle cycle{};
+  CutterCompensation comp;
 
   // A record was written and X, Y and Z are known: a feed move may start from the position.
   bool startReady = false;
@@ -179,6 +185,19 @@ bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
 bool Traverse(ImportState& state, const double end[3]);
 bool Feed(ImportState& state, const double end[3]);
 bool Arc(ImportState& state, const ArcFeed& arc);
+
+// The same, written at once: what the cutter compensation stage hands on.
+bool WriteTraverse(ImportState& state, const double end[3]);
+bool WriteFeed(ImportState& state, const double end[3]);
+bool WriteArc(ImportState& state, const ArcFeed& arc);
+
+// Cutter compensation: G40, G41, G42, G41.1, G42.1 (false with state.error filled); the moves
+// while it is engaged (`end` the programmed end; kind 0 traverse, 1 feed); the moves it holds,
+// written (at the program's end).
+bool SetCompensation(ImportState& state, const BlockWords& words, const BlockCode& code);
+bool CompensatedStraight(ImportState& state, int kind, const double end[3]);
+bool CompensatedArc(ImportState& state, const ArcFeed& arc);
+bool FlushCompensation(ImportState& state);
 
 // Ends the open toolpath, if any (at the end of the program). False when the sink failed.
 bool FinishToolpaths(ImportState& state);

@@ -50,7 +50,7 @@ const ErrorCase kCases[] = {
      "recursion without end"},
     {"DecimalComma", START "G1 X1 F1,5", 2, 9, "a decimal comma"},
     {"ProgramNumberWithWords", "O1 G0 X0", 1, 1, "O words"},
-    {"CutterCompensation", START "G41 D1 X5", 2, 1, "cutter radius compensation"},
+    {"CompensationWithoutADiameter", START "G41 D1 X5", 2, 1, "diameter of tool T1 is not known"},
     {"ReferenceSet", START "G28.1", 2, 1, "setting the machine's reference position"},
     {"FeedAfterReferenceReturn", START "G91 G28 Z0\nG90 G1 X1", 3, 8, "has not given Z since"},
     {"IncrementalAfterReferenceReturn", START "G28\nG91 G0 X1", 3, 8, "incremental move (G91) on X"},

@@ -50,6 +50,10 @@ inline ReadPath ImportPath(const std::string& programFile,
   gcode::ImportOptions options;
   options.maxBlocks = 50000000;
   options.includeFolders = includes;
+  // rs274 without a tool table reads its own: tools 1, 2 and 3 of 0.125, 0.0625 and 0.201 inch.
+  options.toolDiameterMm = [](void*, int tool) {
+    return tool == 1 ? 3.175 : tool == 2 ? 1.5875 : tool == 3 ? 5.1054 : -1.0;
+  };
   options.observer.context = &collector;
   options.observer.traverse = [](void* c, const double end[3]) {
     auto* k = static_cast<Collector*>(c);

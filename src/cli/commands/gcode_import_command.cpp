@@ -23,6 +23,9 @@
 #include "cli/files/interruption.h"
 #include "cli/files/replaced_file.h"
 #include "cli/text/text_escape.h"
+#include "cli/tooldb/tool_database.h"
+#include "cli/tooldb/tool_file.h"
+#include "cli/tooldb/tool_table_file.h"
 #include "gcode/program_import.h"
 
 namespace usipost::cli {
@@ -38,6 +41,11 @@ constexpr OptionSpec kImportOptions[] = {
     {"--start", nullptr, "X,Y,Z", "where the tool stands before the first move (0,0,0: the work origin)"},
     {"--strict", nullptr, nullptr, "refuse M codes the import does not know instead of skipping them"},
     {"--max-blocks", nullptr, "N", "blocks the program may execute, loops counted each time round (1e9)"},
+    {"--tool-table", nullptr, "FILE",
+     "a LinuxCNC tool table (T1 P1 D6.0 ...; millimetres): the diameters G41 and G42 offset by"},
+    {"--tools", nullptr, "TOOLS.db",
+     "the tool database whose tools T1, T2, ... give diameters (default $USIPOST_TOOLS, else "
+     "./tools.db when present)"},
     {"--machine-origin", nullptr, "X,Y,Z",
      "where the machine's zero lies, in millimetres: G53 moves become records (else left out)"},
     {"--include", nullptr, "DIR",
@@ -52,8 +60,8 @@ extern const CommandSpec kImportCommand = {
     "import",
     "import a G-code program as a job",
     "usipost import PROGRAM.nc|- [-o JOB.json|-] [--layer-per-tool] [--tolerance MM]\n"
-    "       [--records-threshold N] [--start X,Y,Z] [--strict] [--machine-origin X,Y,Z]\n"
-    "       [--include DIR]... [--force] [--quiet]",
+    "       [--records-threshold N] [--start X,Y,Z] [--strict] [--tool-table FILE]\n"
+    "       [--tools TOOLS.db] [--machine-origin X,Y,Z] [--include DIR]... [--force] [--quiet]",
     "Imports a G-code program (RS-274) as a job for usipost export (docs/gcode-import.md).\n"
     "Each tool change starts a toolpath named by the comment before it; arcs in the XY plane\n"
     "stay arcs, helical arcs and arcs in other planes become lines; drilling cycles become\n"
@@ -127,9 +135,52 @@ std::string AsJobName(std::string text) {
   return text;
 }
 
+// The diameters cutter compensation offsets by: of the tool table given, else of the tools
+// named T1, T2, ... in the tool database (of --tools, else the default one when there is one;
+// the default one only warns when it cannot be read). False after printing why not.
+bool ReadToolDiameters(const ParsedCommand& cmd, ProgramImport* import) {
+  std::string error;
+  if (cmd.values.count("--tool-table") &&
+      !ReadToolTable(cmd.values.at("--tool-table"), &import->toolDiametersMm, &error)) {
+    PrintError(error);
+    return false;
+  }
+  const bool given = cmd.values.count("--tools") > 0;
+  const std::string path = OptionValue(cmd, "--tools", DefaultToolDatabase());
+  if (!given && !std::filesystem::exists(path)) return true;
+  ToolDatabase tdb;
+  std::vector<NamedTool> tools;
+  if (!OpenToolDatabase(tdb, path, OpenMode::MustExist, 10000, &error) ||
+      !ReadAllTools(tdb, &tools, &error)) {
+    if (given) PrintError(error);
+    if (!given) PrintWarning(error + " (tool diameters not read)");
+    return !given;
+  }
+  constexpr double kMillimetresPerMetre = 1000;
+  for (const NamedTool& tool : tools) {
+    const std::string& name = tool.first;
+    if (name.size() < 2 || name.size() > 9 || name[0] != 'T' ||
+        name.find_first_not_of("0123456789", 1) != std::string::npos) {
+      continue;
+    }
+    // A tool the table gives keeps the table's diameter.
+    import->toolDiametersMm.emplace(std::atoi(name.c_str() + 1),
+                                    tool.second.dim0 * kMillimetresPerMetre);
+  }
+  return true;
+}
+
 }  // namespace
 
 int ImportProgramToJob(ProgramImport& import, std::string* error) {
+  if (!import.toolDiametersMm.empty() && import.options.toolDiameterMm == nullptr) {
+    import.options.toolContext = &import.toolDiametersMm;
+    import.options.toolDiameterMm = [](void* context, int tool) {
+      const auto& diameters = *static_cast<const std::map<int, double>*>(context);
+      const auto found = diameters.find(tool);
+      return found == diameters.end() ? -1.0 : found->second;
+    };
+  }
   JobWriter writer;
   const std::string name = import.programName.empty() ? import.programPath : import.programName;
   writer.jobPath = import.jobPath;
@@ -377,6 +428,7 @@ int RunImportCommand(int argc, char** argv) {
   import.jobPath = OptionValue(cmd, "-o", fromInput ? "-" : DefaultJobPath(import.programPath));
   if (int status = ReadImportOptions(cmd, import); status >= 0) return status;
   CatchInterruptions();
+  if (!ReadToolDiameters(cmd, &import)) return 2;
   if (!fromInput &&
       std::filesystem::path(import.jobPath) == std::filesystem::path(import.programPath)) {
     return UsageError(kImportCommand, "the job file would replace the program");

@@ -3,6 +3,7 @@
 // imported into a temporary folder that lives as long as the export.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct ProgramImport {
   bool force = false;       // replace a job or record files already there
   gcode::ImportOptions options;
   long long recordsThreshold = kDefaultRecordsThreshold;
+  // Tool number -> diameter (mm), for cutter compensation (G41, G42 without G41.1's D).
+  std::map<int, double> toolDiametersMm;
   // Filled by ImportProgramToJob:
   gcode::ImportCounts counts;
   std::vector<std::string> recordFiles;  // record files written beside the job

@@ -321,6 +321,34 @@ TEST_F(ImportCommandTest, SubroutineFilesComeFromTheProgramsFolderAndTheIncludeF
   EXPECT_EQ(RunUsipost({"import", program, "--include", dir / "none"}, dir).status, 2);
 }
 
+// Cutter compensation offsets by the diameter of the tool table given, else by that of the tool
+// database's tool; the first point of the offset square shows which.
+TEST_F(ImportCommandTest, CompensationTakesTheDiameterOfTheToolTableOrTheDatabase) {
+  WriteFileBytes(program, "T1 M6\nG0 X0 Y0 Z0\nG41\nG1 X20\nY20\nG40 X0\nM2\n");
+  WriteFileBytes(dir / "tools.tbl", "T1 P1 D10 Z-3 ;end mill\n\nT2 P2 D1\n");
+  const struct {
+    std::vector<std::string> options;
+    double firstX;  // mm: 20 less the radius
+  } kSources[] = {{{"--tool-table", dir / "tools.tbl"}, 15}, {{"--tools", dir / "tools.db"}, 17}};
+  for (const auto& source : kSources) {
+    std::vector<std::string> args = {"import", program, "-o", job, "--quiet", "--force"};
+    args.insert(args.end(), source.options.begin(), source.options.end());
+    const CommandResult r = RunUsipost(args, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    reference_host::MemJob read;
+    std::string error;
+    ASSERT_EQ(cli::ReadJobFile(job, &read, &error), 1) << error;
+    ASSERT_GE(read.layers[0].toolpaths[0].records.size(), 2u);
+    EXPECT_NEAR(read.layers[0].toolpaths[0].records[1].end[0] * 1000, source.firstX, 1e-9);
+  }
+  WriteFileBytes(dir / "bad.tbl", "T1 P1 D10\nT2 K4\n");
+  const CommandResult bad = RunUsipost({"import", program, "-o", job, "--force", "--tool-table",
+                                        dir / "bad.tbl"},
+                                       dir);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_THAT(bad.err, ::testing::HasSubstr("bad.tbl:2: unexpected 'K'"));
+}
+
 TEST_F(ImportCommandTest, OptionsAreChecked) {
   WriteFileBytes(program, "G0 X0 Y0 Z5\n");
   for (const std::vector<std::string>& args :
