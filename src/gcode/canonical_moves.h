@@ -1,7 +1,7 @@
 // The moves the interpreter makes, handed on through one narrow interface: a straight traverse
 // (rapid), a straight feed and an arc feed, all in millimetres in the program's work
 // coordinates. The record writer turns them into path records; the differential test against
-// the reference interpreter reads them as they come.
+// the reference interpreter reads them as they come (moved into machine coordinates).
 #pragma once
 
 namespace usipost::gcode {

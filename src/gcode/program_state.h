@@ -37,8 +37,9 @@ struct ImportOptions {
   // the user says otherwise.
   double start[3] = {0, 0, 0};
   bool strict = false;  // an M code the import does not know stops it, instead of being skipped
-  // Every move of the interpreter is handed to this too, before it is written (the differential
-  // test against the reference interpreter reads them).
+  // Every move of the interpreter is handed to this too, before it is written, in machine
+  // coordinates as its records (the differential test against the reference interpreter reads
+  // them).
   MoveSink observer;
   // Blocks the program may execute (loops counted each time round) before it is taken for a
   // program without end.

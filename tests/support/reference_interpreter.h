@@ -169,6 +169,9 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
   double unit = 1.0;
   int plane = 0;
   double at[3] = {0, 0, 0};
+  // rs274 prints positions in the coordinate system in force; the import's are in machine
+  // coordinates: the work offset and the G92/G52 offset in force (mm) are added back.
+  double workOffset[3] = {0, 0, 0}, shiftOffset[3] = {0, 0, 0};
   std::istringstream lines(out);
   for (std::string l; std::getline(lines, l);) {
     const size_t open = l.find('(');
@@ -184,7 +187,10 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
       plane = l.find("XZ") != std::string::npos ? 1 : l.find("YZ") != std::string::npos ? 2 : 0;
       continue;
     }
-    if (name != "STRAIGHT_TRAVERSE" && name != "STRAIGHT_FEED" && name != "ARC_FEED") continue;
+    const bool offset = name == "SET_G5X_OFFSET" || name == "SET_G92_OFFSET";
+    if (!offset && name != "STRAIGHT_TRAVERSE" && name != "STRAIGHT_FEED" && name != "ARC_FEED") {
+      continue;
+    }
     const char* p = l.c_str() + open + 1;
     while (*p) {
       char* next;
@@ -194,17 +200,25 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
       p = next;
       while (*p == ',' || *p == ' ') ++p;
     }
+    if (offset) {
+      const size_t first = name == "SET_G5X_OFFSET" ? 1 : 0;  // after the system's number
+      double* to = name == "SET_G5X_OFFSET" ? workOffset : shiftOffset;
+      for (size_t i = 0; i < 3 && first + i < v.size(); ++i) to[i] = v[first + i] * unit;
+      continue;
+    }
+    double origin[3];
+    for (int i = 0; i < 3; ++i) origin[i] = workOffset[i] + shiftOffset[i];
     PathPiece piece;
     for (int i = 0; i < 3; ++i) piece.start[i] = at[i];
     if (name == "ARC_FEED" && v.size() >= 6) {
       const gcode::PlaneAxes& axes = gcode::kPlaneAxes[plane];
       piece.arc = true;
       piece.plane = plane;
-      piece.end[axes.a] = v[0] * unit;
-      piece.end[axes.b] = v[1] * unit;
-      piece.end[axes.normal] = v[5] * unit;
-      piece.ca = v[2] * unit;
-      piece.cb = v[3] * unit;
+      piece.end[axes.a] = v[0] * unit + origin[axes.a];
+      piece.end[axes.b] = v[1] * unit + origin[axes.b];
+      piece.end[axes.normal] = v[5] * unit + origin[axes.normal];
+      piece.ca = v[2] * unit + origin[axes.a];
+      piece.cb = v[3] * unit + origin[axes.b];
       const int turns = static_cast<int>(v[4]);
       const double a0 = std::atan2(piece.start[axes.b] - piece.cb, piece.start[axes.a] - piece.ca);
       const double a1 = std::atan2(piece.end[axes.b] - piece.cb, piece.end[axes.a] - piece.ca);
@@ -219,7 +233,7 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
       }
       piece.sweep = sweep;
     } else if (v.size() >= 3) {
-      for (int i = 0; i < 3; ++i) piece.end[i] = v[i] * unit;
+      for (int i = 0; i < 3; ++i) piece.end[i] = v[i] * unit + origin[i];
     } else {
       continue;
     }
