@@ -461,6 +461,13 @@ bool TargetPoint(ImportState& state, const BlockWords& w, double end[3], bool gi
   return true;
 }
 
+// A feed move with the spindle or laser off: travel, counted, and a rapid when the user says so.
+[[gnu::cold]] bool MoveTravel(ImportState& state, const double end[3], const bool given[3]) {
+  NoteDialect(state, kTravelMoves);
+  if (state.options.travelAsRapids) return MoveRapid(state, end, given);
+  return MoveFeed(state, end);
+}
+
 bool RunMotion(ImportState& state, const BlockWords& w, int column) {
   if (state.motion == kNoMotion) {
     return Fail(state, column,
@@ -475,6 +482,10 @@ bool RunMotion(ImportState& state, const BlockWords& w, int column) {
   double end[3];
   bool given[3];
   if (!TargetPoint(state, w, end, given)) return false;
+  if (state.motion != 0 && SpindleOff(state)) [[unlikely]] {
+    if (state.motion == 10) return MoveTravel(state, end, given);
+    NoteDialect(state, kTravelMoves);
+  }
   switch (state.motion) {
     case 0:
       return MoveRapid(state, end, given);
@@ -518,7 +529,9 @@ bool RunPlainMove(ImportState& state, const BlockWords& w) {
   double end[3];
   bool given[3];
   if (!TargetPoint(state, w, end, given)) return false;
+  if (w.present & LetterBit('S')) [[unlikely]] state.speedZero = Value(w, 'S') == 0;
   if (state.motion == 0) return MoveRapid(state, end, given);
+  if (SpindleOff(state)) [[unlikely]] return MoveTravel(state, end, given);
   return MoveFeed(state, end);
 }
 
@@ -667,19 +680,32 @@ bool CheckUnderCompensation(ImportState& state, const BlockWords& w, const Codes
   return true;
 }
 
-// The block's M codes: refusals, the program end and the tool change they ask for.
-bool ReadMCodes(ImportState& state, const BlockWords& w, bool axisWords, bool* programEnd,
-                bool* toolChange) {
-  for (int i = 0; i < w.mCount; ++i) {
-    const MCodeRow* row = FindMCode(w.m[i].code);
-    if (row == nullptr) {
-      if (!SkipUnknownMCode(state, w.m[i], axisWords)) return false;
-      continue;
-    }
-    if (row->action == kMRefused) return Fail(state, w.m[i].column, row->refusal);
-    if (row->action == kMProgramEnd) *programEnd = true;
-    if (row->action == kMToolChange) *toolChange = true;
+// The words beside an M code the import skips (M66 P2 L0, M204 P500 R1000) are that code's: they
+// move nothing, even while an arc or a cycle is the motion mode.
+bool SkipMCodeWords(ImportState& state, const BlockWords& w, bool programEnd) {
+  constexpr unsigned kOwnWords = LetterBit('N') | LetterBit('F') | LetterBit('S') | LetterBit('T');
+  if (w.present & ~kOwnWords) NoteDialect(state, kMCodeWords);
+  if (programEnd) state.ended = true;
+  return true;
+}
+
+// The modal codes of the block in the order of a machine: plane, units, work offset, distances,
+// retract mode, cutter compensation, then the motion mode.
+bool ApplyModes(ImportState& state, const BlockWords& w, const CodesByGroup& byGroup) {
+  if (const BlockCode* g = byGroup[kPlaneGroup]) state.plane = g->code;
+  if (const BlockCode* g = byGroup[kUnitsGroup]) {
+    state.unitMm = g->code == 200 ? kMillimetresPerInch : 1.0;
   }
+  if (const BlockCode* g = byGroup[kWorkOffsetGroup]) {
+    if (!SelectWorkSystem(state, *g)) return false;
+  }
+  if (const BlockCode* g = byGroup[kDistanceGroup]) state.incremental = g->code == 910;
+  if (const BlockCode* g = byGroup[kCentreGroup]) state.centreAbsolute = g->code == 901;
+  if (const BlockCode* g = byGroup[kReturnGroup]) state.retractToR = g->code == 990;
+  if (const BlockCode* g = byGroup[kCutterGroup]) {
+    if (!SetCompensation(state, w, *g)) return false;
+  }
+  if (const BlockCode* g = byGroup[kMotionGroup]) return SetMotion(state, w, *g);
   return true;
 }
 
@@ -690,8 +716,22 @@ bool ReadMCodes(ImportState& state, const BlockWords& w, bool axisWords, bool* p
   CodesByGroup byGroup;
   if (w.gCount > 0 && !SortCodes(state, w, byGroup)) return false;
   const bool axisWords = (w.present & (kAxisLetters | kPolarWords)) != 0;
-  bool programEnd = false, toolChange = false;
-  if (!ReadMCodes(state, w, axisWords, &programEnd, &toolChange)) return false;
+  bool programEnd = false, toolChange = false, skippedM = false;
+  for (int i = 0; i < w.mCount; ++i) {
+    const MCodeRow* row = FindMCode(w.m[i].code);
+    if (row == nullptr) {
+      if (!SkipUnknownMCode(state, w.m[i], axisWords)) return false;
+      skippedM = true;
+      continue;
+    }
+    if (w.m[i].code >= 3 && w.m[i].code <= 5) {
+      state.spindleKnown = true;
+      state.spindleRunning = w.m[i].code != 5;
+    }
+    if (row->action == kMRefused) return Fail(state, w.m[i].column, row->refusal);
+    if (row->action == kMProgramEnd) programEnd = true;
+    if (row->action == kMToolChange) toolChange = true;
+  }
   if (w.present || w.gCount || w.mCount) state.programStarted = true;
   if (state.comp.side != kCompensationOff &&
       !CheckUnderCompensation(state, w, byGroup, toolChange, axisWords)) {
@@ -711,22 +751,7 @@ bool ReadMCodes(ImportState& state, const BlockWords& w, bool axisWords, bool* p
     return Fail(state, byGroup[kDwellGroup]->column,
                 "G4 with axis words: some machines read X as the dwell time");
   }
-  if (const BlockCode* g = byGroup[kPlaneGroup]) state.plane = g->code;
-  if (const BlockCode* g = byGroup[kUnitsGroup]) {
-    state.unitMm = g->code == 200 ? kMillimetresPerInch : 1.0;
-  }
-  if (const BlockCode* g = byGroup[kWorkOffsetGroup]) {
-    if (!SelectWorkSystem(state, *g)) return false;
-  }
-  if (const BlockCode* g = byGroup[kDistanceGroup]) state.incremental = g->code == 910;
-  if (const BlockCode* g = byGroup[kCentreGroup]) state.centreAbsolute = g->code == 901;
-  if (const BlockCode* g = byGroup[kReturnGroup]) state.retractToR = g->code == 990;
-  if (const BlockCode* g = byGroup[kCutterGroup]) {
-    if (!SetCompensation(state, w, *g)) return false;
-  }
-  if (const BlockCode* g = byGroup[kMotionGroup]) {
-    if (!SetMotion(state, w, *g)) return false;
-  }
+  if (!ApplyModes(state, w, byGroup)) return false;
   if ((w.present & kPolarWords) && (byGroup[kMachinePlaceGroup] || byGroup[kOffsetGroup])) {
     return Fail(state, Column(w, Has(w, kPolarRadius) ? kPolarRadius : kPolarAngle),
                 "polar coordinates (@, ^) can only give the end of a move or a hole");
@@ -741,6 +766,8 @@ bool ReadMCodes(ImportState& state, const BlockWords& w, bool axisWords, bool* p
     if (programEnd) state.ended = true;
     return true;
   }
+  if (Has(w, 'S')) state.speedZero = Value(w, 'S') == 0;
+  if (skippedM && !axisWords && !byGroup[kMotionGroup]) return SkipMCodeWords(state, w, programEnd);
   if (!CheckMotionWords(state, w)) return false;
 
   const bool arcWords =

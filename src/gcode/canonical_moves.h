@@ -1,7 +1,7 @@
 // The moves the interpreter makes, handed on through one narrow interface: a straight traverse
 // (rapid), a straight feed and an arc feed, all in millimetres in the program's work
 // coordinates. The record writer turns them into path records; the differential test against
-// the reference interpreter reads them as they come (moved into machine coordinates).
+// the reference interpreter reads them as they come.
 #pragma once
 
 namespace usipost::gcode {
@@ -24,6 +24,9 @@ struct MoveSink {
   bool (*traverse)(void* context, const double end[3]) = nullptr;
   bool (*feed)(void* context, const double end[3]) = nullptr;
   bool (*arc)(void* context, const ArcFeed& arc) = nullptr;
+  // The program changed its coordinate system (G10, G5x, G92, G52): the tool, where it stands,
+  // reads `position` in the new one.
+  void (*reframe)(void* context, const double position[3]) = nullptr;
 };
 
 // Axes of the three planes: a then b (a x b is the normal).

@@ -121,6 +121,22 @@ bool ExecuteLine(LineReader& reader, bool parsed, LinePlace here, LinePlace next
   return true;
 }
 
+// A line the reader refused may be a dialect line a CAM post writes: counted, and read as the
+// block it holds. The reader's error stands when it is none.
+[[gnu::cold]] bool ReadAsDialect(LineReader& reader, std::string_view line) {
+  ImportState& state = reader.state;
+  DialectLine dialect;
+  if (!ReadDialectLine(line, state.programStarted, &dialect)) return false;
+  const ImportError refused = state.error;
+  if (!ParseBlock(dialect.block, &reader.words, &state.error, &state.parameters)) {
+    state.error = refused;
+    return false;
+  }
+  reader.words.tapeMarker = dialect.tapeMarker;
+  NoteDialect(state, dialect.kind);
+  return true;
+}
+
 // Parses and executes one line; `tryPlainReader`: a "\n" follows it in memory and the reader of
 // plain blocks has not refused it yet.
 bool ImportLine(LineReader& reader, std::string_view line, bool tryPlainReader, LinePlace here,
@@ -136,9 +152,10 @@ bool ImportLine(LineReader& reader, std::string_view line, bool tryPlainReader, 
     return false;
   }
   ParameterStore* parameters = &state.parameters;
-  const bool parsed = tryPlainReader
-                          ? ParseBlockBeforeLineEnd(line, &reader.words, &state.error, parameters)
-                          : ParseBlock(line, &reader.words, &state.error, parameters);
+  bool parsed = tryPlainReader
+                    ? ParseBlockBeforeLineEnd(line, &reader.words, &state.error, parameters)
+                    : ParseBlock(line, &reader.words, &state.error, parameters);
+  if (!parsed) [[unlikely]] parsed = ReadAsDialect(reader, line);
   return ExecuteLine(reader, parsed, here, next);
 }
 

@@ -12,6 +12,7 @@
 #include "gcode/canonical_moves.h"
 #include "gcode/coordinate_offsets.h"
 #include "gcode/cutter_compensation.h"
+#include "gcode/dialect_lines.h"
 #include "gcode/parameters.h"
 #include "reference_host/memory_host.h"
 
@@ -37,9 +38,8 @@ struct ImportOptions {
   // the user says otherwise.
   double start[3] = {0, 0, 0};
   bool strict = false;  // an M code the import does not know stops it, instead of being skipped
-  // Every move of the interpreter is handed to this too, before it is written, in machine
-  // coordinates as its records (the differential test against the reference interpreter reads
-  // them).
+  // Every move of the interpreter is handed to this too, before it is written (the differential
+  // test against the reference interpreter reads them).
   MoveSink observer;
   // Blocks the program may execute (loops counted each time round) before it is taken for a
   // program without end.
@@ -55,6 +55,9 @@ struct ImportOptions {
   // known; none: no tool's diameter is known.
   double (*toolDiameterMm)(void* context, int tool) = nullptr;
   void* toolContext = nullptr;
+  // Feed moves with the spindle or laser off (after M5, or at S0) are travel: written as rapids
+  // when set, else only counted.
+  bool travelAsRapids = false;
   bool machineOriginGiven = false;
   double machineOrigin[3] = {0, 0, 0};  // mm
   // Where a subroutine the program calls but does not define is looked for, as NAME.ngc: the
@@ -97,6 +100,8 @@ struct ImportCounts {
   long long unknownMSkipped = 0;    // M codes the import does not know, skipped
   int unknownMCodes[8] = {};        // the first different ones, for the summary
   int unknownMCodeCount = 0;
+  long long dialect[kDialectKinds] = {};      // dialect lines and words taken, by kind
+  long long dialectLine[kDialectKinds] = {};  // the first line of each kind
 };
 
 // No place at all: equal to no coordinate.
@@ -134,9 +139,6 @@ struct ImportState {
   bool moved = false;           // a motion block ran (program numbers may only stand before)
   bool ended = false;           // M2, M30 or the closing "%": the rest is not read
 
-  // The coordinate systems: records are in machine coordinates, the position in the system in
-  // force.
-  CoordinateOffsets offsets;
   double pos[3] = {0, 0, 0};              // current position, mm, in the system in force
   // The last end point written, in mm and on the grid in metres: an axis that does not move
   // keeps its metres without being converted again.
@@ -144,7 +146,8 @@ struct ImportState {
   double lastEndMetres[3] = {0, 0, 0};
   bool known[3] = {false, false, false};  // the program has given this axis
   DrillCycle cycle{};
-  CutterCompensation comp;
+  // The spindle (or laser): given by M3, M4 or M5 at least once; turning; its speed S is 0.
+  bool spindleKnown = false, spindleRunning = false, speedZero = false;
 
   // A record was written and X, Y and Z are known: a feed move may start from the position.
   bool startReady = false;
@@ -160,10 +163,25 @@ struct ImportState {
   char lineComment[kToolpathNameSize] = "";  // the last comment on a line of its own since a move
   std::string sinkError;                     // what the sink said when it failed
 
+  // The coordinate systems: records are in machine coordinates, the position in the system in
+  // force. And the cutter compensation stage.
+  CoordinateOffsets offsets;
+  CutterCompensation comp;
+
   // Parameters of the program (#1.., #<name>); the machine state answers the read-only ones
   // (position, modes, offsets) through parameters.hook.
   ParameterStore parameters;
 };
+
+// A feed move now is travel: the program turned the spindle or laser off (M5, S0).
+inline bool SpindleOff(const ImportState& state) {
+  return state.spindleKnown && (!state.spindleRunning || state.speedZero);
+}
+
+// Counts a dialect line or word the import took, for the summary.
+inline void NoteDialect(ImportState& state, DialectKind kind) {
+  if (state.counts.dialect[kind]++ == 0) state.counts.dialectLine[kind] = state.line;
+}
 
 // Makes the store answer the read-only parameters (#5420.., #<_x>, #<_metric>, ...) from the
 // state.

@@ -189,51 +189,21 @@ bool FinishToolpaths(ImportState& state) {
 }
 
 
-namespace {
-
-// The observer sees the moves where their records go: in machine coordinates.
-const double* Observed(const ImportState& state, const double end[3], double machine[3]) {
-  if (!state.offsets.inForce) return end;
-  ToMachine(state.offsets, end, machine);
-  return machine;
-}
-
-const ArcFeed& Observed(const ImportState& state, const ArcFeed& arc, ArcFeed* machine) {
-  if (!state.offsets.inForce) return arc;
-  *machine = arc;
-  ToMachine(state.offsets, arc.start, machine->start);
-  ToMachine(state.offsets, arc.end, machine->end);
-  const PlaneAxes& axes = kPlaneAxes[arc.plane];
-  double centre[3], machineCentre[3];
-  centre[axes.a] = arc.ca;
-  centre[axes.b] = arc.cb;
-  centre[axes.normal] = arc.start[axes.normal];
-  ToMachine(state.offsets, centre, machineCentre);
-  machine->ca = machineCentre[axes.a];
-  machine->cb = machineCentre[axes.b];
-  return *machine;
-}
-
-}  // namespace
-
 bool WriteTraverse(ImportState& state, const double end[3]) {
   const MoveSink& o = state.options.observer;
-  double machine[3];
-  if (o.traverse != nullptr && !o.traverse(o.context, Observed(state, end, machine))) return false;
+  if (o.traverse != nullptr && !o.traverse(o.context, end)) return false;
   return EmitRecord(state, kRapidRecord, end, kNoCentre);
 }
 
 bool WriteFeed(ImportState& state, const double end[3]) {
   const MoveSink& o = state.options.observer;
-  double machine[3];
-  if (o.feed != nullptr && !o.feed(o.context, Observed(state, end, machine))) return false;
+  if (o.feed != nullptr && !o.feed(o.context, end)) return false;
   return EmitRecord(state, kLineRecord, end, kNoCentre);
 }
 
 bool WriteArc(ImportState& state, const ArcFeed& arc) {
   const MoveSink& o = state.options.observer;
-  ArcFeed machine;
-  if (o.arc != nullptr && !o.arc(o.context, Observed(state, arc, &machine))) return false;
+  if (o.arc != nullptr && !o.arc(o.context, arc)) return false;
   const bool helical = std::fabs(arc.end[kPlaneAxes[arc.plane].normal] -
                                  arc.start[kPlaneAxes[arc.plane].normal]) > 1e-9;
   const ArcShape shape = ShapeOf(arc);

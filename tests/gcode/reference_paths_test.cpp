@@ -26,24 +26,21 @@ using test_support::ReferencePath;
 
 constexpr double kToleranceMm = 0.01 + 0.001;  // the import's arc tolerance and 0.001 mm
 
-// Refusals the import keeps (what no job can hold or the program does not give), and those of
-// constructs still to be built (offsets, compensation, cycles outside G17, polar words).
+// Refusals the import keeps: what no job can hold or the program does not give (other axes, an
+// extruder, probing, motion that follows the spindle, lathe cycles, splines, scaling, mirroring,
+// rotation, macro calls, the machine's configuration, codes of no controller the import knows).
 constexpr const char* kAcceptedRefusals[] = {
     "the axis ",       "the word E",         "probing",          "threading",
     "spindle-synchronised", "follows the spindle",
     "lathe",           "splines",            "NURBS",            "scaling",
-    "mirroring",       "rotation",           "macro calls",      "cutter radius compensation",
-    "G10 ",            "coordinate offsets", "local coordinate", "work offset",
-    "cancelling the offset", "G92.3",        "this cycle",       "drilling cycles can only",
-    "polar",           "G53 with a feed",    "M6",               "machine's configuration",
+    "mirroring",       "rotation (G68)",     "macro calls",      "back boring",
+    "M6",              "machine's configuration",
     "is not a G code the import can follow", "is not an M code", "reference position",
-    "unexpected character '^'", "unexpected character '@'",
 };
 
-// Programs whose paths still differ because of constructs being built beside this work.
-constexpr const char* kPendingDifferences[] = {
-    "offsets.ngc", "systems.ngc", "comp.ngc", "comp-g1.ngc", "comp311.ngc", "comp311_2.ngc",
-};
+// Programs whose paths still differ because of constructs being built beside this work: none
+// now (a name no program has keeps the list).
+constexpr const char* kPendingDifferences[] = {"/none/"};
 
 bool Listed(const std::string& text, const char* const* list, size_t n) {
   return std::any_of(list, list + n, [&](const char* s) { return text.find(s) != std::string::npos; });
@@ -144,7 +141,8 @@ TEST(ReferenceInterpreter, RandomProgramsAgree) {
   RandomProgramsAgree("language", false, 60);
 }
 
-// With cycles in three planes, offsets, compensation, polar words, inch and inverse-time parts.
+// With the further motion constructs: every work system, G92 and its family, G53 moves,
+// compensation by the tool's diameter, incremental polar words, inch and inverse-time parts.
 TEST(ReferenceInterpreter, RandomProgramsOfTheFullLanguageAgree) {
   if (!HaveReference()) GTEST_SKIP() << "rs274 (Debian package linuxcnc-uspace) is not installed";
   RandomProgramsAgree("full", true, 60);

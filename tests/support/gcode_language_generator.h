@@ -1,9 +1,12 @@
 // Random programs of the language for the differential test: parameters numbered and named,
 // expressions of every operator and function, subroutines with arguments and return values,
-// while, do, repeat and if constructs, and feed moves and arcs in the three planes; and, for the
-// full language, drilling cycles in the three planes, offsets the program sets, cutter radius
-// compensation, polar coordinates, inch sections and inverse-time feeds among them. Each seed
-// gives one program; every value it writes keeps the arcs, cycles and offset paths well formed.
+// while, do, repeat and if constructs, feed moves and arcs in the three planes, and the motion
+// constructs: offsets (G10 L2 with rotations, G55, G92, G52, polar words), drilling cycles in
+// the three planes and cutter compensation round a stadium. Each seed gives one program; every
+// value it writes keeps the arcs well formed, the holes below their R planes and the offset
+// paths clear of gouges. The full language adds every work system by L2 or L20, G92 with
+// G92.2/G92.3, G53 moves, compensation by the tool's diameter round a shape with a bulging arc,
+// incremental polar words, inch sections and inverse-time feeds.
 #pragma once
 
 #include <random>
@@ -15,7 +18,7 @@ struct LanguageGenerator {
   std::mt19937 random;
   std::string text;
   int label = 100;
-  bool full = false;  // the constructs of motion too (cycles, offsets, compensation, ...)
+  bool full = false;  // more of the motion constructs (see MoreMotion)
 
   int Pick(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
 
@@ -81,39 +84,49 @@ struct LanguageGenerator {
     }
   }
 
-  void Body(int depth) {
-    Moves(1 + Pick(3));
-    if (full && Pick(2) == 0) Motion();
-    if (depth < 2 && Pick(2) == 0) Construct(depth + 1);
-  }
+  std::string Number(int low, int high) { return std::to_string(low + Pick(high - low + 1)); }
 
-  std::string Number(int from, int to) { return std::to_string(from + Pick(to - from + 1)); }
-
-  // A drilling cycle in one of the three planes, with its holes, retract mode and repeats.
-  void Cycle() {
-    static const char* kPlanes[] = {"G17", "G18", "G19"};
-    static const char* kHoleAxes[][2] = {{"X", "Y"}, {"Z", "X"}, {"Y", "Z"}};
-    static const char* kDrillAxis[] = {"Z", "Y", "X"};
-    static const char* kCycles[] = {"G81", "G82 P0.2", "G83 Q1.5", "G73 Q1", "G85", "G89 P0.1",
-                                    "G86 P0.1"};
-    const int plane = Pick(3);
-    const char* const* hole = kHoleAxes[plane];
-    const std::string drill = kDrillAxis[plane];
-    text += std::string(kPlanes[plane]) + "\nG0 " + drill + "6\n";
-    text += std::string(Pick(2) ? "G98 " : "G99 ") + kCycles[Pick(7)];
-    if (Pick(3) == 0) {  // incremental: holes from the last, R from the start, the depth from R
-      text += std::string(" G91 ") + hole[0] + Number(1, 4) + " " + hole[1] + Number(-3, 3) + " " +
-              drill + "-" + Number(3, 6) + " R-" + Number(1, 2) + " L" + Number(2, 4) + "\nG90\n";
-    } else {
-      text += std::string(" ") + hole[0] + Value(Pick(20) - 10) + " " + hole[1] +
-              Value(Pick(20) - 10) + " " + drill + Value(-Pick(4)) + " R" + Number(1, 3) + "\n";
-      text += std::string(hole[0]) + Number(-10, 10) + "\n";
-    }
-    text += "G80\nG17\n";
-  }
-
-  // A coordinate system the program sets, moves in it, and back to the first.
+  // Offsets the program sets, and polar words in them; each undone at the end.
   void Offsets() {
+    const std::string rotation = Pick(2) ? " R" + Number(-90, 90) : "";
+    text += "G10 L2 P2 X" + Number(-20, 20) + " Y" + Number(-20, 20) + rotation + "\nG55\n";
+    Moves(1 + Pick(2));
+    text += "G92 X" + Number(-5, 5) + " Y" + Number(-5, 5) + "\nG1 @" + Number(1, 15) + " ^" +
+            Number(-180, 180) + "\n";
+    text += Pick(2) ? "G92.2\nG1 X1 Y1\nG92.3\n" : "G52 X" + Number(-3, 3) + "\nG1 X2 Y-2\n";
+    text += "G92.1\nG54\n";
+  }
+
+  // Drilling cycles in one of the planes, from above the R plane, the spindle turning (G86).
+  void Cycles() {
+    static const char* kPlanes[] = {"G17", "G18", "G19"};
+    static const char* kNormal[] = {"Z", "Y", "X"};
+    static const char* kAcross[][2] = {{"X", "Y"}, {"Z", "X"}, {"Y", "Z"}};
+    static const char* kCycles[] = {"G81", "G82 P1", "G83 Q1.5", "G73 Q1", "G85", "G86 P1",
+                                    "G89 P1"};
+    const int plane = Pick(3);
+    const std::string n = kNormal[plane], a = kAcross[plane][0], b = kAcross[plane][1];
+    text += "M3 S1000\n" + std::string(kPlanes[plane]) + " G0 " + n + "6\n";
+    text += std::string(Pick(2) ? "G98 " : "G99 ") + kCycles[Pick(7)] + " " + a + Number(-9, 9) +
+            " " + b + Number(-9, 9) + " " + n + "-" + Number(1, 4) + " R" + Number(1, 3) + "\n";
+    text += a + Number(-9, 9) + "\n";
+    text += "G91 G99 G81 " + a + "1 " + b + "-1 " + n + "-3 R-2 L" + Number(1, 3) + "\nG90 G80\n";
+    text += "G17\n";
+  }
+
+  // Cutter compensation round a stadium (two lines and two half circles), inside or outside.
+  void Compensation() {
+    const std::string h = Number(6, 12), d = Number(1, 4);
+    text += "G0 X-" + h + " Y-" + std::to_string(std::stoi(h) * 2) + "\n";
+    text += std::string(Pick(2) ? "G41.1" : "G42.1") + " D" + d + "\n";
+    text += "G1 X" + h + " Y-" + h + "\nG3 X" + h + " Y" + h + " R" + h + "\nG1 X-" + h +
+            "\nG3 X-" + h + " Y-" + h + " R" + h + "\nG1 X0\nG40 G1 X0 Y-" +
+            std::to_string(std::stoi(h) * 2) + "\n";
+  }
+
+  // A coordinate system the program sets (any of them, by L2 or L20; G92 with its family; G52;
+  // a G53 move), moves in it, and back to the first.
+  void SystemOffsets() {
     const std::string x = Number(-20, 20), y = Number(-20, 20), z = Number(-3, 3);
     switch (Pick(4)) {
       case 0: {  // L2: the system's origin; L20: such that the tool stands at X, Y, Z in it
@@ -148,8 +161,9 @@ struct LanguageGenerator {
     }
   }
 
-  // A closed shape cut with the tool offset to one side: entry move, edges, a bulging arc, exit.
-  void Compensation() {
+  // A closed shape cut with the tool offset to one side, by D or by the diameter of tool 1:
+  // entry move, edges, a bulging arc, exit.
+  void CompensatedShape() {
     const int cx = Pick(20) - 10, cy = Pick(20) - 10, w = 8 + Pick(6), h = 8 + Pick(6);
     const std::string left = std::to_string(cx - w), right = std::to_string(cx + w);
     const std::string bottom = std::to_string(cy - h), top = std::to_string(cy + h);
@@ -182,17 +196,29 @@ struct LanguageGenerator {
     }
   }
 
-  void Motion() {
-    switch (Pick(4)) {
-      case 0: Cycle(); break;
-      case 1: Offsets(); break;
-      case 2: Compensation(); break;
+  // What the full language adds to the constructs above.
+  void MoreMotion() {
+    switch (Pick(3)) {
+      case 0: SystemOffsets(); break;
+      case 1: CompensatedShape(); break;
       default: OtherMoves(); break;
+    }
+  }
+
+  void Body(int depth) {
+    Moves(1 + Pick(3));
+    if (full && Pick(2) == 0) MoreMotion();
+    if (depth < 2 && Pick(2) == 0) Construct(depth + 1);
+    switch (Pick(6)) {
+      case 0: Offsets(); break;
+      case 1: Cycles(); break;
+      case 2: Compensation(); break;
+      default: break;
     }
   }
 };
 
-// One program of the language from `seed`; `full`: of the full language, motion constructs too.
+// One program of the language from `seed`; `full`: with the further motion constructs.
 inline std::string GenerateLanguageProgram(unsigned seed, bool full = false) {
   LanguageGenerator g{std::mt19937(seed), "", 100, full};
   g.text += "o<shape> sub\n  #<r> = #1\n  G1 X[#1 * 2] Y#2\n  G2 I#<r>\n  o<shape> return [#1 + #2]\no<shape> endsub\n";

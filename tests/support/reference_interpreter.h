@@ -55,6 +55,10 @@ inline ReadPath ImportPath(const std::string& programFile,
     return tool == 1 ? 3.175 : tool == 2 ? 1.5875 : tool == 3 ? 5.1054 : -1.0;
   };
   options.observer.context = &collector;
+  options.observer.reframe = [](void* c, const double position[3]) {
+    auto* k = static_cast<Collector*>(c);
+    for (int i = 0; i < 3; ++i) k->at[i] = position[i];
+  };
   options.observer.traverse = [](void* c, const double end[3]) {
     auto* k = static_cast<Collector*>(c);
     for (int i = 0; i < 3; ++i) k->at[i] = end[i];
@@ -152,6 +156,57 @@ inline int RunReference(const std::string& programFile, std::string* out, std::s
   return status;
 }
 
+// The numbers of a canonical call, from just after its "(".
+inline std::vector<double> CallNumbers(const char* p) {
+  std::vector<double> v;
+  while (*p) {
+    char* next;
+    const double x = std::strtod(p, &next);
+    if (next == p) break;
+    v.push_back(x);
+    p = next;
+    while (*p == ',' || *p == ' ') ++p;
+  }
+  return v;
+}
+
+// The coordinate system the reference reports its points in (its work offset, G92 offset and
+// rotation, in millimetres): when it changes, the point the tool stands at is the same place
+// read in the new system, as the import reads it.
+struct ReferenceFrame {
+  double origin[3] = {0, 0, 0}, offset[3] = {0, 0, 0};
+  double rotationDeg = 0;
+
+  void ToMachine(const double p[3], double m[3]) const {
+    const double r = rotationDeg * std::numbers::pi / 180;
+    const double x = p[0] + offset[0], y = p[1] + offset[1];
+    m[0] = origin[0] + x * std::cos(r) - y * std::sin(r);
+    m[1] = origin[1] + x * std::sin(r) + y * std::cos(r);
+    m[2] = origin[2] + p[2] + offset[2];
+  }
+  void FromMachine(const double m[3], double p[3]) const {
+    const double r = rotationDeg * std::numbers::pi / 180;
+    const double x = m[0] - origin[0], y = m[1] - origin[1];
+    p[0] = x * std::cos(r) + y * std::sin(r) - offset[0];
+    p[1] = -x * std::sin(r) + y * std::cos(r) - offset[1];
+    p[2] = m[2] - origin[2] - offset[2];
+  }
+  // A SET_G5X_OFFSET, SET_G92_OFFSET or SET_XY_ROTATION call (its numbers at `args`, in the
+  // units in force), and `at` read again in the new system.
+  void Change(const std::string& name, const char* args, double unit, double at[3]) {
+    const std::vector<double> v = CallNumbers(args);
+    double machine[3];
+    ToMachine(at, machine);
+    if (name == "SET_XY_ROTATION" && !v.empty()) rotationDeg = v[0];
+    const size_t first = name == "SET_G5X_OFFSET" ? 1 : 0;
+    double* target = name == "SET_G5X_OFFSET" ? origin : offset;
+    if (name != "SET_XY_ROTATION" && v.size() >= first + 3) {
+      for (size_t i = 0; i < 3; ++i) target[i] = v[first + i] * unit;
+    }
+    FromMachine(machine, at);
+  }
+};
+
 // The reference's path. Refusals it makes of what CAM posts write (no program end, G1 before
 // any F) are not counted as refusals: what it read up to them stands.
 inline ReadPath ReferencePath(const std::string& programFile, const std::string& ini = "") {
@@ -169,9 +224,7 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
   double unit = 1.0;
   int plane = 0;
   double at[3] = {0, 0, 0};
-  // rs274 prints positions in the coordinate system in force; the import's are in machine
-  // coordinates: the work offset and the G92/G52 offset in force (mm) are added back.
-  double workOffset[3] = {0, 0, 0}, shiftOffset[3] = {0, 0, 0};
+  ReferenceFrame frame;
   std::istringstream lines(out);
   for (std::string l; std::getline(lines, l);) {
     const size_t open = l.find('(');
@@ -187,43 +240,32 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
       plane = l.find("XZ") != std::string::npos ? 1 : l.find("YZ") != std::string::npos ? 2 : 0;
       continue;
     }
-    const bool offset = name == "SET_G5X_OFFSET" || name == "SET_G92_OFFSET";
-    if (!offset && name != "STRAIGHT_TRAVERSE" && name != "STRAIGHT_FEED" && name != "ARC_FEED") {
+    if (name == "SET_G5X_OFFSET" || name == "SET_G92_OFFSET" || name == "SET_XY_ROTATION") {
+      frame.Change(name, l.c_str() + open + 1, unit, at);
       continue;
     }
-    const char* p = l.c_str() + open + 1;
-    while (*p) {
-      char* next;
-      const double x = std::strtod(p, &next);
-      if (next == p) break;
-      v.push_back(x);
-      p = next;
-      while (*p == ',' || *p == ' ') ++p;
-    }
-    if (offset) {
-      const size_t first = name == "SET_G5X_OFFSET" ? 1 : 0;  // after the system's number
-      double* to = name == "SET_G5X_OFFSET" ? workOffset : shiftOffset;
-      for (size_t i = 0; i < 3 && first + i < v.size(); ++i) to[i] = v[first + i] * unit;
-      continue;
-    }
-    double origin[3];
-    for (int i = 0; i < 3; ++i) origin[i] = workOffset[i] + shiftOffset[i];
+    if (name != "STRAIGHT_TRAVERSE" && name != "STRAIGHT_FEED" && name != "ARC_FEED") continue;
+    v = CallNumbers(l.c_str() + open + 1);
     PathPiece piece;
     for (int i = 0; i < 3; ++i) piece.start[i] = at[i];
     if (name == "ARC_FEED" && v.size() >= 6) {
       const gcode::PlaneAxes& axes = gcode::kPlaneAxes[plane];
       piece.arc = true;
       piece.plane = plane;
-      piece.end[axes.a] = v[0] * unit + origin[axes.a];
-      piece.end[axes.b] = v[1] * unit + origin[axes.b];
-      piece.end[axes.normal] = v[5] * unit + origin[axes.normal];
-      piece.ca = v[2] * unit + origin[axes.a];
-      piece.cb = v[3] * unit + origin[axes.b];
+      piece.end[axes.a] = v[0] * unit;
+      piece.end[axes.b] = v[1] * unit;
+      piece.end[axes.normal] = v[5] * unit;
+      piece.ca = v[2] * unit;
+      piece.cb = v[3] * unit;
       const int turns = static_cast<int>(v[4]);
       const double a0 = std::atan2(piece.start[axes.b] - piece.cb, piece.start[axes.a] - piece.ca);
       const double a1 = std::atan2(piece.end[axes.b] - piece.cb, piece.end[axes.a] - piece.ca);
       double sweep = a1 - a0;
       constexpr double kTurn = 2 * std::numbers::pi;
+      // An end within the printed precision of the start closes a full turn.
+      const double chord = std::hypot(piece.end[axes.a] - piece.start[axes.a],
+                                      piece.end[axes.b] - piece.start[axes.b]);
+      if (chord < 0.0005 * unit) sweep = 0;
       if (turns > 0) {
         while (sweep <= 1e-9) sweep += kTurn;
         sweep += (turns - 1) * kTurn;
@@ -233,7 +275,7 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
       }
       piece.sweep = sweep;
     } else if (v.size() >= 3) {
-      for (int i = 0; i < 3; ++i) piece.end[i] = v[i] * unit + origin[i];
+      for (int i = 0; i < 3; ++i) piece.end[i] = v[i] * unit;
     } else {
       continue;
     }

@@ -46,6 +46,8 @@ constexpr OptionSpec kImportOptions[] = {
     {"--tools", nullptr, "TOOLS.db",
      "the tool database whose tools T1, T2, ... give diameters (default $USIPOST_TOOLS, else "
      "./tools.db when present)"},
+    {"--travel-as-rapids", nullptr, nullptr,
+     "feed moves with the spindle or laser off (M5, S0) become rapids (else only counted)"},
     {"--machine-origin", nullptr, "X,Y,Z",
      "where the machine's zero lies, in millimetres: G53 moves become records (else left out)"},
     {"--include", nullptr, "DIR",
@@ -60,8 +62,9 @@ extern const CommandSpec kImportCommand = {
     "import",
     "import a G-code program as a job",
     "usipost import PROGRAM.nc|- [-o JOB.json|-] [--layer-per-tool] [--tolerance MM]\n"
-    "       [--records-threshold N] [--start X,Y,Z] [--strict] [--tool-table FILE]\n"
-    "       [--tools TOOLS.db] [--machine-origin X,Y,Z] [--include DIR]... [--force] [--quiet]",
+    "       [--records-threshold N] [--start X,Y,Z] [--strict] [--machine-origin X,Y,Z]\n"
+    "       [--tool-table FILE] [--tools TOOLS.db] [--travel-as-rapids] [--include DIR]...\n"
+    "       [--force] [--quiet]",
     "Imports a G-code program (RS-274) as a job for usipost export (docs/gcode-import.md).\n"
     "Each tool change starts a toolpath named by the comment before it; arcs in the XY plane\n"
     "stay arcs, helical arcs and arcs in other planes become lines; drilling cycles become\n"
@@ -109,6 +112,40 @@ std::string SkippedMCodes(const gcode::ImportCounts& c) {
   }
   return Plural(c.unknownMSkipped, "M code", "M codes") + " the import does not know skipped (" +
          codes + "; --strict refuses them)";
+}
+
+// What the import took of the dialects CAM posts write: one line for each kind it met, with the
+// first line it met it at.
+struct DialectNote {
+  const char* one;
+  const char* many;
+  const char* meaning;
+};
+
+constexpr DialectNote kDialectNotes[gcode::kDialectKinds] = {
+    {"arc", "arcs", "with a zero centre word along the plane's normal (K0 in G17) taken as none"},
+    {"\"%\" line", "\"%\" lines", "with text after it (a program name) taken as \"%\""},
+    {"file name", "file names", "as the first line skipped"},
+    {"message", "messages", "after M117, M0 or M1 skipped"},
+    {"grbl command", "grbl commands", "(\"$H\", \"$X\") skipped"},
+    {"block", "blocks", "of words of an M code the import skips (M66 P2 L0) skipped"},
+    {"feed move", "feed moves",
+     "with the spindle or laser off (M5, S0): travel, not cuts (--travel-as-rapids writes them "
+     "as rapids)"},
+};
+
+std::string DialectNotes(const gcode::ImportCounts& c, bool travelAsRapids) {
+  std::string s;
+  for (int kind = 0; kind < gcode::kDialectKinds; ++kind) {
+    if (c.dialect[kind] == 0) continue;
+    const DialectNote& note = kDialectNotes[kind];
+    const bool rapids = kind == gcode::kTravelMoves && travelAsRapids;
+    s += "  " + Plural(c.dialect[kind], note.one, note.many) + " " +
+         (rapids ? std::string("with the spindle or laser off (M5, S0) written as rapids")
+                 : std::string(note.meaning)) +
+         " (first at line " + std::to_string(c.dialectLine[kind]) + ")\n";
+  }
+  return s;
 }
 
 std::string DefaultJobPath(const std::string& program) {
@@ -248,6 +285,7 @@ std::string ImportSummary(const ProgramImport& import) {
          " to machine positions (G28, G30, G53) left out (their axes unknown until given again)\n";
   }
   if (c.unknownMSkipped > 0) s += "  " + SkippedMCodes(c) + "\n";
+  s += DialectNotes(c, import.options.travelAsRapids);
   if (c.endLine > 0) s += "  program end at line " + std::to_string(c.endLine) + "\n";
   for (const std::string& file : import.recordFiles)
     s += "  records in " + DisplayText(file) + "\n";
@@ -414,6 +452,8 @@ int ReadImportOptions(ParsedCommand& cmd, ProgramImport& import) {
     }
     import.options.machineOriginGiven = true;
   }
+  import.options.travelAsRapids = cmd.switches.count("--travel-as-rapids") > 0;
+  if (!ReadToolDiameters(cmd, &import)) return 2;
   return -1;
 }
 
@@ -428,7 +468,6 @@ int RunImportCommand(int argc, char** argv) {
   import.jobPath = OptionValue(cmd, "-o", fromInput ? "-" : DefaultJobPath(import.programPath));
   if (int status = ReadImportOptions(cmd, import); status >= 0) return status;
   CatchInterruptions();
-  if (!ReadToolDiameters(cmd, &import)) return 2;
   if (!fromInput &&
       std::filesystem::path(import.jobPath) == std::filesystem::path(import.programPath)) {
     return UsageError(kImportCommand, "the job file would replace the program");
