@@ -7,7 +7,7 @@
 namespace usipost::cli {
 namespace {
 
-constexpr double kTolerancePerExtent = 1.0 / 2000;  // half a pixel of a view 1000 pixels wide
+constexpr double kTolerancePerExtent = 1.0 / 1000;  // a pixel of a view 1000 pixels wide
 constexpr std::size_t kLongestRun = 64;    // points merged into one segment at most
 constexpr double kTwoPi = 6.283185307179586;
 constexpr int kFewestArcSegmentsPerTurn = 16;

@@ -223,7 +223,7 @@ TEST_F(ViewBrowserTest, ThePageReportsNoErrorAndReplaysToARecord) {
 }
 
 // A program of 300,000 records exported with its view: a long line of feeds and, far from it, a
-// circle of radius 0.8 about (500, 10), two arcs, that the overview (at 1/2000 of the 500.8 units
+// circle of radius 0.8 about (500, 10), two arcs, that the overview (at 1/1000 of the 500.8 units
 // of the extents) draws with 16 chords.
 struct LargeViewTest : ViewBrowserTest {
   static constexpr int kFeeds = 300000;
