@@ -14,7 +14,7 @@
 
 #include "cli/reporting/host_messages.h"
 #include "cli/views/view_record_table.h"
-#include "module/blocks/record_codes.h"
+#include "module/module_surface.h"
 #include "cli/text/text_escape.h"
 #include "cli/reporting/scan_progress.h"
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <algorithm>
 
-#include "module/blocks/record_codes.h"
+#include "module/module_surface.h"
 
 namespace usipost::cli {
 namespace {
