@@ -11,7 +11,7 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "the page reads little-endian columns");
 
-constexpr int kCompression = 6;
+constexpr int kCompression = 1;  // the fastest: the columns are made to deflate well
 
 template <typename T>
 void PackColumn(PackedStream& s, const std::vector<T>& column) {
