@@ -92,6 +92,41 @@ bool Coloured(const Rgb& c) {  // neither the white page nor the grey extents bo
   return std::max({std::abs(c.r - c.g), std::abs(c.g - c.b), std::abs(c.r - c.b)}) > 30;
 }
 
+// The pixels of one colour and their bounding box.
+struct Pixels {
+  std::vector<std::pair<int, int>> at;
+  int x0 = kWidth, x1 = 0, y0 = kHeight, y1 = 0;
+  double cx() const { return (x0 + x1) / 2.0; }
+  double cy() const { return (y0 + y1) / 2.0; }
+};
+
+Pixels PixelsOf(const Picture& p, const Rgb& colour) {
+  Pixels found;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      if (!Near(p.at(x, y), colour)) continue;
+      found.at.push_back({x, y});
+      found.x0 = std::min(found.x0, x), found.x1 = std::max(found.x1, x);
+      found.y0 = std::min(found.y0, y), found.y1 = std::max(found.y1, y);
+    }
+  }
+  return found;
+}
+
+// True when a pixel of `colour` lies within `reach` pixels (on each axis) of the point at
+// angle `a` on the circle of `radius` about (cx, cy).
+bool CircleReached(const Picture& p, const Rgb& colour, double cx, double cy, double radius,
+                   double a, int reach) {
+  for (int dx = -reach; dx <= reach; ++dx) {
+    for (int dy = -reach; dy <= reach; ++dy) {
+      const int x = static_cast<int>(std::lround(cx + radius * std::cos(a))) + dx;
+      const int y = static_cast<int>(std::lround(cy + radius * std::sin(a))) + dy;
+      if (x >= 0 && y >= 0 && x < p.width && y < p.height && Near(p.at(x, y), colour)) return true;
+    }
+  }
+  return false;
+}
+
 struct ViewBrowserTest : ::testing::Test {
   ScratchDir dir;
 
@@ -129,38 +164,22 @@ struct ViewBrowserTest : ::testing::Test {
 TEST_F(ViewBrowserTest, TheRoundPocketIsRoundSeenFromAbove) {
   const Picture p = Screenshot(ExampleView(0, 1), "view=top&bare&crisp");
   // The pocket: rings of radius 20 and 12 about (60, 75), joined by a feed along Y = 75.
-  std::vector<std::pair<int, int>> blue;
-  int x0 = kWidth, x1 = 0, y0 = kHeight, y1 = 0;
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      if (!Near(p.at(x, y), kToolpathColours[0])) continue;
-      blue.push_back({x, y});
-      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    }
-  }
-  ASSERT_GT(blue.size(), 200u);
-  EXPECT_NEAR(x1 - x0, y1 - y0, 3) << "as wide as high";
-  const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0, outer = (x1 - x0) / 2.0;
+  const Pixels blue = PixelsOf(p, kToolpathColours[0]);
+  ASSERT_GT(blue.at.size(), 200u);
+  EXPECT_NEAR(blue.x1 - blue.x0, blue.y1 - blue.y0, 3) << "as wide as high";
+  const double cx = blue.cx(), cy = blue.cy(), outer = (blue.x1 - blue.x0) / 2.0;
   const double inner = outer * 12 / 20;
   int onCircles = 0;
-  for (const auto& [x, y] : blue) {
+  for (const auto& [x, y] : blue.at) {
     const double d = std::hypot(x - cx, y - cy);
     const bool joining = std::abs(y - cy) <= 2 && x - cx >= inner - 2;
     onCircles += (std::abs(d - outer) <= 2.5 || std::abs(d - inner) <= 2.5 || joining) ? 1 : 0;
   }
-  EXPECT_GE(onCircles, static_cast<int>(blue.size() * 0.98)) << "pixels off the circles";
+  EXPECT_GE(onCircles, static_cast<int>(blue.at.size() * 0.98)) << "pixels off the circles";
   // Every direction reaches the outer circle: no chord cuts inside it.
   for (int k = 0; k < 72; ++k) {
-    const double a = k * 2 * M_PI / 72;
-    bool found = false;
-    for (int dx = -2; dx <= 2 && !found; ++dx) {
-      for (int dy = -2; dy <= 2 && !found; ++dy) {
-        const int x = static_cast<int>(std::lround(cx + outer * std::cos(a))) + dx;
-        const int y = static_cast<int>(std::lround(cy + outer * std::sin(a))) + dy;
-        found = x >= 0 && y >= 0 && x < p.width && y < p.height && Near(p.at(x, y), kToolpathColours[0]);
-      }
-    }
-    EXPECT_TRUE(found) << "no pixel of the circle at " << k * 5 << " degrees";
+    EXPECT_TRUE(CircleReached(p, kToolpathColours[0], cx, cy, outer, k * 2 * M_PI / 72, 2))
+        << "no pixel of the circle at " << k * 5 << " degrees";
   }
 }
 
@@ -250,34 +269,18 @@ TEST_F(LargeViewTest, ZoomedInTheSmallCircleIsRound) {
   // Seen from above, 175 times the fitted size: the circle's 1.6 units take some 400 pixels of
   // the 600, far more than the overview's chords can follow.
   const Picture p = Screenshot(LargeView(), "view=top&bare&crisp&zoom=175&at=500,10,-1");
-  std::vector<std::pair<int, int>> blue;
-  int x0 = kWidth, x1 = 0, y0 = kHeight, y1 = 0;
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      if (!Near(p.at(x, y), kToolpathColours[0])) continue;
-      blue.push_back({x, y});
-      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    }
-  }
-  ASSERT_GT(blue.size(), 500u);
-  EXPECT_NEAR(x1 - x0, y1 - y0, 3) << "as wide as high";
-  EXPECT_GT(x1 - x0, 300) << "the circle fills most of the picture";
-  const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0, radius = (x1 - x0) / 2.0;
+  const Pixels blue = PixelsOf(p, kToolpathColours[0]);
+  ASSERT_GT(blue.at.size(), 500u);
+  EXPECT_NEAR(blue.x1 - blue.x0, blue.y1 - blue.y0, 3) << "as wide as high";
+  EXPECT_GT(blue.x1 - blue.x0, 300) << "the circle fills most of the picture";
+  const double cx = blue.cx(), cy = blue.cy(), radius = (blue.x1 - blue.x0) / 2.0;
   int onCircle = 0;
-  for (const auto& [x, y] : blue) onCircle += std::abs(std::hypot(x - cx, y - cy) - radius) <= 1.5 ? 1 : 0;
-  EXPECT_GE(onCircle, static_cast<int>(blue.size() * 0.98)) << "pixels off the circle";
+  for (const auto& [x, y] : blue.at) onCircle += std::abs(std::hypot(x - cx, y - cy) - radius) <= 1.5 ? 1 : 0;
+  EXPECT_GE(onCircle, static_cast<int>(blue.at.size() * 0.98)) << "pixels off the circle";
   // 16 chords of a circle of 200 pixels stray 3.8 pixels inside it half-way along each.
   for (int k = 0; k < 64; ++k) {
-    const double a = (k + 0.5) * 2 * M_PI / 64;
-    bool found = false;
-    for (int dx = -1; dx <= 1 && !found; ++dx) {
-      for (int dy = -1; dy <= 1 && !found; ++dy) {
-        const int x = static_cast<int>(std::lround(cx + radius * std::cos(a))) + dx;
-        const int y = static_cast<int>(std::lround(cy + radius * std::sin(a))) + dy;
-        found = x >= 0 && y >= 0 && x < p.width && y < p.height && Near(p.at(x, y), kToolpathColours[0]);
-      }
-    }
-    EXPECT_TRUE(found) << "no pixel of the circle at " << (k + 0.5) * 360 / 64 << " degrees";
+    EXPECT_TRUE(CircleReached(p, kToolpathColours[0], cx, cy, radius, (k + 0.5) * 2 * M_PI / 64, 1))
+        << "no pixel of the circle at " << (k + 0.5) * 360 / 64 << " degrees";
   }
 }
 
