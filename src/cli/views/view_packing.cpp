@@ -31,7 +31,6 @@ void Drain(PackedStream& s, bool last) {
   const std::size_t used = AppendBase64(text, s.deflated.data(), s.deflated.size(), last);
   s.deflated.erase(s.deflated.begin(), s.deflated.begin() + static_cast<std::ptrdiff_t>(used));
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), s.out) != text.size()) s.failed = true;
-  s.outChars += text.size();
 }
 
 void Deflate(PackedStream& s, const void* data, std::size_t n, int flush) {
@@ -57,7 +56,7 @@ void StartPackedStream(PackedStream& s, std::FILE* out, int level) {
   s.failed = deflateInit(&s.zip, level) != Z_OK;
   s.started = !s.failed;
   s.deflated.clear();
-  s.inBytes = s.outChars = 0;
+  s.inBytes = 0;
 }
 
 void PackBytes(PackedStream& s, const void* data, std::size_t n) {

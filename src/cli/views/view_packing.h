@@ -18,7 +18,6 @@ struct PackedStream {
   bool failed = false;
   std::vector<unsigned char> deflated;  // compressed bytes not yet written as base64
   std::size_t inBytes = 0;              // bytes packed so far
-  std::size_t outChars = 0;             // base64 characters written
 };
 
 // Starts a stream written to `out` at zlib's compression `level` (1 fastest .. 9 smallest).

@@ -75,7 +75,7 @@ std::string ViewMeta(const ProgramGeometry& g, const ViewGeometry& v, const Reco
           DoubleText(kViewGridSteps) + "},\n\"overview\": [" +
           std::to_string(v.kinds[0].records.size()) + ", " + std::to_string(v.kinds[1].records.size()) +
           ", " + std::to_string(v.kinds[2].records.size()) + "],\n\"records\": " +
-          std::to_string(t.count) + ",\n\"codes\": [";
+          std::to_string(t.count) + ", \"block\": " + std::to_string(kRecordBlock) + ",\n\"codes\": [";
   for (std::size_t i = 0; i < t.codes.size(); ++i) {
     const RecordCode* code = FindRecordCode(t.codes[i]);
     data += std::string(i ? ", " : "") + "[" + std::to_string(t.codes[i]) + ", " +
