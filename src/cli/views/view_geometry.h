@@ -1,9 +1,6 @@
-// The overview of the 3D view: a program's moves as line segments for the browser's first picture
-// (end points on a grid of 65535 steps across the extents, the index of the record each shows, a
-// group of toolpath, pass and kind), one list per kind in record order, simplified at a resolution
-// of the extents so that its size follows what can be seen: runs of moves that stay within the
-// tolerance of one straight segment become that segment, and a segment drawn once in its group is
-// not drawn again. Arcs with a centre become chains of chords within the tolerance.
+// The overview of the 3D view: a program's moves as line segments on a grid across the extents,
+// one list per kind in record order, simplified at a resolution of the extents (runs within the
+// tolerance of one segment merged, a segment kept once in its group) so it follows what is seen.
 #pragma once
 
 #include <cstdint>

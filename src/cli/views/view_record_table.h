@@ -1,8 +1,6 @@
-// The record table of the 3D view: every record of the program (its offset, length, code, three
-// values, listing notes and the move it made), so that the replay reaches each one with its
-// decoded line. Records go in blocks of 65536, column by column, each value as the difference of
-// its bits from the record before, split into its four bytes: alike columns deflate to a few bytes
-// a record, and the page rebuilds them with a few typed-array loops.
+// The record table of the 3D view: every record of the program, so that the replay reaches each
+// with its decoded line, in blocks of 65536 records column by column, each value as the difference
+// of its bits from the record before split into its four bytes (alike columns deflate well).
 #pragma once
 
 #include <cstdint>

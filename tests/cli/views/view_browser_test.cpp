@@ -1,9 +1,6 @@
-// usipost view opened in a real browser: headless Chromium renders fixed views of the example's
-// programs, and the screenshots are read back: the round pocket's pixels lie on its circles, each
-// toolpath's colour is there, rapids are dashed, and the page reports no error and replays to a
-// record with its decoded line. A program of 300,000 records checks the record table across its
-// blocks and the detail: zoomed in, a small circle that the overview draws with 16 chords is round.
-// Skipped when Chromium is not installed.
+// usipost view in headless Chromium, screenshots read back: round arcs, each toolpath's colour,
+// dashed rapids, the replay's decoded records, and for 300,000 records the record table across its
+// blocks and the detail zoomed in. Skipped when Chromium is not installed.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
