@@ -49,27 +49,114 @@ std::string CutShort(const std::string& path, long long index) {
 
 RecordFileReader::~RecordFileReader() { CloseRecordFile(*this); }
 
+namespace {
+
+unsigned char* MapStorage() {
+  void* pages = ::mmap(nullptr, kStorageBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return pages == MAP_FAILED ? nullptr : static_cast<unsigned char*>(pages);
+}
+
+void StartReading(RecordFileReader& reader) {
+  reader.recordIndex = 0;
+  if (reader.held) {
+    reader.next = reader.first;
+  } else {
+    reader.next = reader.end = reader.chunk;
+  }
+  reader.offset = 0;
+}
+
+}  // namespace
+
 int OpenRecordFile(RecordFileReader& reader, const std::string& path, std::string* error) {
   CloseRecordFile(reader);
   reader.path = path;
-  reader.recordIndex = 0;
   reader.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (reader.fd < 0) {
     *error = SystemError("cannot open record file", path);
     return 0;
   }
   ::posix_fadvise(reader.fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // read front to back, pass by pass
-  void* pages = ::mmap(nullptr, kStorageBytes, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pages == MAP_FAILED) {
+  reader.storage = MapStorage();
+  if (reader.storage == nullptr) {
     *error = SystemError("cannot read record file", path);
     CloseRecordFile(reader);
     return 0;
   }
-  reader.storage = static_cast<unsigned char*>(pages);
   reader.chunk = reader.storage + kPage;
-  reader.next = reader.end = reader.chunk;
-  reader.offset = 0;
+  StartReading(reader);
+  return 1;
+}
+
+RecordSource::~RecordSource() {
+  if (fd >= 0) ::close(fd);
+  if (storage != nullptr) ::munmap(storage, kStorageBytes);
+}
+
+int OpenRecordSource(RecordSource& source, const std::string& path, long long holdUpTo,
+                     bool keepOpen, std::string* error) {
+  source.path = path;
+  source.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source.fd < 0) {
+    *error = SystemError("cannot open record file", path);
+    return 0;
+  }
+  struct stat st;
+  if (::fstat(source.fd, &st) != 0) {
+    *error = SystemError("cannot read record file", path);
+    return 0;
+  }
+  source.size = st.st_size;
+  if (st.st_size % static_cast<off_t>(kRecordSize) != 0) {
+    *error = CutShort(path, st.st_size / static_cast<off_t>(kRecordSize));
+    return 0;
+  }
+  if (source.size <= holdUpTo) {
+    source.bytes.resize(static_cast<std::size_t>(source.size));
+    const ssize_t got = ReadAt(source.fd, 0, reinterpret_cast<unsigned char*>(source.bytes.data()),
+                               source.bytes.size());
+    if (got < 0) {
+      *error = SystemError("cannot read record file", path);
+      return 0;
+    }
+    // A file cut short since it was measured ends at its last whole record.
+    source.bytes.resize(static_cast<std::size_t>(got) / kRecordSize * kRecordSize);
+    source.size = static_cast<long long>(source.bytes.size());
+    source.held = true;
+  }
+  if (source.held || !keepOpen) {
+    ::close(source.fd);
+    source.fd = -1;
+  } else {
+    ::posix_fadvise(source.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+  return 1;
+}
+
+int OpenToolpathRecords(RecordFileReader& reader, const MemToolpath& toolpath, std::string* error) {
+  RecordSource* source = toolpath.recordSource.get();
+  if (source == nullptr || (!source->held && source->fd < 0)) {
+    return OpenRecordFile(reader, toolpath.recordsFile, error);
+  }
+  CloseRecordFile(reader);
+  reader.path = source->path;
+  reader.ownsFile = false;
+  if (source->held) {
+    reader.held = true;
+    reader.first = reinterpret_cast<const unsigned char*>(source->bytes.data());
+    reader.end = reader.first + source->bytes.size();
+  } else {
+    if (source->storage == nullptr) source->storage = MapStorage();
+    if (source->storage == nullptr) {
+      *error = SystemError("cannot read record file", source->path);
+      return 0;
+    }
+    reader.fd = source->fd;
+    reader.storage = source->storage;
+    reader.chunk = reader.storage + kPage;
+  }
+  StartReading(reader);
   return 1;
 }
 
@@ -78,9 +165,7 @@ int RewindRecordFile(RecordFileReader& reader, std::string* error) {
     *error = "record file " + reader.path + " is not open";
     return 0;
   }
-  reader.recordIndex = 0;
-  reader.next = reader.end = reader.chunk;
-  reader.offset = 0;
+  StartReading(reader);
   return 1;
 }
 
@@ -110,6 +195,7 @@ std::size_t BytesLeft(const RecordFileReader& reader) {
 int RefillForRecord(RecordFileReader& reader, std::string* error) {
   if (!reader.IsOpen()) return 0;
   if (BytesLeft(reader) >= kRecordSize) return 1;
+  if (reader.held) return 0;  // held bytes are whole records
   if (!RefillChunk(reader)) {
     *error = SystemError("cannot read record file", reader.path);
     return -1;
@@ -141,9 +227,12 @@ int ReadRecordRun(RecordFileReader& reader, const unsigned char** records, std::
 }
 
 void CloseRecordFile(RecordFileReader& reader) {
-  if (reader.IsOpen()) ::close(reader.fd);
+  if (reader.ownsFile && reader.fd >= 0) ::close(reader.fd);
+  if (reader.ownsFile && reader.storage != nullptr) ::munmap(reader.storage, kStorageBytes);
   reader.fd = -1;
-  if (reader.storage != nullptr) ::munmap(reader.storage, kStorageBytes);
+  reader.ownsFile = true;
+  reader.held = false;
+  reader.first = nullptr;
   reader.storage = reader.chunk = nullptr;
   reader.next = reader.end = nullptr;
 }

@@ -28,6 +28,9 @@ inline constexpr std::size_t kRecordFileChunkBytes = std::size_t{1} << 18;
 // but a file cut short while mapped kills the reader with SIGBUS.)
 struct RecordFileReader {
   int fd = -1;
+  bool ownsFile = true;                 // false: fd and storage belong to a RecordSource
+  bool held = false;                    // reading bytes held in memory: no file, no chunk
+  const unsigned char* first = nullptr; // held: the first record
   std::string path;                     // for messages
   long long recordIndex = 0;            // records read since the last open or rewind
   // The chunk and the page before it, mapped from the system while a file is open and given back
@@ -44,8 +47,35 @@ struct RecordFileReader {
   RecordFileReader& operator=(const RecordFileReader&) = delete;
   ~RecordFileReader();
 
-  bool IsOpen() const { return fd >= 0; }
+  bool IsOpen() const { return fd >= 0 || held; }
 };
+
+// A toolpath's record file opened once for all the readings of one export (the job's loading,
+// the depth survey, every pass of the module): a small file's bytes are read once and held, a
+// larger file stays open with one chunk of its own, mapped at its first reading.
+struct RecordSource {
+  std::string path;                 // for messages
+  long long size = 0;               // bytes, a whole number of records
+  bool held = false;                // `bytes` holds the whole file; no file stays open
+  std::string bytes;
+  int fd = -1;                      // when not held
+  unsigned char* storage = nullptr; // the chunk and the page before it, when not held
+
+  RecordSource() = default;
+  RecordSource(const RecordSource&) = delete;
+  RecordSource& operator=(const RecordSource&) = delete;
+  ~RecordSource();  // closes the file, gives back the chunk
+};
+
+// Opens the record file at `path` into `source` and checks that it holds whole records: held
+// when it has at most `holdUpTo` bytes, else kept open when `keepOpen`, else closed again (the
+// readings open it by its path). 1 on success, else 0 with `error` as a reading would say.
+int OpenRecordSource(RecordSource& source, const std::string& path, long long holdUpTo,
+                     bool keepOpen, std::string* error);
+
+// Opens a reader on the toolpath's record source, or on its record file by name when it has
+// none. 1 on success, else 0 with `error`.
+int OpenToolpathRecords(RecordFileReader& reader, const MemToolpath& toolpath, std::string* error);
 
 // Each returns 1 on success, or 0 with `error` saying what failed.
 int OpenRecordFile(RecordFileReader& reader, const std::string& path, std::string* error);

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "module/blocks/name_text.h"
@@ -40,7 +42,17 @@ struct JobReading {
   std::string baseDir;  // record files are relative to it
   std::vector<Colour> colours;
   std::vector<ColourUse> colourUses;
+  long long heldBytes = 0;  // of the record files held in memory
+  int keptOpen = 0;         // record files kept open
 };
+
+// A record file is opened once for the whole export: one of at most a chunk's size is held in
+// memory (up to 32 MiB for the job: thousands of short toolpaths cost one open and one read
+// each), a larger one is kept open with its chunk (the first 16; later ones are opened by name
+// at each reading, as their reading outweighs the open).
+constexpr long long kHeldFileBytes = static_cast<long long>(reference_host::kRecordFileChunkBytes);
+constexpr long long kHeldJobBytes = 32ll << 20;
+constexpr int kKeptOpenFiles = 16;
 
 struct LayerReading {
   JobReading* job;
@@ -226,17 +238,23 @@ const JsonField<ToolpathReading> kToolpathFields[] = {
     {"records_file", ReadRecordsFile, false},  // or a record file, streamed
 };
 
-// The record file must hold whole records; its extent is computed here when not given. A file
-// whose extent the job gives is not read before the export: its size tells whether it is whole.
+// The record file must hold whole records (its size tells); its extent is computed here when
+// the job does not give it. The file stays open, or its bytes held, for the export's readings.
 int CheckRecordsFile(JsonFile& file, ToolpathReading& t, ExtentBuilder& extent) {
   std::string error;
-  if (!t.toolpath->extentFromRecords) {
-    return reference_host::CheckRecordFileSize(t.toolpath->recordsFile, &error)
-               ? 1
-               : FailAt(file, t.recordsFileOffset, error);
+  JobReading& j = *t.job;
+  auto source = std::make_shared<reference_host::RecordSource>();
+  const long long holdUpTo = std::min(kHeldFileBytes, kHeldJobBytes - j.heldBytes);
+  if (!reference_host::OpenRecordSource(*source, t.toolpath->recordsFile, holdUpTo,
+                                        j.keptOpen < kKeptOpenFiles, &error)) {
+    return FailAt(file, t.recordsFileOffset, error);
   }
+  if (source->held) j.heldBytes += source->size;
+  if (source->fd >= 0) ++j.keptOpen;
+  t.toolpath->recordSource = std::move(source);
+  if (!t.toolpath->extentFromRecords) return 1;
   reference_host::RecordFileReader reader;
-  if (!reference_host::OpenRecordFile(reader, t.toolpath->recordsFile, &error)) {
+  if (!reference_host::OpenToolpathRecords(reader, *t.toolpath, &error)) {
     return FailAt(file, t.recordsFileOffset, error);
   }
   const unsigned char* records;
