@@ -394,7 +394,7 @@ int TenoOpenPcr(Pcr* pcr) {
     return 0;
   }
   const MemToolpath& toolpath = *ToolpathData(*t, "TenoOpenPcr");
-  if (!toolpath.recordsFile.empty()) {
+  if (!toolpath.recordsFile.empty() || toolpath.recordSource) {
     if (!t->reader) t->reader = std::make_unique<RecordFileReader>();
     std::string error;
     if (!OpenToolpathRecords(*t->reader, toolpath, &error)) {

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -64,7 +66,7 @@ void StartReading(RecordFileReader& reader) {
   } else {
     reader.next = reader.end = reader.chunk;
   }
-  reader.offset = 0;
+  reader.offset = reader.base;
 }
 
 }  // namespace
@@ -86,6 +88,45 @@ int OpenRecordFile(RecordFileReader& reader, const std::string& path, std::strin
   }
   reader.chunk = reader.storage + kPage;
   StartReading(reader);
+  return 1;
+}
+
+SpoolFile::~SpoolFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+int CreateSpoolFile(SpoolFile& spool, std::string* error) {
+  const char* dir = std::getenv("TMPDIR");
+  const std::string folder = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+  spool.fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (spool.fd < 0) {
+    // A file system without unnamed files: a named one, removed at once.
+    std::string name = folder + "/.usipost-records-XXXXXX";
+    spool.fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (spool.fd >= 0) ::unlink(name.c_str());
+  }
+  if (spool.fd < 0) {
+    *error = SystemError("cannot create a temporary record file in", folder);
+    return 0;
+  }
+  spool.size = 0;
+  return 1;
+}
+
+int AppendToSpool(SpoolFile& spool, const unsigned char* bytes, std::size_t length,
+                  std::string* error) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t put = ::pwrite(spool.fd, bytes + done, length - done,
+                                 static_cast<off_t>(spool.size + static_cast<long long>(done)));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      *error = SystemError("cannot write the temporary record file", "");
+      return 0;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  spool.size += static_cast<long long>(length);
   return 1;
 }
 
@@ -136,13 +177,24 @@ int OpenRecordSource(RecordSource& source, const std::string& path, long long ho
 
 int OpenToolpathRecords(RecordFileReader& reader, const MemToolpath& toolpath, std::string* error) {
   RecordSource* source = toolpath.recordSource.get();
-  if (source == nullptr || (!source->held && source->fd < 0)) {
+  if (source == nullptr || (!source->held && source->fd < 0 && !source->spool)) {
     return OpenRecordFile(reader, toolpath.recordsFile, error);
   }
   CloseRecordFile(reader);
   reader.path = source->path;
-  reader.ownsFile = false;
-  if (source->held) {
+  reader.ownsFd = false;
+  if (source->spool) {
+    // A range of the spool: its own chunk while it is open, as a record file opened by name.
+    reader.storage = MapStorage();
+    if (reader.storage == nullptr) {
+      *error = SystemError("cannot read record file", source->path);
+      return 0;
+    }
+    reader.fd = source->spool->fd;
+    reader.chunk = reader.storage + kPage;
+    reader.base = source->base;
+    reader.stop = source->base + source->size;
+  } else if (source->held) {
     reader.held = true;
     reader.first = reinterpret_cast<const unsigned char*>(source->bytes.data());
     reader.end = reader.first + source->bytes.size();
@@ -153,6 +205,7 @@ int OpenToolpathRecords(RecordFileReader& reader, const MemToolpath& toolpath, s
       return 0;
     }
     reader.fd = source->fd;
+    reader.ownsStorage = false;
     reader.storage = source->storage;
     reader.chunk = reader.storage + kPage;
   }
@@ -179,7 +232,9 @@ bool RefillChunk(RecordFileReader& reader) {
   std::memmove(start, reader.next, tail);
   reader.next = start;
   reader.end = reader.chunk;
-  const ssize_t got = ReadAt(reader.fd, reader.offset, reader.chunk, kRecordFileChunkBytes);
+  std::size_t want = kRecordFileChunkBytes;
+  if (reader.stop >= 0) want = std::min<std::size_t>(want, static_cast<std::size_t>(reader.stop - reader.offset));
+  const ssize_t got = ReadAt(reader.fd, reader.offset, reader.chunk, want);
   if (got < 0) return false;
   reader.end = reader.chunk + got;
   reader.offset += got;
@@ -227,10 +282,12 @@ int ReadRecordRun(RecordFileReader& reader, const unsigned char** records, std::
 }
 
 void CloseRecordFile(RecordFileReader& reader) {
-  if (reader.ownsFile && reader.fd >= 0) ::close(reader.fd);
-  if (reader.ownsFile && reader.storage != nullptr) ::munmap(reader.storage, kStorageBytes);
+  if (reader.ownsFd && reader.fd >= 0) ::close(reader.fd);
+  if (reader.ownsStorage && reader.storage != nullptr) ::munmap(reader.storage, kStorageBytes);
   reader.fd = -1;
-  reader.ownsFile = true;
+  reader.ownsFd = reader.ownsStorage = true;
+  reader.base = 0;
+  reader.stop = -1;
   reader.held = false;
   reader.first = nullptr;
   reader.storage = reader.chunk = nullptr;

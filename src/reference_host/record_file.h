@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ inline constexpr std::size_t kRecordFileChunkBytes = std::size_t{1} << 18;
 // but a file cut short while mapped kills the reader with SIGBUS.)
 struct RecordFileReader {
   int fd = -1;
-  bool ownsFile = true;                 // false: fd and storage belong to a RecordSource
+  bool ownsFd = true;                   // false: the file belongs to a RecordSource
+  bool ownsStorage = true;              // false: the chunk belongs to a RecordSource
   bool held = false;                    // reading bytes held in memory: no file, no chunk
   const unsigned char* first = nullptr; // held: the first record
   std::string path;                     // for messages
@@ -41,6 +43,8 @@ struct RecordFileReader {
   const unsigned char* next = nullptr;  // the next unread byte
   const unsigned char* end = nullptr;   // the end of the bytes read
   off_t offset = 0;                     // where in the file the next chunk starts
+  off_t base = 0;                       // where the records start in the file
+  off_t stop = -1;                      // where they end; -1: at the end of the file
 
   RecordFileReader() = default;
   RecordFileReader(const RecordFileReader&) = delete;
@@ -53,6 +57,24 @@ struct RecordFileReader {
 // A toolpath's record file opened once for all the readings of one export (the job's loading,
 // the depth survey, every pass of the module): a small file's bytes are read once and held, a
 // larger file stays open with one chunk of its own, mapped at its first reading.
+// A file of records that belong to several toolpaths, each a range of it (the inline records
+// of a large job, packed into a hidden temporary file as the job is read).
+struct SpoolFile {
+  int fd = -1;
+  long long size = 0;  // bytes written so far
+  SpoolFile() = default;
+  SpoolFile(const SpoolFile&) = delete;
+  SpoolFile& operator=(const SpoolFile&) = delete;
+  ~SpoolFile();
+};
+
+// Creates an unnamed spool file in the temporary folder; 1, else 0 with `error`.
+int CreateSpoolFile(SpoolFile& spool, std::string* error);
+
+// Appends packed records to the spool; 1, else 0 with `error`.
+int AppendToSpool(SpoolFile& spool, const unsigned char* bytes, std::size_t length,
+                  std::string* error);
+
 struct RecordSource {
   std::string path;                 // for messages
   long long size = 0;               // bytes, a whole number of records
@@ -60,6 +82,8 @@ struct RecordSource {
   std::string bytes;
   int fd = -1;                      // when not held
   unsigned char* storage = nullptr; // the chunk and the page before it, when not held
+  std::shared_ptr<SpoolFile> spool; // the records are `size` bytes of it from `base`
+  long long base = 0;
 
   RecordSource() = default;
   RecordSource(const RecordSource&) = delete;

@@ -65,7 +65,7 @@ bool SurveyToolpath(const reference_host::MemToolpath& toolpath, const DepthBand
   t->name = toolpath.name;
   if (!exactRange && InsideBand(toolpath, band, t)) return true;
   double lastZ = 0;
-  if (toolpath.recordsFile.empty()) {
+  if (toolpath.recordsFile.empty() && !toolpath.recordSource) {
     for (const reference_host::MemRecord& r : toolpath.records) {
       CountRecord(*t, band, r, t->records > 0 ? &lastZ : nullptr);
       lastZ = r.end[2];
