@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "module/blocks/record_codes.h"
+#include "module/module_surface.h"
 #include "cli/options/command_line.h"
 #include "cli/commands/commands.h"
 #include "cli/reporting/host_messages.h"
