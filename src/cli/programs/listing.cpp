@@ -84,7 +84,7 @@ bool ReadLine(ListingReader& reader, std::string_view& line) {
     }
     if (found != nullptr || reader.file == nullptr) break;
     // Keep the unfinished line, and read more behind it.
-    std::memmove(b.data(), b.data() + reader.next, reader.end - reader.next);
+    if (reader.end > reader.next) std::memmove(b.data(), b.data() + reader.next, reader.end - reader.next);
     reader.end -= reader.next;
     reader.next = 0;
     if (b.size() - reader.end < kListingChunk) b.resize(reader.end + kListingChunk);
