@@ -1,15 +1,13 @@
-// The streamed reading of a large job file. Its text is followed byte by byte, strings and
-// brackets tracked, so that the "records" arrays of toolpaths (layers[].toolpaths[].records)
-// are found where they open; the elements of each are read in groups of about a megabyte, each
-// group cut at a comma between elements and read as a JSON text of its own, with the job
-// reader's own record reader. Every byte of the file is then checked once, by the skeleton's
-// reading or by a group's; anything amiss ends the streamed reading, and the whole-file reading
-// says what.
+// The streamed reading of a large job file: its text followed byte by byte to find each
+// toolpath's "records" array, whose elements are read in groups of about a megabyte, each cut at
+// a comma between elements and read as a JSON text of its own by the job reader's record reader.
 #include "cli/jobs/job_stream.h"
 
 #include <cstdio>
 #include <cstring>
 
+// Every byte of the file is checked once, by the skeleton's reading or by a group's; anything
+// amiss ends the streamed reading, and the whole-file reading says what.
 namespace usipost::cli {
 namespace {
 
@@ -127,7 +125,7 @@ struct Place {
   int arrayDepth = -1;       // inside a records array: brackets open within it; -1: outside
 };
 
-// One byte of the text; `out` receives it unless it belongs to a records array's contents.
+// One byte of the text: to the skeleton, or to the group of the records array it stands in.
 int Follow(Stream& s, Place& p, char c) {
   std::string& skeleton = s.job->skeleton;
   const bool inArray = p.arrayDepth >= 0;

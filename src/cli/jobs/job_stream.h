@@ -1,7 +1,6 @@
-// Large job files read in bounded memory: one pass over the file, a megabyte at a time, keeps
-// the job's text without the contents of its toolpaths' "records" arrays (the skeleton, read
-// afterwards as any job text), and reads those records as it meets them, packed into the
-// toolpath's record source (held in memory within a budget, else a hidden temporary file).
+// Large job files read in bounded memory, a megabyte at a time: the job's text is kept without
+// the contents of its toolpaths' "records" arrays (the skeleton), whose records are packed as they
+// are met into each toolpath's record source (held in memory within a budget, else spooled).
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,5 @@
-// Shortest round-trip texts of floats and doubles. The rule is that of printing with "%.Nf" (or
-// "%.Ng") for N = 0, 1, 2... until the text reads back as the value; the shortest digits that
-// read back (std::to_chars) give the same text without printing and reading, except where the
-// two can part: a value that is a power of two (its lower neighbour is nearer than its upper
-// one) and a value exactly halfway between two texts of that length. Those few, and infinities
-// and not-a-numbers, are printed and read back as the rule says.
+// Shortest round-trip texts of floats and doubles, by the rule of printing with more and more
+// digits until the text reads back, found from the shortest digits that read back (to_chars).
 #include "cli/text/shortest_text.h"
 
 #include <charconv>
@@ -14,6 +10,9 @@
 #include <cstring>
 #include <type_traits>
 
+// The shortest digits and the rule can part only where a value is a power of two (its lower
+// neighbour is nearer than its upper one) or lies exactly halfway between two texts of that
+// length: those few, and infinities and not-a-numbers, are printed and read back as the rule says.
 namespace usipost::cli {
 namespace {
 
