@@ -125,6 +125,11 @@ struct Place {
   int arrayDepth = -1;       // inside a records array: brackets open within it; -1: outside
 };
 
+bool InStringMark(char c) { return c == '"' || c == '\\'; }
+bool ArrayMark(char c) {
+  return c == '"' || c == '[' || c == ']' || c == '{' || c == '}' || c == ',';
+}
+
 // One byte of the text: to the skeleton, or to the group of the records array it stands in.
 int Follow(Stream& s, Place& p, char c) {
   std::string& skeleton = s.job->skeleton;
@@ -201,7 +206,16 @@ int StreamJobFile(const std::string& path, RecordParser parse, long long holdUpT
   std::vector<char> buffer(kReadBytes);
   int ok = 1;
   for (std::size_t got; ok && (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
-    for (std::size_t i = 0; ok && i < got; ++i) ok = Follow(s, p, buffer[i]);
+    for (std::size_t i = 0; ok && i < got; ++i) {
+      // Inside a records array, the bytes between those that open, close or cut go in one run.
+      if (p.arrayDepth >= 0 && !p.escaped) {
+        const std::size_t from = i;
+        while (i < got && !(p.inString ? InStringMark(buffer[i]) : ArrayMark(buffer[i]))) ++i;
+        s.elements.append(buffer.data() + from, i - from);
+        if (i == got) break;
+      }
+      ok = Follow(s, p, buffer[i]);
+    }
   }
   ok = ok && !std::ferror(file) && p.arrayDepth < 0;
   std::fclose(file);
