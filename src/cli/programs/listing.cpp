@@ -238,15 +238,15 @@ bool OpenListingReader(ListingReader& reader, const std::string& path, std::stri
 }
 
 // The words of a line, into a list kept from line to line.
-void SplitWords(std::string_view rest, std::vector<std::string_view>& words) {
+void SplitWords(std::string_view line, std::vector<std::string_view>& words) {
   words.clear();
-  while (!rest.empty()) {
-    const std::size_t start = rest.find_first_not_of(' ');
-    if (start == std::string_view::npos) break;
-    rest.remove_prefix(start);
-    const std::size_t end = std::min(rest.find(' '), rest.size());
-    words.push_back(rest.substr(0, end));
-    rest.remove_prefix(end);
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  while (p < end) {
+    while (p < end && *p == ' ') ++p;
+    const char* start = p;
+    while (p < end && *p != ' ') ++p;
+    if (p > start) words.emplace_back(start, static_cast<std::size_t>(p - start));
   }
 }
 

@@ -141,6 +141,17 @@ char* WriteShortest(char* out, T value) {
   const Bits significand = field == 0 ? mantissa : mantissa | (Bits{1} << L::kMantissaBits);
   const int zeros = __builtin_ctzll(significand);
   const int binaryExponent = (field == 0 ? 1 : field) - L::kBias - L::kMantissaBits + zeros;
+  if (plain) {
+    // Most values: the shortest plain text straight away, its last decimal at 10^-decimals.
+    char* end = std::to_chars(p, p + 48, std::fabs(value), std::chars_format::fixed).ptr;
+    const char* point = static_cast<const char*>(std::memchr(p, '.', static_cast<std::size_t>(end - p)));
+    const int decimals = point != nullptr ? static_cast<int>(end - point - 1) : 0;
+    if (point != nullptr && decimals <= L::kMaxDecimals) {
+      if (binaryExponent == -decimals - 1) return PrintUntilReadBack(out, value);
+      *end = '\0';
+      return end;
+    }
+  }
   const Digits d = ShortestDigits(std::fabs(value));
   const int last = d.exponent - (d.count - 1);  // the last digit stands at 10^last
   // Halfway between two texts of that length: twice the value over 10^last is odd.
