@@ -1,6 +1,6 @@
 # Install rules and the Debian package: the command (bin), the module (lib), the host interface
 # header as <usipost/host_api.h> with a pkg-config file and a CMake package config, the manual
-# page, the bash completion and the docs, each in its usual place.
+# page, the bash completion, the docs and the FreeCAD post-processor, each in its usual place.
 include(CMakePackageConfigHelpers)
 
 # The manual page and the completion are made by the command from its own command table.
@@ -27,6 +27,10 @@ install(FILES ${USIPOST_GENERATED_SHARE}/usipost.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME usipost)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cmake/debian/copyright
               ${USIPOST_GENERATED_SHARE}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# FreeCAD lists the posts of the folder its CAM preferences name (docs/freecad.md); the post finds
+# the command in bin/ beside this share/.
+install(FILES ${CMAKE_SOURCE_DIR}/integrations/freecad/usipost_post.py
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/usipost/freecad)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         PATTERN run EXCLUDE)
