@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // How often (in executed blocks) the import asks whether it was interrupted.
-constexpr long long kInterruptionCheck = 1 << 16;
+constexpr long long kInterruptionCheck = 1 << 12;
 
 struct LineReader {
   ImportState state;

@@ -16,6 +16,9 @@ bool SubroutineFileName(const std::string& label, int column, std::string* fileN
                        : name.find("..") != std::string::npos ? "\"..\""
                        : name.empty()                         ? "no letter"
                                                               : nullptr;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) unsafe = "a control character";
+  }
   if (unsafe != nullptr) {
     return SetError(error, column,
                     "the subroutine o%s is not defined, and its name holds %s: it cannot name a "

@@ -14,8 +14,8 @@ namespace usipost::gcode {
 inline constexpr int kMaxSubroutineFiles = 64;
 
 // The file name of the subroutine of `label` (a label in normal form: "<name>" or its number),
-// "name.ngc". False with `error` (at `column`) when the name could reach outside a search folder:
-// it holds "/", "\" or "..", or is empty.
+// "name.ngc". False with `error` (at `column`) when the name could reach outside a search folder
+// or name another file: it holds "/", "\\", "..", a control character, or nothing.
 bool SubroutineFileName(const std::string& label, int column, std::string* fileName,
                         ImportError* error);
 

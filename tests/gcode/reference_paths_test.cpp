@@ -118,21 +118,34 @@ TEST(ReferenceInterpreter, ProgramsAgree) {
   EXPECT_TRUE(tally.failures.empty()) << Report(tally);
 }
 
-TEST(ReferenceInterpreter, RandomProgramsAgree) {
-  if (!HaveReference()) GTEST_SKIP() << "rs274 (Debian package linuxcnc-uspace) is not installed";
-  const char* seedsText = std::getenv("USIPOST_REFERENCE_SEEDS");
-  const int seeds = seedsText != nullptr ? std::atoi(seedsText) : 60;
-  const fs::path dir = fs::temp_directory_path() / ("usipost_random_" + std::to_string(getpid()));
+// Random programs, `seeds` of them (USIPOST_REFERENCE_SEEDS gives more), all of which must
+// agree with the reference.
+void RandomProgramsAgree(const char* kind, bool full, int seeds) {
+  if (const char* seedsText = std::getenv("USIPOST_REFERENCE_SEEDS")) seeds = std::atoi(seedsText);
+  const fs::path dir = fs::temp_directory_path() /
+                       ("usipost_random_" + std::string(kind) + "_" + std::to_string(getpid()));
   fs::create_directories(dir);
   Tally tally;
   for (int seed = 1; seed <= seeds; ++seed) {
     const std::string file = (dir / ("seed" + std::to_string(seed) + ".ngc")).string();
-    std::ofstream(file) << test_support::GenerateLanguageProgram(static_cast<unsigned>(seed));
+    std::ofstream(file) << test_support::GenerateLanguageProgram(static_cast<unsigned>(seed), full);
     Compare(file, &tally);
   }
-  std::printf("random programs: %s\n", Report(tally).c_str());
+  std::printf("random programs (%s): %s\n", kind, Report(tally).c_str());
   EXPECT_EQ(tally.agree, seeds) << Report(tally) << "\n(programs in " << dir << ")";
   if (tally.agree == seeds) fs::remove_all(dir);
+}
+
+TEST(ReferenceInterpreter, RandomProgramsAgree) {
+  if (!HaveReference()) GTEST_SKIP() << "rs274 (Debian package linuxcnc-uspace) is not installed";
+  RandomProgramsAgree("language", false, 60);
+}
+
+// With the further motion constructs: every work system, G92 and its family, G53 moves,
+// compensation by the tool's diameter, incremental polar words, inch and inverse-time parts.
+TEST(ReferenceInterpreter, RandomProgramsOfTheFullLanguageAgree) {
+  if (!HaveReference()) GTEST_SKIP() << "rs274 (Debian package linuxcnc-uspace) is not installed";
+  RandomProgramsAgree("full", true, 60);
 }
 
 }  // namespace

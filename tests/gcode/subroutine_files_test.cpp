@@ -114,6 +114,7 @@ constexpr RefusedCall kRefusedCalls[] = {
     {"o<../lib1/libsub> call", "", "",
      "2:1: the subroutine o<../lib1/libsub> is not defined, and its name holds \"/\""},
     {"o<..libsub> call", "", "", "holds \"..\": it cannot name a file of the search folders"},
+    {"o<libsub\x01> call", "", "", "holds a control character: it cannot name a file"},
     {"o<nowhere> call", "", "", "2:1: the subroutine o<nowhere> is not defined"},
     {"o<other> call", "other.ngc", "o<wrong> sub\nG1 X1\no<wrong> endsub\nM2\n",
      "2:1: the subroutine o<other> is not defined in its file "},

@@ -332,7 +332,8 @@ inline std::string FollowsPath(const std::vector<PathPiece>& a, const std::vecto
                                double tolerance) {
   std::vector<std::vector<std::array<double, 3>>> bPoints(b.size());
   for (size_t i = 0; i < b.size(); ++i) SamplePiece(b[i], &bPoints[i]);
-  size_t j = 0;  // the piece of b reached
+  size_t j = 0;       // the piece of b reached
+  size_t reached = 0;  // and the segment of its points: the path is followed forwards
   constexpr size_t kWindow = 400;
   for (size_t i = 0; i < a.size(); ++i) {
     std::vector<std::array<double, 3>> points;
@@ -341,10 +342,11 @@ inline std::string FollowsPath(const std::vector<PathPiece>& a, const std::vecto
       bool found = false;
       for (size_t k = j; k < b.size() && k < j + kWindow && !found; ++k) {
         const auto& s = bPoints[k];
-        for (size_t m = 0; m + 1 < s.size(); ++m) {
+        for (size_t m = k == j ? reached : 0; m + 1 < s.size(); ++m) {
           if (SegmentDistance(q, s[m], s[m + 1]) <= tolerance) {
             found = true;
             j = k;
+            reached = m;
             break;
           }
         }

@@ -70,7 +70,8 @@ extern const CommandSpec kImportCommand = {
     "stay arcs, helical arcs and arcs in other planes become lines; drilling cycles become\n"
     "moves. Words that would change the path but cannot be followed stop the import with\n"
     "their line and column. Exit status: 0 imported, 1 the job could not be written, 2 bad\n"
-    "arguments or a program that cannot be imported. PROGRAM - reads standard input; -o -\n"
+    "arguments or a program that cannot be imported, 128 + the signal when interrupted (130\n"
+    "Ctrl-C): no job is left. PROGRAM - reads standard input; -o -\n"
     "writes the job, with every record inline, to standard output (the default for a program\n"
     "from standard input) and the summary to stderr. An existing job is replaced only with --force.",
     kImportOptions,
@@ -246,6 +247,7 @@ int ImportProgramToJob(ProgramImport& import, std::string* error) {
                                 &importError)) {
     AbandonJobWriter(writer);
     *error = ErrorPlace(name, importError);
+    if (const int signal = Interruption(); signal != 0) return InterruptedStatus(signal);
     return importError.writeFailed ? 1 : 2;
   }
   if (!CloseJobWriter(writer, error)) {

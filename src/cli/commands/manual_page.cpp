@@ -23,9 +23,11 @@ constexpr ExitStatus kExitStatuses[] = {
     {1, "the work failed: an export the module refused, a file that could not be written, "
         "standard output lost"},
     {2, "bad arguments or input"},
-    {129, "stopped by SIGHUP (the terminal closed); nothing of an export is published"},
-    {130, "stopped by SIGINT (Ctrl\\-C); nothing of an export is published"},
-    {143, "stopped by SIGTERM; nothing of an export is published"},
+    {129, "stopped by SIGHUP (the terminal closed); nothing of an export is published, no "
+          "job of an import left"},
+    {130, "stopped by SIGINT (Ctrl\\-C); nothing of an export is published, no job of an "
+          "import left"},
+    {143, "stopped by SIGTERM; nothing of an export is published, no job of an import left"},
 };
 
 }  // namespace

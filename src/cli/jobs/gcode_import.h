@@ -28,7 +28,7 @@ struct ProgramImport {
 };
 
 // Exit statuses of an import: 0 imported, 1 the job could not be written, 2 the program cannot
-// be imported. `error` is "PROGRAM:LINE:COLUMN: what" for a fault in the program.
+// be imported, 128 + the signal when Ctrl-C (SIGTERM, SIGHUP) stopped it. `error` is "PROGRAM:LINE:COLUMN: what" for a fault in the program.
 int ImportProgramToJob(ProgramImport& import, std::string* error);
 
 // The summary of an import, a few lines for people.
