@@ -63,6 +63,11 @@ const ReferenceCase kCases[] = {
      START "G10 L2 P1 X10 Y10\nG0 X0 Y0\nG53 G0 Z0\nG53 G1 X1 Y2\nG1 X0\nM2\n",
      {"rapid 1 1 5", "rapid 10 10 5", "rapid 10 10 0", "line 1 2 0", "line 10 2 0"},
      MachineOriginAtZero()},
+    {"ReferenceReturnsThroughTheirIntermediatePoints",
+     START "G10 L2 P1 X10\nG28 Z8\nG91 G28 X1\nG90 G28\nG0 X1 Y1 Z1\nG30 Y2\nM2\n",
+     {"rapid 1 1 5", "rapid 1 1 8", "rapid 1 1 0", "rapid 2 1 0", "rapid 0 1 0", "rapid 0 1 0",
+      "rapid 0 0 0", "rapid 11 1 1", "rapid 11 2 1", "rapid 11 0 1"},
+     MachineOriginAtZero()},
 };
 
 #undef START

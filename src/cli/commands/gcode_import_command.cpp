@@ -49,7 +49,8 @@ constexpr OptionSpec kImportOptions[] = {
     {"--travel-as-rapids", nullptr, nullptr,
      "feed moves with the spindle or laser off (M5, S0) become rapids (else only counted)"},
     {"--machine-origin", nullptr, "X,Y,Z",
-     "where the machine's zero lies, in millimetres: G53 moves become records (else left out)"},
+     "where the machine's zero lies, in millimetres: G53, G28 and G30 moves become records "
+     "(else left out)"},
     {"--include", nullptr, "DIR",
      "a folder of subroutine files (NAME.ngc), searched after the program's; repeatable"},
     {"--force", nullptr, nullptr, "replace a job file (and its record files) that already exists"},
