@@ -548,7 +548,9 @@ int RunExportCommand(int argc, char** argv) {
     return 2;
   }
   TemporaryJob imported;  // a program given in place of a job, imported for this export
-  if (int status = ReadJobOrProgram(cmd.positional[0], &run->host.job, &imported, &error)) {
+  const std::string toolsPath = OptionValue(cmd, "--tools", DefaultToolDatabase());
+  if (int status =
+          ReadJobOrProgram(cmd.positional[0], &run->host.job, &imported, &error, toolsPath)) {
     PrintError(error);
     PrintMessage("nothing was written");
     return status;
