@@ -57,8 +57,8 @@ constexpr GCodeRow kGCodes[] = {
     {20, kMotionGroup, nullptr},  // clockwise arc
     {30, kMotionGroup, nullptr},  // counter-clockwise arc
     {40, kDwellGroup, nullptr},   // dwell: no motion
-    {50, kRefusedGroup, "splines (G5) cannot be imported"},
-    {51, kRefusedGroup, "splines (G5.1) cannot be imported"},
+    {50, kMotionGroup, nullptr},  // cubic spline
+    {51, kMotionGroup, nullptr},  // quadratic spline
     {52, kRefusedGroup, "NURBS (G5.2) cannot be imported"},
     {70, kRefusedGroup, "lathe diameter mode (G7) cannot be imported: X would be a diameter"},
     {80, kRefusedGroup, "lathe radius mode (G8) cannot be imported: lathe programs turn, not mill"},
@@ -250,6 +250,7 @@ void GCodeText(int code, char* text, int size) {
 }
 
 bool IsArcMotion(int motion) { return motion == 20 || motion == 30; }
+bool IsSplineMotion(int motion) { return motion == 50 || motion == 51; }
 bool IsCycleMotion(int motion) {
   return (motion >= 810 && motion <= 890) || motion == 730 || motion == 740;
 }
@@ -369,9 +370,10 @@ void ChangeTool(ImportState& state, const BlockWords& w) {
 // Words that only an arc or a cycle uses would change the path if they meant something else.
 bool CheckMotionWords(ImportState& state, const BlockWords& w) {
   const bool arc = IsArcMotion(state.motion), cycle = IsCycleMotion(state.motion);
+  const bool spline = IsSplineMotion(state.motion);
   const char* onlyArcs = "IJK";
   for (const char* c = onlyArcs; *c; ++c) {
-    if (Has(w, *c) && !arc) {
+    if (Has(w, *c) && !arc && !(spline && *c != 'K')) {
       return SetError(&state.error, Column(w, *c),
                       cycle ? "the word %c cannot be imported with a drilling cycle"
                             : "the word %c is an arc centre, but no arc (G2, G3) is in force",
@@ -475,7 +477,9 @@ bool RunMotion(ImportState& state, const BlockWords& w, int column) {
   }
   state.moved = true;
   if (IsCycleMotion(state.motion)) return DrillHoles(state, w);
-  const char* move = state.motion == 10 ? "a feed move" : "an arc";
+  const char* move = state.motion == 10                ? "a feed move"
+                     : IsSplineMotion(state.motion) ? "a spline"
+                                                    : "an arc";
   if (state.motion != 0 && !state.startReady && !RequireKnownStart(state, column, move)) {
     return false;
   }
@@ -491,6 +495,9 @@ bool RunMotion(ImportState& state, const BlockWords& w, int column) {
       return MoveRapid(state, end, given);
     case 10:
       return MoveFeed(state, end);
+    case 50:
+    case 51:
+      return MoveSpline(state, end, w, column);
     default:
       return MoveArc(state, end, w, state.motion == 20);
   }
@@ -802,7 +809,8 @@ bool ApplyModes(ImportState& state, const BlockWords& w, const CodesByGroup& byG
   if (!CheckMotionWords(state, w)) return false;
 
   const bool arcWords =
-      IsArcMotion(state.motion) && (Has(w, 'I') || Has(w, 'J') || Has(w, 'K') || Has(w, 'R'));
+      (IsArcMotion(state.motion) || IsSplineMotion(state.motion)) &&
+      (Has(w, 'I') || Has(w, 'J') || Has(w, 'K') || Has(w, 'R'));
   const bool cycleWords = IsCycleMotion(state.motion) && Has(w, 'R');
   if (axisWords || arcWords || cycleWords) {
     int column = 1;

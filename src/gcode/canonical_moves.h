@@ -27,6 +27,9 @@ struct MoveSink {
   // The program changed its coordinate system (G10, G5x, G92, G52): the tool, where it stands,
   // reads `position` in the new one.
   void (*reframe)(void* context, const double position[3]) = nullptr;
+  // The feed moves between a call with `begins` and one without approximate a curve (a spline)
+  // that the moves' ends lie on.
+  void (*curve)(void* context, bool begins) = nullptr;
 };
 
 // Axes of the three planes: a then b (a x b is the normal).

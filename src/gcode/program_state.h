@@ -146,6 +146,8 @@ struct ImportState {
   double lastEndMetres[3] = {0, 0, 0};
   bool known[3] = {false, false, false};  // the program has given this axis
   DrillCycle cycle{};
+  // P and Q of the last cubic spline (mm): a cubic without I and J starts in their opposite.
+  double splineEndOffset[2] = {0, 0};
   // The spindle (or laser): given by M3, M4 or M5 at least once; turning; its speed S is 0.
   bool spindleKnown = false, spindleRunning = false, speedZero = false;
 
@@ -227,6 +229,8 @@ bool MoveRapid(ImportState& state, const double end[3], const bool given[3]);
 bool MoveFeed(ImportState& state, const double end[3]);  // from a ready start
 bool MoveArc(ImportState& state, const double end[3], const BlockWords& words, bool clockwise);
 bool DrillHoles(ImportState& state, const BlockWords& words);
+// G5 and G5.1 to `end`; `column` for errors.
+bool MoveSpline(ImportState& state, const double end[3], const BlockWords& words, int column);
 
 // X and Y of the polar words "@" (radius) and "^" (angle) of the block, and Z of its Z word, in
 // `end` (mm; the axes given in `given`). False with state.error filled.

@@ -39,6 +39,13 @@ struct ReadPath {
   std::vector<PathPiece> pieces;
 };
 
+// A spline: the reference prints no point of it (NURBS_FEED), not even its end, so neither path
+// holds the spline, and the piece after it is kept as its end alone.
+inline void ForgetStart(PathPiece* p) {
+  p->arc = false;
+  for (int i = 0; i < 3; ++i) p->start[i] = p->end[i];
+}
+
 // The import's path, taken from its moves as they come; subroutine files are looked for in the
 // program's folder, then in `includes`.
 inline ReadPath ImportPath(const std::string& programFile,
@@ -46,6 +53,13 @@ inline ReadPath ImportPath(const std::string& programFile,
   struct Collector {
     ReadPath path;
     double at[3] = {0, 0, 0};
+    bool inCurve = false, afterCurve = false;
+    void Add(PathPiece p) {
+      if (inCurve) return;
+      if (afterCurve) ForgetStart(&p);
+      afterCurve = false;
+      path.pieces.push_back(p);
+    }
   } collector;
   gcode::ImportOptions options;
   options.maxBlocks = 50000000;
@@ -62,7 +76,13 @@ inline ReadPath ImportPath(const std::string& programFile,
   options.observer.traverse = [](void* c, const double end[3]) {
     auto* k = static_cast<Collector*>(c);
     for (int i = 0; i < 3; ++i) k->at[i] = end[i];
+    k->afterCurve = false;
     return true;
+  };
+  options.observer.curve = [](void* c, bool begins) {
+    auto* k = static_cast<Collector*>(c);
+    k->inCurve = begins;
+    k->afterCurve = !begins;
   };
   options.observer.feed = [](void* c, const double end[3]) {
     auto* k = static_cast<Collector*>(c);
@@ -71,7 +91,7 @@ inline ReadPath ImportPath(const std::string& programFile,
       p.start[i] = k->at[i];
       p.end[i] = k->at[i] = end[i];
     }
-    k->path.pieces.push_back(p);
+    k->Add(p);
     return true;
   };
   options.observer.arc = [](void* c, const gcode::ArcFeed& a) {
@@ -86,7 +106,7 @@ inline ReadPath ImportPath(const std::string& programFile,
     p.ca = a.ca;
     p.cb = a.cb;
     p.sweep = a.sweep;
-    k->path.pieces.push_back(p);
+    k->Add(p);
     return true;
   };
   gcode::RecordSink sink{nullptr,
@@ -225,6 +245,7 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
   int plane = 0;
   double at[3] = {0, 0, 0};
   ReferenceFrame frame;
+  bool afterCurve = false;
   std::istringstream lines(out);
   for (std::string l; std::getline(lines, l);) {
     const size_t open = l.find('(');
@@ -244,6 +265,7 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
       frame.Change(name, l.c_str() + open + 1, unit, at);
       continue;
     }
+    if (name == "NURBS_FEED") afterCurve = true;
     if (name != "STRAIGHT_TRAVERSE" && name != "STRAIGHT_FEED" && name != "ARC_FEED") continue;
     v = CallNumbers(l.c_str() + open + 1);
     PathPiece piece;
@@ -280,7 +302,9 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
       continue;
     }
     for (int i = 0; i < 3; ++i) at[i] = piece.end[i];
+    if (afterCurve && name != "STRAIGHT_TRAVERSE") ForgetStart(&piece);
     if (name != "STRAIGHT_TRAVERSE") path.pieces.push_back(piece);
+    afterCurve = false;
   }
   return path;
 }
