@@ -45,9 +45,6 @@ struct GCodeRow {
 
 constexpr const char* kReferenceRefusal =
     "setting the machine's reference position (G28.1, G30.1) cannot be imported";
-constexpr const char* kCycleRefusal =
-    "back boring (G87) cannot be imported (the drilling cycles G73, G74, G81 to G86, G88 and G89 "
-    "can)";
 constexpr const char* kLatheCycleRefusal =
     "lathe cycles (G70, G71, G72) cannot be imported: they turn a profile on a lathe";
 
@@ -129,7 +126,7 @@ constexpr GCodeRow kGCodes[] = {
     {840, kMotionGroup, nullptr},         // tapping
     {850, kMotionGroup, nullptr},         // boring, feed out
     {860, kMotionGroup, nullptr},         // boring, spindle stop, rapid out
-    {870, kRefusedGroup, kCycleRefusal},  // back boring
+    {870, kMotionGroup, nullptr},         // back boring
     {880, kMotionGroup, nullptr},         // boring, manual retract: taken as a rapid out
     {890, kMotionGroup, nullptr},         // boring with dwell, feed out
     {900, kDistanceGroup, nullptr},
@@ -373,7 +370,7 @@ bool CheckMotionWords(ImportState& state, const BlockWords& w) {
   const bool spline = IsSplineMotion(state.motion);
   const char* onlyArcs = "IJK";
   for (const char* c = onlyArcs; *c; ++c) {
-    if (Has(w, *c) && !arc && !(spline && *c != 'K')) {
+    if (Has(w, *c) && !arc && !(spline && *c != 'K') && state.motion != 870) {
       return SetError(&state.error, Column(w, *c),
                       cycle ? "the word %c cannot be imported with a drilling cycle"
                             : "the word %c is an arc centre, but no arc (G2, G3) is in force",

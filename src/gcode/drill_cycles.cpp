@@ -1,4 +1,4 @@
-// Drilling cycles G73, G74, G81 to G86, G88 and G89 in the plane in force, expanded into the moves a
+// Drilling cycles G73, G74 and G81 to G89 in the plane in force, expanded into the moves a
 // machine makes, in the order and with the arithmetic of the reference interpreter (in the
 // program's units, so that a peck loop ends where its does): rapid to the hole over the current
 // level, rapid down to the R plane, feed to the bottom (in pecks for G73 and G83), back out and
@@ -47,11 +47,17 @@ struct HoleMoves {
   }
   bool Rapid(double depth) const { return Move(depth, false); }
   bool Feed(double depth) const { return Move(depth, true); }
+  // A rapid to the point `offset` (program units along a and b) off the hole.
+  bool RapidOff(const double offset[2], double depth) const {
+    const HoleMoves off{state, axes, a + offset[0], b + offset[1]};
+    return off.Rapid(depth);
+  }
 };
 
 // Levels of a hole, in program units along the normal.
 struct HoleLevels {
   double r, bottom, clear, delta;
+  double middle;  // the top of a back bore (G87)
 };
 
 bool Pecks(const HoleMoves& hole, const HoleLevels& l, int cycle) {
@@ -68,9 +74,21 @@ bool Pecks(const HoleMoves& hole, const HoleLevels& l, int cycle) {
   return hole.Feed(l.bottom);
 }
 
+// Back boring: off the hole's axis (by the offsets, with the spindle stopped and oriented) down
+// past the bottom, back onto the axis, a feed up to the back bore's top (`l.middle`) and down
+// again, then off the axis, up to the retract level and back onto it.
+bool BackBore(const HoleMoves& hole, const HoleLevels& l) {
+  const double* off = hole.state.cycle.backOffset;
+  return hole.RapidOff(off, l.r) && hole.RapidOff(off, l.bottom) && hole.Rapid(l.bottom) &&
+         hole.Feed(l.middle) && hole.Feed(l.bottom) && hole.RapidOff(off, l.bottom) &&
+         hole.RapidOff(off, l.clear) && hole.Rapid(l.clear);
+}
+
 // The moves in the hole, from the R plane and back to the retract level.
 bool HoleBody(const HoleMoves& hole, const HoleLevels& l, int cycle) {
   switch (cycle) {
+    case 870:
+      return BackBore(hole, l);
     case 730:
     case 830:
       return Pecks(hole, l, cycle) && hole.Rapid(l.clear);
@@ -87,9 +105,31 @@ bool HoleBody(const HoleMoves& hole, const HoleLevels& l, int cycle) {
   }
 }
 
+// The offsets of a back bore along the plane's axes and the top of the bore along its normal,
+// each given by the centre word of its axis (I for X, J for Y, K for Z); modal, as R.
+bool ReadBackBoreWords(ImportState& state, const BlockWords& w, const CyclePlane& axes,
+                       int column) {
+  DrillCycle& cycle = state.cycle;
+  const char a = "IJK"[axes.a], b = "IJK"[axes.b], normal = "IJK"[axes.normal];
+  if (Has(w, a)) cycle.backOffset[0] = Value(w, a);
+  if (Has(w, b)) cycle.backOffset[1] = Value(w, b);
+  if (Has(w, normal)) cycle.middleWord = Value(w, normal);
+  cycle.hasBack[0] = cycle.hasBack[0] || Has(w, a);
+  cycle.hasBack[1] = cycle.hasBack[1] || Has(w, b);
+  cycle.hasBack[2] = cycle.hasBack[2] || Has(w, normal);
+  for (int i = 0; i < 3; ++i) {
+    if (!cycle.hasBack[i]) {
+      return SetError(&state.error, column,
+                      "back boring (G87) needs its offsets %c, %c and the top of the bore %c", a,
+                      b, normal);
+    }
+  }
+  return true;
+}
+
 bool ReadCycleWords(ImportState& state, const BlockWords& w, char depthLetter, int column) {
   DrillCycle& cycle = state.cycle;
-  if (Has(w, 'K')) {
+  if (Has(w, 'K') && state.motion != 870) {
     return SetError(&state.error, Column(w, 'K'),
                     "the word K cannot be imported with a drilling cycle (some machines read it "
                     "as a repeat count)");
@@ -138,6 +178,7 @@ bool DrillHoles(ImportState& state, const BlockWords& w) {
   const int column = Column(w, Has(w, 'X') ? 'X' : Has(w, 'Y') ? 'Y' : Has(w, 'Z') ? 'Z' : 'R');
   if (!RequireKnownStart(state, column, "a drilling cycle")) return false;
   if (!ReadCycleWords(state, w, depth, column)) return false;
+  if (state.motion == 870 && !ReadBackBoreWords(state, w, axes, column)) return false;
   const DrillCycle& cycle = state.cycle;
   const double unit = state.unitMm;
   // Under G91, R is measured from the initial level and the depth from the R plane.
@@ -146,6 +187,8 @@ bool DrillHoles(ImportState& state, const BlockWords& w) {
   levels.r = state.incremental ? initial + cycle.rWord / unit : cycle.rWord / unit;
   levels.bottom = state.incremental ? levels.r + cycle.zWord / unit : cycle.zWord / unit;
   levels.delta = cycle.qWord / unit;
+  // The top of a back bore is measured from the bottom under G91.
+  levels.middle = state.incremental ? levels.bottom + cycle.middleWord : cycle.middleWord;
   if (levels.bottom > levels.r) {
     return SetError(&state.error, column,
                     "the bottom of the hole (%c %.4f mm) lies above the R plane (%.4f mm)", depth,

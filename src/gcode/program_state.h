@@ -118,6 +118,11 @@ struct DrillCycle {
   double zWord;     // the depth word as last given (mm; an increment from the R plane under G91)
   double qWord;     // peck depth of G73 and G83 (mm)
   bool hasR, hasZ, hasQ;
+  // Back boring (G87): the offsets off the hole along the plane's axes and the top of the bore
+  // (an increment from the bottom under G91), in program units as last given.
+  double backOffset[2];
+  double middleWord;
+  bool hasBack[3];
   bool active;  // a cycle mode is in force (cleared by G80 and the other motions)
 };
 

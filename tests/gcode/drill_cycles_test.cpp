@@ -77,6 +77,20 @@ const ReferenceCase kCases[] = {
      "G21 G90 G19 F100\nG0 X5 Y0 Z0\nG91 G99 G81 Y1 Z1 X-3 R2 L2\nM2\n",
      {"rapid 5 0 0", "rapid 7 0 0", "rapid 7 1 1", "line 4 1 1", "rapid 7 1 1", "rapid 7 2 2",
       "line 4 2 2", "rapid 7 2 2"}},
+    // Back boring: off the axis by I, J, down past the bottom, back, up to K and down again; the
+    // offsets and K are modal, and under G91 K is measured from the bottom.
+    {"BackBoringOffTheAxisAndUp",
+     START "G98 G87 X10 Y5 Z-5 R2 I1 J0.5 K-2\nG91 X10 Z-1 I1 J0 K-1\nM2\n",
+     {"rapid 0 0 10", "rapid 10 5 10", "rapid 10 5 2", "rapid 11 5.5 2", "rapid 11 5.5 -5",
+      "rapid 10 5 -5", "line 10 5 -2", "line 10 5 -5", "rapid 11 5.5 -5", "rapid 11 5.5 10",
+      "rapid 10 5 10", "rapid 10 5 12", "rapid 20 5 12", "rapid 21 5 12", "rapid 21 5 11",
+      "rapid 20 5 11", "line 20 5 10", "line 20 5 11", "rapid 21 5 11", "rapid 21 5 12",
+      "rapid 20 5 12"}},
+    {"BackBoringInXZUnderG99",
+     "G21 G90 G18 M3 S1000 F100\nG0 X0 Y5 Z0\nG99 G87 X10 Z5 Y-5 R2 I1 K0.5 J-2\nM2\n",
+     {"rapid 0 5 0", "rapid 10 5 5", "rapid 10 2 5", "rapid 11 2 5.5", "rapid 11 -5 5.5",
+      "rapid 10 -5 5", "line 10 -2 5", "line 10 -5 5", "rapid 11 -5 5.5", "rapid 11 2 5.5",
+      "rapid 10 2 5"}},
 };
 
 #undef START

@@ -69,7 +69,7 @@ const ErrorCase kCases[] = {
     {"OffsetWithoutAxes", "G92", 1, 1, "G92 needs axis words"},
     {"DwellAxisWithoutItsTime", START "G4 G0 X2", 2, 1, "G4 with axis words"},
     {"ChipBreakingWithoutQ", START "G73 X1 Y1 Z-1 R1", 2, 5, "(G73) needs a peck depth Q"},
-    {"BackBoring", START "G87 X1 Y1 Z-1 R1", 2, 1, "back boring (G87) cannot be imported"},
+    {"BackBoringWithoutTheBoreTop", START "G87 X1 Y1 Z-1 R1 I1 J0", 2, 5, "top of the bore K"},
     {"LatheCycle", START "G18 G71 Q1 D1", 2, 5, "lathe cycles"},
     {"LatheThreading", START "G76 P1 Z-1 I1 J1 K2", 2, 1, "lathe threading (G76)"},
     {"SpindleSynchronised", START "G33 Z-1 K1", 2, 1, "its path follows the spindle"},

@@ -33,7 +33,7 @@ constexpr const char* kAcceptedRefusals[] = {
     "the axis ",       "the word E",         "probing",          "threading",
     "spindle-synchronised", "follows the spindle",
     "lathe",           "NURBS",            "scaling",
-    "mirroring",       "rotation (G68)",     "macro calls",      "back boring",
+    "mirroring",       "rotation (G68)",     "macro calls",
     "M6",              "machine's configuration",
     "is not a G code the import can follow", "is not an M code", "reference position",
 };
