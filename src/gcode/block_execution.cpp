@@ -56,7 +56,8 @@ constexpr GCodeRow kGCodes[] = {
     {40, kDwellGroup, nullptr},   // dwell: no motion
     {50, kMotionGroup, nullptr},  // cubic spline
     {51, kMotionGroup, nullptr},  // quadratic spline
-    {52, kRefusedGroup, "NURBS (G5.2) cannot be imported"},
+    {52, kMotionGroup, nullptr},  // opens a NURBS block
+    {53, kMotionGroup, nullptr},  // closes it
     {70, kRefusedGroup, "lathe diameter mode (G7) cannot be imported: X would be a diameter"},
     {80, kRefusedGroup, "lathe radius mode (G8) cannot be imported: lathe programs turn, not mill"},
     {90, kExactStopGroup, nullptr},  // exact stop for one block
@@ -381,7 +382,7 @@ bool CheckMotionWords(ImportState& state, const BlockWords& w) {
     return Fail(state, Column(w, 'R'),
                 "the word R is an arc radius or a cycle's R plane, but neither is in force");
   }
-  if (Has(w, 'L') && !cycle) {
+  if (Has(w, 'L') && !cycle && state.motion != 52) {
     return Fail(state, Column(w, 'L'), "the word L repeats a drilling cycle, but none is in force");
   }
   return true;
@@ -495,6 +496,8 @@ bool RunMotion(ImportState& state, const BlockWords& w, int column) {
     case 50:
     case 51:
       return MoveSpline(state, end, w, column);
+    case 52:
+      return AddNurbsPoint(state, end, w, column);
     default:
       return MoveArc(state, end, w, state.motion == 20);
   }
@@ -518,9 +521,12 @@ int FirstAxisColumn(const BlockWords& w) {
   return Has(w, 'X') ? Column(w, 'X') : Has(w, 'Y') ? Column(w, 'Y') : Column(w, 'Z');
 }
 
+bool SetMotion(ImportState& state, const BlockWords& w, const BlockCode& code);
+
 // What ExecuteBlock does for a plain move, without the steps that do nothing for it.
 bool RunPlainMove(ImportState& state, const BlockWords& w) {
   if (w.gCount == 1) {
+    if (state.nurbs.open) [[unlikely]] return SetMotion(state, w, w.g[0]);
     state.motion = w.g[0].code;
     state.cycle.active = false;
   }
@@ -541,6 +547,15 @@ bool RunPlainMove(ImportState& state, const BlockWords& w) {
 
 // Sets the motion mode of a motion code; entering a drilling cycle fixes its initial level.
 bool SetMotion(ImportState& state, const BlockWords& w, const BlockCode& code) {
+  if (state.nurbs.open && code.code != 52 && code.code != 53) [[unlikely]] {
+    return Fail(state, code.column,
+                "a NURBS block (G5.2) must end with G5.3 before another motion");
+  }
+  if (code.code == 52 || code.code == 53) [[unlikely]] {
+    state.cycle.active = false;
+    state.motion = code.code == 52 ? 52 : kNoMotion;
+    return code.code == 52 ? OpenNurbs(state, w, code.column) : CloseNurbs(state, code.column);
+  }
   if (code.code == 800) {
     if (Has(w, 'X') || Has(w, 'Y') || Has(w, 'Z')) {
       return Fail(state, code.column, "G80 cancels the cycle and cannot move the axes");

@@ -221,6 +221,11 @@ void StartReader(LineReader& reader, const ImportOptions& options, const RecordS
 bool FinishReader(LineReader& reader, ImportCounts* counts, ImportError* error) {
   ImportState& state = reader.state;
   state.counts.lines = state.line;
+  if (state.nurbs.open) {
+    SetError(error, state.nurbs.column, "this NURBS block (G5.2) is never closed by G5.3");
+    error->line = state.nurbs.line;
+    return false;
+  }
   if (!FinishToolpaths(state)) {
     *error = state.error;
     return false;

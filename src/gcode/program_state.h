@@ -4,6 +4,7 @@
 // One ImportState lives for one program; it owns no memory beyond the caller's sink.
 #pragma once
 
+#include <array>
 #include <limits>
 #include <string>
 #include <vector>
@@ -126,6 +127,17 @@ struct DrillCycle {
   bool active;  // a cycle mode is in force (cleared by G80 and the other motions)
 };
 
+// The control points of a NURBS block (G5.2 ... G5.3) as they come: X, Y (mm, the system in
+// force) and the weight; cut when G5.3 closes the block.
+inline constexpr int kMaxNurbsOrder = 10;
+struct NurbsBlock {
+  bool open = false;
+  int order = 3;
+  long long line = 0;  // where G5.2 opened it
+  int column = 0;
+  std::vector<std::array<double, 3>> points;
+};
+
 struct ImportState {
   ImportOptions options;
   RecordSink sink;
@@ -153,6 +165,7 @@ struct ImportState {
   DrillCycle cycle{};
   // P and Q of the last cubic spline (mm): a cubic without I and J starts in their opposite.
   double splineEndOffset[2] = {0, 0};
+  NurbsBlock nurbs;
   // The spindle (or laser): given by M3, M4 or M5 at least once; turning; its speed S is 0.
   bool spindleKnown = false, spindleRunning = false, speedZero = false;
 
@@ -236,6 +249,12 @@ bool MoveArc(ImportState& state, const double end[3], const BlockWords& words, b
 bool DrillHoles(ImportState& state, const BlockWords& words);
 // G5 and G5.1 to `end`; `column` for errors.
 bool MoveSpline(ImportState& state, const double end[3], const BlockWords& words, int column);
+// A NURBS block: G5.2 opens it (the position its first control point), each block of it adds a
+// control point (X, Y, weight P, order L), G5.3 closes it and cuts the curve.
+bool OpenNurbs(ImportState& state, const BlockWords& words, int column);
+bool NurbsOrder(ImportState& state, const BlockWords& words);
+bool AddNurbsPoint(ImportState& state, const double end[3], const BlockWords& words, int column);
+bool CloseNurbs(ImportState& state, int column);
 
 // X and Y of the polar words "@" (radius) and "^" (angle) of the block, and Z of its Z word, in
 // `end` (mm; the axes given in `given`). False with state.error filled.

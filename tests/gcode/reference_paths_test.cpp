@@ -32,7 +32,7 @@ constexpr double kToleranceMm = 0.01 + 0.001;  // the import's arc tolerance and
 constexpr const char* kAcceptedRefusals[] = {
     "the axis ",       "the word E",         "probing",          "threading",
     "spindle-synchronised", "follows the spindle",
-    "lathe",           "NURBS",            "scaling",
+    "lathe",            "scaling",
     "mirroring",       "rotation (G68)",     "macro calls",
     "M6",              "machine's configuration",
     "is not a G code the import can follow", "is not an M code", "reference position",
