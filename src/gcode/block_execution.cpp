@@ -87,6 +87,8 @@ constexpr GCodeRow kGCodes[] = {
     {420, kCutterGroup, nullptr},
     {421, kCutterGroup, nullptr},
     {430, kLengthGroup, nullptr},  // tool length offset: the program gives the tool tip
+    {431, kLengthGroup, nullptr},  // the same, given in the block
+    {432, kLengthGroup, nullptr},  // the same, added to the one in force
     {440, kLengthGroup, nullptr},
     {490, kLengthGroup, nullptr},
     {501, kCancelGroup, nullptr},  // mirroring off
@@ -815,6 +817,10 @@ bool ApplyModes(ImportState& state, const BlockWords& w, const CodesByGroup& byG
     if (!SetOffsets(state, w, *g)) return false;
     if (programEnd) state.ended = true;
     return true;
+  }
+  if (const BlockCode* g = byGroup[kLengthGroup]; g != nullptr && g->code == 431) {
+    if (programEnd) state.ended = true;
+    return true;  // its axis words are the tool length offset, not a move
   }
   if (Has(w, 'S')) state.speedZero = Value(w, 'S') == 0;
   if (skippedM && !axisWords && !byGroup[kMotionGroup]) return SkipMCodeWords(state, w, programEnd);

@@ -119,6 +119,9 @@ const ProgramCase kCases[] = {
      "N30 S12000 M3 M8\nN40 G43 H1 G0 X0 Y0 Z5 F500\nN50 G4 P1.5\nN60 G1 Z-1 ; plunge\n"
      "N70 G64 X2 (cut)\nN80 M5 M9\nM30\n%\nG1 X99\n",
      {"rapid 0 0 5", "line 0 0 -1", "line 2 0 -1"}},
+    {"ToolLengthOffsetsInTheBlockMoveNothing",
+     "G0 X0 Y0 Z5\nG43.1 Z1\nG1 Z-1\nG43.2 H1\nG1 X2\nG49\n",
+     {"rapid 0 0 5", "line 0 0 -1", "line 2 0 -1"}},
     {"LowerCaseBlanksAndCarriageReturns",
      "g0x1y2z3\r\ng1 x 4 \t y-.5\r\n",
      {"rapid 1 2 3", "line 4 -0.5 3"}},
