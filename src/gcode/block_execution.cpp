@@ -813,14 +813,13 @@ bool ApplyModes(ImportState& state, const BlockWords& w, const CodesByGroup& byG
     if (programEnd) state.ended = true;
     return true;
   }
-  if (const BlockCode* g = byGroup[kOffsetGroup]) {
-    if (!SetOffsets(state, w, *g)) return false;
+  // The axis words of G10, G52, G92 and G43.1 are offsets, not a move.
+  const BlockCode* offset = byGroup[kOffsetGroup];
+  const BlockCode* length = byGroup[kLengthGroup];
+  if (offset != nullptr || (length != nullptr && length->code == 431)) {
+    if (offset != nullptr && !SetOffsets(state, w, *offset)) return false;
     if (programEnd) state.ended = true;
     return true;
-  }
-  if (const BlockCode* g = byGroup[kLengthGroup]; g != nullptr && g->code == 431) {
-    if (programEnd) state.ended = true;
-    return true;  // its axis words are the tool length offset, not a move
   }
   if (Has(w, 'S')) state.speedZero = Value(w, 'S') == 0;
   if (skippedM && !axisWords && !byGroup[kMotionGroup]) return SkipMCodeWords(state, w, programEnd);
