@@ -53,7 +53,7 @@ int RunViewCommand(int argc, char** argv) {
     return 1;
   }
   std::string error;
-  if (!WriteProgramView(source, cmd.positional[0], output, error)) {
+  if (!WriteProgramView(source, cmd.positional[0], output, true, error)) {
     PrintError(error);
     return 1;
   }

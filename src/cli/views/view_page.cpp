@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/files/replaced_file.h"
 #include "cli/reporting/host_messages.h"
 #include "cli/text/text_escape.h"
 #include "cli/reporting/scan_progress.h"
@@ -115,32 +116,32 @@ std::string HtmlEscaped(const std::string& text) {
   return out;
 }
 
-bool WriteViewPage(const std::string& path, const std::string& title, const ProgramGeometry& g,
-                   const ViewGeometry& v, std::string& error) {
+bool WriteViewPage(const std::string& path, bool force, const std::string& title,
+                   const ProgramGeometry& g, const ViewGeometry& v, std::string& error) {
   if (!ViewPageAvailable()) {
     error = "this usipost was built without three.js (Debian package libjs-three)";
     return false;
   }
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  ReplacedFile page;
+  if (!OpenReplacedFile(page, path, force, &error)) return false;
   const std::string escapedTitle = HtmlEscaped(DisplayText(title));
   const std::string data = ViewData(g, v);
-  bool ok = FillTemplate(kViewPageTemplate,
-                         {{"@TITLE@", escapedTitle},
-                          {"/*@THREE_JS@*/", kThreeJs},
-                          {"/*@ORBIT_CONTROLS_JS@*/", kThreeOrbitControlsJs},
-                          {"/*@VIEW_DATA@*/", data}},
-                         out);
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
-  return ok;
+  const bool filled = FillTemplate(kViewPageTemplate,
+                                   {{"@TITLE@", escapedTitle},
+                                    {"/*@THREE_JS@*/", kThreeJs},
+                                    {"/*@ORBIT_CONTROLS_JS@*/", kThreeOrbitControlsJs},
+                                    {"/*@VIEW_DATA@*/", data}},
+                                   page.file);
+  if (!filled) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    AbandonReplacedFile(page);
+    return false;
+  }
+  return CommitReplacedFile(page, &error);
 }
 
 bool WriteProgramView(const ProgramSource& source, const std::string& program,
-                      const std::string& page, std::string& error) {
+                      const std::string& page, bool force, std::string& error) {
   ProgramGeometry geometry;
   ProgramSplit split;
   ScanProgress progress = StartScanProgress("view");
@@ -156,7 +157,7 @@ bool WriteProgramView(const ProgramSource& source, const std::string& program,
     FinishViewGeometry(*view);
   }
   EndScanProgress(progress);
-  return ok && WriteViewPage(page, program, geometry, *view, error);
+  return ok && WriteViewPage(page, force, program, geometry, *view, error);
 }
 
 }  // namespace usipost::cli

@@ -14,14 +14,17 @@ namespace usipost::cli {
 // False when the build found no three.js to inline (the page cannot be made).
 bool ViewPageAvailable();
 
-// Writes the page to `path`, titled `title` (escaped); false with `error` when it cannot.
-bool WriteViewPage(const std::string& path, const std::string& title, const ProgramGeometry& g,
-                   const ViewGeometry& v, std::string& error);
+// Writes the page to `path` ("-": standard output) through a hidden file renamed when whole,
+// never over an existing file unless `force`; titled `title` (escaped). False with `error` when
+// it cannot.
+bool WriteViewPage(const std::string& path, bool force, const std::string& title,
+                   const ProgramGeometry& g, const ViewGeometry& v, std::string& error);
 
 // Reads the program twice (extents and legend, then the simplified geometry) and writes its
-// view to `page`; false with `error` when the program cannot be read or the page written.
+// view to `page` as WriteViewPage does; false with `error` when the program cannot be read or
+// the page written.
 bool WriteProgramView(const ProgramSource& source, const std::string& program,
-                      const std::string& page, std::string& error);
+                      const std::string& page, bool force, std::string& error);
 
 // Base64 of `n` bytes, as the page's typed arrays are packed.
 std::string Base64(const void* data, std::size_t n);
