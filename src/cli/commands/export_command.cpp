@@ -274,13 +274,13 @@ void ReportWornCopies(const ExportRun& run) {
 }
 
 // The 3D view of each published program, beside it, read by its listing.
-bool WriteViews(const std::vector<std::string>& published, bool quiet) {
+bool WriteViews(const std::vector<std::string>& published, bool force, bool quiet) {
   bool ok = true;
   for (const std::string& program : published) {
     const std::string page = program + ".html";
     std::string error;
     ProgramSource source;
-    if (!WriteProgramView(source, program, page, true, error)) {
+    if (!WriteProgramView(source, program, page, force, error)) {
       PrintError("cannot write the view " + page + (error.empty() ? "" : ": " + error));
       ok = false;
     } else if (!quiet) {
@@ -377,7 +377,7 @@ int Report(const ExportRun& run, std::chrono::steady_clock::time_point started, 
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!quiet) PrintSummary(run, run.published, seconds);
   ReportWornCopies(run);
-  if (run.views && !WriteViews(run.published, quiet)) return 1;
+  if (run.views && !WriteViews(run.published, run.publisher.options.force, quiet)) return 1;
   return 0;
 }
 
@@ -656,7 +656,7 @@ int PrepareOutput(const ExportRequest& request, ExportRun& run) {
   const OutputOptions& out = run.publisher.options;
   const long long files = PlannedFileCount(
       ProfileInteger(request.profile, request.section, "TyUs", 0), ToolpathsPerLayer(run.host.job));
-  if (!CheckOutputNames(out, run.host.job.outputName, files)) return 2;
+  if (!CheckOutputNames(out, run.host.job.outputName, files, run.views)) return 2;
   std::error_code ec;
   std::filesystem::create_directories(out.dir, ec);
   if (ec || !std::filesystem::is_directory(out.dir)) {

@@ -28,6 +28,7 @@ constexpr OptionSpec kToolsOptions[] = {
     {"--copy", nullptr, "N", "set: the copy, 1 to 10 (as tools show numbers them)"},
     {"--used", nullptr, "LENGTH", "set: the length the copy has cut (0 after a new copy is fitted)"},
     {"--life", nullptr, "LENGTH", "set: the length the copy may cut"},
+    {"--force", nullptr, nullptr, "export: replace a file; import: replace tools with booked wear"},
 };
 
 }  // namespace
@@ -35,7 +36,7 @@ constexpr OptionSpec kToolsOptions[] = {
 extern const CommandSpec kToolsCommand = {
     "tools",
     "manage the tool database",
-    "usipost tools import TOOLS.json | list | show NAME | export [--output FILE]\n"
+    "usipost tools import TOOLS.json [--force] | list | show NAME | export [--output FILE] [--force]\n"
     "       | set NAME --copy N [--used LENGTH] [--life LENGTH]   [--db TOOLS.db]",
     "Keeps the tool database (docs/tool-database.md), an SQLite file:\n"
     "  import TOOLS.json  adds the tools of a tool file, replacing those of the same name\n"
@@ -177,7 +178,7 @@ int Export(const ParsedCommand& cmd) {
   std::string text = ToolFileText(tools), error;
   const std::string output = OptionValue(cmd, "--output", "-");
   ReplacedFile file;
-  if (!OpenReplacedFile(file, output, true, &error)) {
+  if (!OpenReplacedFile(file, output, cmd.switches.count("--force") > 0, &error)) {
     PrintError(error);
     return 1;
   }

@@ -14,6 +14,7 @@ namespace {
 
 constexpr OptionSpec kViewOwnOptions[] = {
     {"--output", "-o", "FILE", "the page to write (.html)"},
+    {"--force", nullptr, nullptr, "replace a page that already exists"},
 };
 
 constexpr auto kViewOptions = JoinOptions(kViewOwnOptions, kProgramSourceOptions);
@@ -23,7 +24,7 @@ constexpr auto kViewOptions = JoinOptions(kViewOwnOptions, kProgramSourceOptions
 extern const CommandSpec kViewCommand = {
     "view",
     "a machine program in 3D, as one HTML file",
-    "usipost view FILE -o VIEW.html [program options]",
+    "usipost view FILE -o VIEW.html [--force] [program options]",
     "Writes a machine program as one HTML file that a browser opens from disk, with nothing\n"
     "fetched: the program in 3D in machine units (drag to orbit, right-drag to pan, wheel to\n"
     "zoom; top, front, side and iso views; fit), rapids dashed, feeds coloured by toolpath or\n"
@@ -31,7 +32,8 @@ extern const CommandSpec kViewCommand = {
     "write listing notes (else as dotted chords, 'centre unknown'), the extents box with its\n"
     "dimensions, and a slider that replays the program, showing the tool and the record there.\n"
     "The geometry is simplified at 1/4000 of the extents, so a program of any size stays a\n"
-    "file of a few MB that the browser draws at once.",
+    "file of a few MB that the browser draws at once. The page appears under its name only once\n"
+    "it is whole, never over an existing file unless --force.",
     kViewOptions,
     nullptr,
     "usipost view out/PLATE-A12-1.nc -o out/PLATE-A12-1.html",
@@ -53,7 +55,7 @@ int RunViewCommand(int argc, char** argv) {
     return 1;
   }
   std::string error;
-  if (!WriteProgramView(source, cmd.positional[0], output, true, error)) {
+  if (!WriteProgramView(source, cmd.positional[0], output, cmd.switches.count("--force") > 0, error)) {
     PrintError(error);
     return 1;
   }

@@ -1,4 +1,5 @@
-// Whole files or none: a hidden temporary file beside the final name, fsync'd and renamed.
+// Whole files or none: a hidden file beside the final name, created exclusively without
+// following links, fsync'd and renamed without replacing (unless forced).
 #include "cli/files/replaced_file.h"
 
 #include <fcntl.h>
@@ -43,6 +44,44 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   return true;
 }
 
+int CreateExclusiveFile(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+int CreateHiddenFileBeside(const std::string& path, std::string* hidden) {
+  const std::filesystem::path final(path);
+  std::string pattern =
+      (final.parent_path() / ("." + final.filename().string() + ".XXXXXX")).string();
+  // mkostemp creates with O_EXCL, which never follows a link at the name.
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  ::fchmod(fd, NewFileMode());
+  *hidden = pattern;
+  return fd;
+}
+
+std::string UnwritableFinalName(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return "";
+  const char* kind = S_ISDIR(st.st_mode)                          ? "a folder"
+                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                     : S_ISFIFO(st.st_mode)                       ? "a FIFO"
+                                                                  : "not a regular file";
+  return "cannot write " + path + ": it is " + kind + ", which is never replaced";
+}
+
+bool PublishFile(const std::string& from, const std::string& to, bool replace,
+                 std::string* error) {
+  if (std::string refusal = UnwritableFinalName(to); !refusal.empty()) {
+    *error = refusal;
+    return false;
+  }
+  if (replace ? std::rename(from.c_str(), to.c_str()) == 0 : RenameNoReplace(from, to))
+    return true;
+  *error = errno == EEXIST ? ExistsText(to) : Reason("write", to);
+  return false;
+}
+
 int OpenReplacedFile(ReplacedFile& out, const std::string& path, bool force, std::string* error) {
   out = ReplacedFile{};
   out.finalPath = path;
@@ -51,19 +90,20 @@ int OpenReplacedFile(ReplacedFile& out, const std::string& path, bool force, std
     out.file = stdout;
     return 1;
   }
+  if (std::string refusal = UnwritableFinalName(path); !refusal.empty()) {
+    *error = refusal;
+    return 0;
+  }
   if (!force && PathExists(path)) {
     *error = ExistsText(path);
     return 0;
   }
-  const std::filesystem::path final(path);
-  std::string pattern =
-      (final.parent_path() / ("." + final.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  std::string pattern;
+  const int fd = CreateHiddenFileBeside(path, &pattern);
   if (fd < 0) {
     *error = Reason("write a file beside", path);
     return 0;
   }
-  ::fchmod(fd, NewFileMode());
   out.tempPath = pattern;
   out.file = ::fdopen(fd, "wb");
   if (out.file == nullptr) {
@@ -94,10 +134,7 @@ int CommitReplacedFile(ReplacedFile& out, std::string* error) {
     ::unlink(out.tempPath.c_str());
     return 0;
   }
-  const bool renamed = out.force ? std::rename(out.tempPath.c_str(), out.finalPath.c_str()) == 0
-                                 : RenameNoReplace(out.tempPath, out.finalPath);
-  if (!renamed) {
-    *error = errno == EEXIST ? ExistsText(out.finalPath) : Reason("write", out.finalPath);
+  if (!PublishFile(out.tempPath, out.finalPath, out.force, error)) {
     ::unlink(out.tempPath.c_str());
     return 0;
   }

@@ -147,7 +147,7 @@ int SinkOpen(void* context, int file) {
     return Fail(p, ExistsText(ListingPathFor(f.finalPath)));
   }
   std::string temp = p.options.dir + "/" + TemporaryName(f.name);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = CreateExclusiveFile(temp);
   if (fd < 0) return Fail(p, SystemError("cannot create " + temp));
   f.tempPath = temp;
   f.fd = fd;
@@ -311,10 +311,9 @@ int ApplyRenames(const std::vector<PublicationRename>& renames) {
       continue;
     }
     if (!PathExists(r.from)) continue;  // renamed already
-    bool renamed = r.replace ? ::rename(r.from.c_str(), r.to.c_str()) == 0
-                             : RenameNoReplace(r.from, r.to);
-    if (!renamed) {
-      PrintError(SystemError("cannot publish " + r.to) + "; kept at " + r.from);
+    std::string error;
+    if (!PublishFile(r.from, r.to, r.replace, &error)) {
+      PrintError("cannot publish " + r.to + ": " + error + "; kept at " + r.from);
       ok = 0;
     }
   }

@@ -91,10 +91,15 @@ TEST_F(Pipes, AFileCutShortNeverAppearsUnderItsName) {
 
 TEST_F(Pipes, WritesThroughNoLinkStandingUnderTheFinalName) {
   // The picture is written beside its name and renamed over it, so a link to a full device
-  // standing there is replaced, not written through.
+  // standing there is replaced with --force, not written through; without it, it stays.
   RunShell(dir, "ln -s /dev/full out/p.svg");
-  CommandResult r = Run("plot out/PLATE-A12-2.nc -o out/p.svg");
+  CommandResult kept = Run("plot out/PLATE-A12-2.nc -o out/p.svg");
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_THAT(kept.err, HasSubstr("out/p.svg already exists; use --force to replace it"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "out/p.svg"));
+  CommandResult r = Run("plot out/PLATE-A12-2.nc -o out/p.svg --force");
   EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_FALSE(std::filesystem::is_symlink(dir / "out/p.svg"));
   EXPECT_THAT(ReadText(dir / "out/p.svg"), AllOf(StartsWith("<?xml"), HasSubstr("</svg>")));
 }
 
