@@ -385,7 +385,8 @@ TEST_F(CommandFaults, ReadOnlyPlacesAreRefusedBeforeWriting) {
 
 // Starts the command (paths in `args` absolute) with stdout and stderr into files in the test's
 // folder; the child's id, or -1.
-pid_t StartCli(const TempDir& dir, const std::vector<std::string>& args) {
+pid_t StartCli(const TempDir& dir, const std::vector<std::string>& args,
+               const std::string& name = "kill") {
   std::vector<std::string> all = {Cli()};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -394,7 +395,7 @@ pid_t StartCli(const TempDir& dir, const std::vector<std::string>& args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  const std::string out = dir / "kill.out", err = dir / "kill.err";
+  const std::string out = dir / (name + ".out"), err = dir / (name + ".err");
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
@@ -584,6 +585,77 @@ TEST_F(CommandFaults, ASecondInterruptionEndsAtOnceAndBooksNothing) {
   EXPECT_EQ(IntegrityCheck(dir / "tools.db"), "ok");
   EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
   EXPECT_THAT(PublishedIn(dir / "twice-out"), ::testing::IsEmpty());
+}
+
+// Whether the folder holds a hidden file of the export of process `pid`.
+bool HasFileOf(const std::vector<std::string>& names, pid_t pid) {
+  const std::string prefix = ".usipost-" + std::to_string(pid) + "-";
+  for (const std::string& name : names) {
+    if (name.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+// Two exports of the same names into one folder and one database at once, both past their
+// checks before either books: the one that books second finds the names claimed and books
+// nothing, and no later export has anything to finish or retry.
+TEST_F(CommandFaults, TwoExportsOfTheSameNamesAtOncePublishAndBookOnce) {
+  WriteZigzag(dir / "long.rec", 60000);
+  WriteText(dir / "same.json", JobOf({{1, 2, 3}, {4, 5, 6}}, dir / "long.rec"));
+  const auto args = [&](const std::string& out, const std::string& db) {
+    return std::vector<std::string>{"export", dir / "same.json", "--profile", dir / "mill.ini",
+                                    "--section", "TEST", "--tools", dir / db, "--out", dir / out,
+                                    "--quiet"};
+  };
+  // What one export books, alone.
+  std::filesystem::copy_file(dir / "tools.db", dir / "alone.db");
+  const pid_t alone = StartCli(dir, args("alone-out", "alone.db"), "alone");
+  int status = 0;
+  waitpid(alone, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(dir / "alone.err");
+  const std::vector<double> once = UsedLengths(dir, dir / "alone.db");
+
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::filesystem::remove_all(dir / "same-out");
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(dir / "same.db" + suffix);
+    std::filesystem::copy_file(dir / "tools.db", dir / "same.db");
+    const pid_t a = StartCli(dir, args("same-out", "same.db"), "a");
+    const pid_t b = StartCli(dir, args("same-out", "same.db"), "b");
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    bool atOnce = false;  // both wrote a file of their own before either published one
+    for (int waited = 0; waited < 10000 && !atOnce; ++waited) {
+      const std::vector<std::string> names = FilesIn(dir / "same-out");
+      if (!PublishedIn(dir / "same-out").empty()) break;
+      atOnce = HasFileOf(names, a) && HasFileOf(names, b);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    int statusA = 0, statusB = 0;
+    waitpid(a, &statusA, 0);
+    waitpid(b, &statusB, 0);
+    if (!atOnce) continue;  // one was done before the other began: no race to hold
+    ASSERT_TRUE(WIFEXITED(statusA) && WIFEXITED(statusB));
+    const int exits[] = {WEXITSTATUS(statusA), WEXITSTATUS(statusB)};
+    const std::string errors[] = {ReadText(dir / "a.err"), ReadText(dir / "b.err")};
+    const int loser = exits[0] == 0 ? 1 : 0;
+    EXPECT_EQ(exits[1 - loser], 0) << errors[1 - loser];
+    EXPECT_EQ(exits[loser], 1) << errors[loser];
+    EXPECT_THAT(errors[loser], HasSubstr("; nothing was booked"));
+    EXPECT_THAT(errors[loser], HasSubstr("the export failed; nothing was published and no tool "
+                                         "wear booked"));
+    EXPECT_EQ(UsedLengths(dir, dir / "same.db"), once);
+    EXPECT_EQ(PublishedIn(dir / "same-out").size(), 6u);
+    EXPECT_EQ(FilesIn(dir / "same-out").size(), 6u) << "no hidden file left";
+    // Nothing is left to finish or settle.
+    std::string nextJob = JobOf({{1, 2}}, "zigzag.rec");
+    nextJob.replace(nextJob.find("\"PART\""), 6, "\"NEXT\"");
+    WriteText(dir / "next.json", nextJob);
+    const CommandResult next = RunCli(dir, ExportArgs("next.json", "same-out", "same.db"));
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    return;
+  }
+  ADD_FAILURE() << "the two exports never ran at once in five attempts";
 }
 
 }  // namespace

@@ -363,6 +363,11 @@ int Publish(ExportRun& run) {
     ReportFailure(run);
     return 1;
   }
+  if (publication == -2) {
+    PrintMessage("only " + std::to_string(run.published.size()) +
+                 " of the output files were published");
+    return 1;
+  }
   if (publication < 0) {
     PrintMessage("only " + std::to_string(run.published.size()) +
                  " of the output files were published; the next export finishes the others");

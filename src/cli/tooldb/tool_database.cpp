@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/files/replaced_file.h"
 #include "cli/reporting/host_messages.h"
 #include "cli/tooldb/tool_fields.h"
 #include "cli/tooldb/tool_radius.h"
@@ -37,7 +38,7 @@ struct Statement {
 // Statements are prepared once per connection and kept with it.
 struct ToolStatements {
   Statement selectTool, selectCopies, selectSteps, upsertTool, deleteCopies, insertCopy,
-      deleteSteps, insertStep, listNames, insertRename, deleteRenames;
+      deleteSteps, insertStep, listNames, insertRename;
 };
 
 namespace {
@@ -66,10 +67,18 @@ constexpr const char* kCreateStepsSql =
 
 // The renames of each booked publication; an export's rows stay until a later export finds its
 // files renamed and removes them in its own booking.
+// Its final names are the names the export claims: a later export whose booking finds one of
+// them claimed by a publication still pending, or taken on disk, books nothing.
 constexpr const char* kCreatePublicationsSql =
     "CREATE TABLE IF NOT EXISTS publications (export TEXT NOT NULL, seq INTEGER NOT NULL, "
     "temp TEXT NOT NULL, final TEXT NOT NULL, replace INTEGER NOT NULL, "
-    "PRIMARY KEY (export, seq))";
+    "PRIMARY KEY (export, seq)); "
+    "CREATE INDEX IF NOT EXISTS publications_final ON publications (final)";
+// The wear each publication booked, per tool and copy: what is taken back when the publication
+// can no longer be finished.
+constexpr const char* kCreatePublicationWearSql =
+    "CREATE TABLE IF NOT EXISTS publication_wear (export TEXT NOT NULL, tool TEXT NOT NULL, "
+    "copy INTEGER NOT NULL, wear REAL NOT NULL, PRIMARY KEY (export, tool, copy))";
 
 std::string SelectToolSql() {
   std::string sql = "SELECT ";
@@ -475,25 +484,88 @@ int InsertRenames(ToolDatabase& tdb, const std::string& exportId,
   return rc;
 }
 
+bool HasTable(sqlite3* db, const char* table) {
+  Statement s;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1,
+                         &s.stmt, nullptr) != SQLITE_OK)
+    return false;
+  sqlite3_bind_text(s.stmt, 1, table, -1, SQLITE_STATIC);
+  return sqlite3_step(s.stmt) == SQLITE_ROW;
+}
+
+bool HasPublicationsTable(sqlite3* db) { return HasTable(db, "publications"); }
+
+// Runs `sql` with the export id bound as ?1.
+int ExecForExport(sqlite3* db, const char* sql, const std::string& exportId) {
+  Statement s;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &s.stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  BindName(s.stmt, 1, exportId);
+  rc = sqlite3_step(s.stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Removes the rows of the publications of `exportIds`: their renames and their wear.
 int DeleteRenames(ToolDatabase& tdb, const std::vector<std::string>& exportIds) {
+  const bool wear = HasTable(tdb.db, "publication_wear");
   int rc = SQLITE_OK;
   for (std::size_t i = 0; rc == SQLITE_OK && i < exportIds.size(); ++i) {
-    rc = Prepare(tdb.db, "DELETE FROM publications WHERE export = ?1",
-                 tdb.statements->deleteRenames);
-    if (rc != SQLITE_OK) break;
-    BindName(tdb.statements->deleteRenames.stmt, 1, exportIds[i]);
-    rc = StepDone(tdb.statements->deleteRenames.stmt);
+    rc = ExecForExport(tdb.db, "DELETE FROM publications WHERE export = ?1", exportIds[i]);
+    if (rc == SQLITE_OK && wear)
+      rc = ExecForExport(tdb.db, "DELETE FROM publication_wear WHERE export = ?1", exportIds[i]);
   }
   return rc;
 }
 
-bool HasPublicationsTable(sqlite3* db) {
-  Statement s;
-  return sqlite3_prepare_v2(db,
-                            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                            "name = 'publications'",
-                            -1, &s.stmt, nullptr) == SQLITE_OK &&
-         sqlite3_step(s.stmt) == SQLITE_ROW;
+// The first final name of `renames` that is no longer free: claimed by another export's
+// publication whose file still waits for it, or (unless replaced) standing on disk. "" when all
+// are free; SQLite's code in `rc`.
+std::string TakenName(ToolDatabase& tdb, const std::string& exportId,
+                      const std::vector<PublicationRename>& renames, int* rc) {
+  const bool claims = HasPublicationsTable(tdb.db);
+  for (const PublicationRename& r : renames) {
+    if (r.from.empty()) continue;
+    if (!r.replace && PathExists(r.to)) return r.to + " appeared since this export began";
+    if (!claims) continue;
+    Statement s;
+    *rc = sqlite3_prepare_v2(tdb.db,
+                             "SELECT temp FROM publications WHERE final = ?1 AND export <> ?2",
+                             -1, &s.stmt, nullptr);
+    if (*rc != SQLITE_OK) return "";
+    BindName(s.stmt, 1, r.to);
+    BindName(s.stmt, 2, exportId);
+    while ((*rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+      if (PathExists(std::string(ColumnText(s.stmt, 0))))
+        return r.to + " is claimed by another export, whose publication is under way";
+    }
+    if (*rc != SQLITE_DONE) return "";
+    *rc = SQLITE_OK;
+  }
+  return "";
+}
+
+// The wear of the booking, for taking it back should the publication never be finished.
+int InsertWear(ToolDatabase& tdb, const std::string& exportId,
+               const std::map<std::string, std::vector<double>>& booked) {
+  int rc = Exec(tdb.db, kCreatePublicationWearSql);
+  for (const auto& [name, copies] : booked) {
+    for (std::size_t i = 0; rc == SQLITE_OK && i < copies.size(); ++i) {
+      if (copies[i] == 0) continue;
+      Statement s;
+      rc = sqlite3_prepare_v2(tdb.db,
+                              "INSERT INTO publication_wear (export, tool, copy, wear) "
+                              "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (export, tool, copy) "
+                              "DO UPDATE SET wear = wear + excluded.wear",
+                              -1, &s.stmt, nullptr);
+      if (rc != SQLITE_OK) break;
+      BindName(s.stmt, 1, exportId);
+      BindName(s.stmt, 2, name);
+      sqlite3_bind_int(s.stmt, 3, static_cast<int>(i));
+      sqlite3_bind_double(s.stmt, 4, copies[i]);
+      rc = StepDone(s.stmt);
+    }
+  }
+  return rc;
 }
 
 }  // namespace
@@ -504,6 +576,15 @@ int BookSavedTools(ToolDatabase& tdb, const std::string& exportId,
   std::map<std::string, std::vector<double>> booked;
   std::map<std::string, TOutil> bookedAs;
   int rc = Exec(tdb.db, "BEGIN IMMEDIATE");
+  // The names are claimed in the transaction that books the wear: of two exports of the same
+  // names, the one that books second finds them claimed and books nothing.
+  if (rc == SQLITE_OK) {
+    if (std::string taken = TakenName(tdb, exportId, renames, &rc); !taken.empty()) {
+      Rollback(tdb.db);
+      *error = taken + "; nothing was booked";
+      return -1;
+    }
+  }
   for (auto it = tdb.saved.begin(); rc == SQLITE_OK && it != tdb.saved.end(); ++it) {
     std::vector<double>& wear = booked[it->first];
     wear.assign(kToolCopies, 0.0);
@@ -512,6 +593,7 @@ int BookSavedTools(ToolDatabase& tdb, const std::string& exportId,
   if (rc == SQLITE_OK && !finishedExports.empty() && HasPublicationsTable(tdb.db))
     rc = DeleteRenames(tdb, finishedExports);
   if (rc == SQLITE_OK) rc = InsertRenames(tdb, exportId, renames);
+  if (rc == SQLITE_OK) rc = InsertWear(tdb, exportId, booked);
   if (rc == SQLITE_OK) rc = Exec(tdb.db, "COMMIT");
   if (rc != SQLITE_OK) {
     *error = ErrorText(tdb, "booking the tool wear");
@@ -545,6 +627,45 @@ int ReadPublications(ToolDatabase& tdb, std::vector<PendingPublication>* publica
   }
   if (rc != SQLITE_DONE) {
     *error = ErrorText(tdb, "reading the publications");
+    return 0;
+  }
+  return 1;
+}
+
+int SettlePublication(ToolDatabase& tdb, const std::string& exportId,
+                      std::vector<TakenBackWear>* wear, std::string* error) {
+  int rc = Exec(tdb.db, "BEGIN IMMEDIATE");
+  if (rc == SQLITE_OK && HasTable(tdb.db, "publication_wear")) {
+    Statement s;
+    rc = sqlite3_prepare_v2(tdb.db,
+                            "SELECT tool, copy, wear FROM publication_wear WHERE export = ?1 "
+                            "ORDER BY tool, copy",
+                            -1, &s.stmt, nullptr);
+    if (rc == SQLITE_OK) BindName(s.stmt, 1, exportId);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+      wear->push_back({std::string(ColumnText(s.stmt, 0)), sqlite3_column_int(s.stmt, 1),
+                       sqlite3_column_double(s.stmt, 2)});
+      rc = SQLITE_OK;
+    }
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    for (std::size_t i = 0; rc == SQLITE_OK && i < wear->size(); ++i) {
+      Statement take;
+      rc = sqlite3_prepare_v2(tdb.db,
+                              "UPDATE tool_copies SET used = used - ?3 WHERE tool = ?1 AND copy = ?2",
+                              -1, &take.stmt, nullptr);
+      if (rc != SQLITE_OK) break;
+      BindName(take.stmt, 1, (*wear)[i].tool);
+      sqlite3_bind_int(take.stmt, 2, (*wear)[i].copy);
+      sqlite3_bind_double(take.stmt, 3, (*wear)[i].wear);
+      rc = StepDone(take.stmt);
+    }
+  }
+  if (rc == SQLITE_OK) rc = DeleteRenames(tdb, {exportId});
+  if (rc == SQLITE_OK) rc = Exec(tdb.db, "COMMIT");
+  if (rc != SQLITE_OK) {
+    *error = ErrorText(tdb, "taking back the wear of an unfinished publication");
+    Rollback(tdb.db);
+    wear->clear();
     return 0;
   }
   return 1;

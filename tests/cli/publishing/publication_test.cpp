@@ -73,6 +73,75 @@ TEST(Publication, ABookedPublicationCutShortIsFinishedByTheNextExport) {
   EXPECT_EQ(left[1].renames.size(), 4u);
 }
 
+// A booked publication whose final name someone else has taken since can never be finished: the
+// next export settles it once (its wear taken back, its file kept as FILE.partial, one message),
+// and no export after it tries again.
+TEST(Publication, APublicationThatCanNoLongerBeFinishedIsSettledOnce) {
+  TempDir dir;
+  const std::string examples = SourceDir() + "/examples";
+  ASSERT_EQ(RunCli(dir, "tools import " + Quote(examples + "/tools.json") + " --db tools.db").status,
+            0);
+  std::filesystem::create_directory(dir / "out");
+  const std::string booked = dir / ("out/.usipost-" + std::string(kGoneExport) + ".OLD-1.nc");
+  WriteText(booked, "booked program");
+  double before = 0;
+  {
+    cli::ToolDatabase db;
+    std::string error;
+    ASSERT_TRUE(cli::OpenToolDatabase(db, dir / "tools.db", cli::OpenMode::MustExist, 1000, &error));
+    TOutil tool;
+    ASSERT_EQ(cli::GetTool(db, "EM6", &tool, &error), 1) << error;
+    before = tool.copyUsed[0];
+    tool.copyUsed[0] += 2.5;
+    cli::SaveTool(db, "EM6", tool);
+    ASSERT_EQ(cli::BookSavedTools(db, kGoneExport, {{booked, dir / "out/OLD-1.nc", false}}, {},
+                                  &error),
+              1)
+        << error;
+  }
+  WriteText(dir / "out/OLD-1.nc", "someone else's");
+  const std::string exportTo = "export " + Quote(examples + "/job.json") + " --profile " +
+                               Quote(examples + "/machine.ini") +
+                               " --section MILL3 --tools tools.db --out out --quiet --force";
+  const CommandResult settled = RunCli(dir, exportTo);
+  ASSERT_EQ(settled.status, 0) << settled.err;
+  EXPECT_EQ(settled.err, "usipost: the publication of an earlier export could not be finished: " +
+                             dir / "out/OLD-1.nc" +
+                             " is taken by another file; the tool wear it booked was taken back "
+                             "(tool EM6 copy 1 2.5), and its files were kept as " +
+                             dir / "out/OLD-1.nc.partial\n");
+  EXPECT_EQ(ReadText(dir / "out/OLD-1.nc"), "someone else's");
+  EXPECT_EQ(ReadText(dir / "out/OLD-1.nc.partial"), "booked program");
+
+  const CommandResult after = RunCli(dir, exportTo);
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(after.err, "");
+  cli::ToolDatabase db;
+  std::string error;
+  ASSERT_TRUE(cli::OpenToolDatabase(db, dir / "tools.db", cli::OpenMode::MustExist, 1000, &error));
+  std::vector<cli::PendingPublication> left;
+  ASSERT_TRUE(cli::ReadPublications(db, &left, &error)) << error;
+  for (const cli::PendingPublication& pub : left) EXPECT_NE(pub.exportId, kGoneExport);
+  // The wear of EM6 is that of the two later exports, as the same two exports book it in a copy
+  // of the database that never held the settled publication.
+  ASSERT_EQ(RunCli(dir, "tools import " + Quote(examples + "/tools.json") + " --db ref.db").status,
+            0);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(RunCli(dir, "export " + Quote(examples + "/job.json") + " --profile " +
+                              Quote(examples + "/machine.ini") +
+                              " --section MILL3 --tools ref.db --out ref --quiet --force")
+                  .status,
+              0);
+  }
+  cli::ToolDatabase ref;
+  ASSERT_TRUE(cli::OpenToolDatabase(ref, dir / "ref.db", cli::OpenMode::MustExist, 1000, &error));
+  TOutil settledTool, refTool;
+  ASSERT_EQ(cli::GetTool(db, "EM6", &settledTool, &error), 1) << error;
+  ASSERT_EQ(cli::GetTool(ref, "EM6", &refTool, &error), 1) << error;
+  EXPECT_GT(refTool.copyUsed[0], before);
+  EXPECT_DOUBLE_EQ(settledTool.copyUsed[0], refTool.copyUsed[0]);
+}
+
 TEST(ExportIdentity, TemporaryNamesTellTheirExport) {
   EXPECT_EQ(cli::ExportIdOf(".usipost-123-456.PART-1.nc"), "123-456");
   EXPECT_EQ(cli::ExportIdOf(".usipost-123-456.PART-1.nc.idx"), "123-456");
