@@ -79,6 +79,21 @@ std::string KindName(int kind) {
   return std::to_string(kind);
 }
 
+// An import refused for the wear it would lose: how much, of which copies, and how to go on.
+void ReportLostWear(const std::vector<LostWear>& lost) {
+  double total = 0;
+  for (const LostWear& w : lost) total += w.stored - w.incoming;
+  PrintError("the import would lose " + FixedText(total) + " of booked tool wear; nothing was "
+             "imported:");
+  for (const LostWear& w : lost) {
+    PrintMessage("  tool " + w.tool + " copy " + std::to_string(w.copy + 1) + ": " +
+                 FixedText(w.stored - w.incoming) + " (used " + FixedText(w.stored) +
+                 " in the database, " + FixedText(w.incoming) + " in the file)");
+  }
+  PrintHint("export the tools first (usipost tools export) to carry the wear into the file, or "
+            "give --force to replace it");
+}
+
 int Import(const ParsedCommand& cmd) {
   if (cmd.positional.size() != 2) return UsageError(kToolsCommand, "tools import takes one tool file");
   std::vector<NamedTool> tools;
@@ -99,7 +114,14 @@ int Import(const ParsedCommand& cmd) {
   for (const NamedTool& t : tools) {
     for (const std::string& name : existing) replaced += name == t.first ? 1 : 0;
   }
-  if (!PutTools(tdb, tools, &error)) {
+  std::vector<LostWear> lost;
+  const bool force = cmd.switches.count("--force") > 0;
+  const int put = PutTools(tdb, tools, &error, force ? nullptr : &lost);
+  if (put < 0) {
+    ReportLostWear(lost);
+    return 1;
+  }
+  if (put == 0) {
     PrintError(error);
     return 1;
   }

@@ -144,9 +144,27 @@ void BindName(sqlite3_stmt* s, int index, const std::string& name) {
   sqlite3_bind_text(s, index, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
 }
 
-// Reads one tool's rows; *found says whether the tool exists.
+// A copy's life or used length as stored: a finite number, else `invalid` says what it is.
+double CopyLength(sqlite3_stmt* s, int column, const std::string& name, int copy,
+                  const char* what, std::string* invalid) {
+  const int type = sqlite3_column_type(s, column);
+  const double value = sqlite3_column_double(s, column);
+  if ((type == SQLITE_FLOAT || type == SQLITE_INTEGER) && std::isfinite(value)) return value;
+  if (invalid != nullptr && invalid->empty()) {
+    const std::string stored = type == SQLITE_NULL   ? "NULL"
+                               : type == SQLITE_FLOAT ? std::to_string(value)
+                                                      : "'" + std::string(ColumnText(s, column)) + "'";
+    *invalid = "tool " + name + " copy " + std::to_string(copy + 1) + ": its " + what +
+               " is not a finite number (" + stored + ")";
+  }
+  return 0;
+}
+
+// Reads one tool's rows; *found says whether the tool exists. A copy whose life or used length
+// is not a finite number fails the read with SQLITE_MISMATCH and `invalid` saying which, when
+// `invalid` is given.
 int ReadToolRows(sqlite3* db, ToolStatements* statements, const std::string& name, TOutil* t,
-                 bool* found) {
+                 bool* found, std::string* invalid = nullptr) {
   ToolStatements& st = *statements;
   *t = EmptyTool();
   int rc = Prepare(db, SelectToolSql(), st.selectTool);
@@ -176,11 +194,12 @@ int ReadToolRows(sqlite3* db, ToolStatements* statements, const std::string& nam
     if (i < 0 || i >= kToolCopies) continue;
     t->copyT[i] = sqlite3_column_int(st.selectCopies.stmt, 1);
     t->copyD[i] = sqlite3_column_int(st.selectCopies.stmt, 2);
-    t->copyLife[i] = sqlite3_column_double(st.selectCopies.stmt, 3);
-    t->copyUsed[i] = sqlite3_column_double(st.selectCopies.stmt, 4);
+    t->copyLife[i] = CopyLength(st.selectCopies.stmt, 3, name, i, "life", invalid);
+    t->copyUsed[i] = CopyLength(st.selectCopies.stmt, 4, name, i, "used length", invalid);
   }
   sqlite3_reset(st.selectCopies.stmt);
   if (rc != SQLITE_DONE) return rc;
+  if (invalid != nullptr && !invalid->empty()) return SQLITE_MISMATCH;
 
   rc = Prepare(db, "SELECT depth, radius FROM tool_steps WHERE tool = ?1 ORDER BY step",
                st.selectSteps);
@@ -303,6 +322,47 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// The columns a table must have: for the tools, every member of the table of tool fields.
+bool HasColumns(sqlite3* db, const char* table, const std::vector<std::string>& columns,
+                std::string* missing) {
+  std::vector<std::string> have;
+  Statement s;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1)", -1, &s.stmt, nullptr) !=
+      SQLITE_OK)
+    return false;
+  sqlite3_bind_text(s.stmt, 1, table, -1, SQLITE_STATIC);
+  while (sqlite3_step(s.stmt) == SQLITE_ROW) have.emplace_back(ColumnText(s.stmt, 0));
+  for (const std::string& c : columns) {
+    if (std::find(have.begin(), have.end(), c) == have.end()) {
+      *missing = have.empty() ? std::string("no table ") + table
+                              : std::string("table ") + table + " has no column " + c;
+      return false;
+    }
+  }
+  return true;
+}
+
+// An existing database of our schema version holds our tables with their columns; another
+// program's file that happens to carry the version is refused before anything is written.
+int OurTables(ToolDatabase& tdb, std::string* error) {
+  std::vector<std::string> toolColumns = {"name"};
+  for (const ToolField& f : kToolFields) toolColumns.emplace_back(f.name);
+  const std::pair<const char*, std::vector<std::string>> tables[] = {
+      {"tools", toolColumns},
+      {"tool_copies", {"tool", "copy", "t", "d", "life", "used"}},
+      {"tool_steps", {"tool", "step", "depth", "radius"}}};
+  for (const auto& [table, columns] : tables) {
+    std::string missing;
+    if (!HasColumns(tdb.db, table, columns, &missing)) {
+      *error = tdb.path + " is not a usipost tool database (schema version " +
+               std::to_string(kSchemaVersion) + ", but " +
+               (missing.empty() ? std::string("its tables cannot be read") : missing) + ")";
+      return 0;
+    }
+  }
+  return 1;
+}
+
 // Creates the tables of an empty database, or checks those of an existing one.
 int CheckSchema(ToolDatabase& tdb, OpenMode mode, std::string* error) {
   Statement s;
@@ -325,7 +385,7 @@ int CheckSchema(ToolDatabase& tdb, OpenMode mode, std::string* error) {
     *error = ErrorText(tdb, "opening it");
     return 0;
   }
-  if (version == kSchemaVersion) return 1;
+  if (version == kSchemaVersion) return OurTables(tdb, error);
   if (version != 0 || tables != 0 || mode != OpenMode::Create) {
     *error = tdb.path + " is not a usipost tool database (schema version " +
              std::to_string(version) + ", " + std::to_string(tables) + " tables)";
@@ -431,11 +491,15 @@ ToolDatabase::~ToolDatabase() { CloseToolDatabase(*this); }
 
 int GetTool(ToolDatabase& tdb, const std::string& name, TOutil* record, std::string* error) {
   bool found = false;
+  std::string invalid;
   int rc = Exec(tdb.db, "BEGIN");
-  if (rc == SQLITE_OK) rc = ReadToolRows(tdb.db, tdb.statements, name, record, &found);
+  if (rc == SQLITE_OK) rc = ReadToolRows(tdb.db, tdb.statements, name, record, &found, &invalid);
   if (rc == SQLITE_OK) rc = Exec(tdb.db, "COMMIT");
   if (rc != SQLITE_OK) {
-    *error = ErrorText(tdb, "reading tool " + name);
+    *error = !invalid.empty() ? "tool database " + tdb.path + ": " + invalid +
+                                    "; set it with: usipost tools set " + name +
+                                    " --copy N --used LENGTH --life LENGTH"
+                              : ErrorText(tdb, "reading tool " + name);
     Rollback(tdb.db);
     return -1;
   }
@@ -708,9 +772,34 @@ int SetToolCopy(ToolDatabase& tdb, const std::string& name, int copy, double use
   return found ? 1 : 0;
 }
 
+namespace {
+
+// The wear that replacing the stored tool by `incoming` would lose: each copy whose used length
+// in the database is above the one coming in.
+int AddLostWear(ToolDatabase& tdb, const std::string& name, const TOutil& incoming,
+                std::vector<LostWear>* lost) {
+  TOutil stored;
+  bool found = false;
+  const int rc = ReadToolRows(tdb.db, tdb.statements, name, &stored, &found);
+  for (int i = 0; rc == SQLITE_OK && found && i < kToolCopies; ++i) {
+    if (stored.copyUsed[i] > incoming.copyUsed[i])
+      lost->push_back({name, i, stored.copyUsed[i], incoming.copyUsed[i]});
+  }
+  return rc;
+}
+
+}  // namespace
+
 int PutTools(ToolDatabase& tdb, const std::vector<std::pair<std::string, TOutil>>& tools,
-             std::string* error) {
+             std::string* error, std::vector<LostWear>* lost) {
   int rc = Exec(tdb.db, "BEGIN IMMEDIATE");
+  // Checked in the transaction that replaces the tools, so that no booking slips in between.
+  for (std::size_t i = 0; lost != nullptr && rc == SQLITE_OK && i < tools.size(); ++i)
+    rc = AddLostWear(tdb, tools[i].first, tools[i].second, lost);
+  if (rc == SQLITE_OK && lost != nullptr && !lost->empty()) {
+    Rollback(tdb.db);
+    return -1;
+  }
   for (std::size_t i = 0; rc == SQLITE_OK && i < tools.size(); ++i) {
     rc = WriteToolRows(tdb.db, tdb.statements, tools[i].first, tools[i].second);
   }

@@ -104,9 +104,20 @@ int CheckWritable(ToolDatabase& tdb, std::string* error);
 int SetToolCopy(ToolDatabase& tdb, const std::string& name, int copy, double used, double life,
                 std::string* error);
 
+// Wear that replacing a tool would lose: a copy's used length in the database above the one
+// coming in (booked by exports since the tool file was made, say).
+struct LostWear {
+  std::string tool;
+  int copy = 0;         // from 0
+  double stored = 0;    // the used length in the database
+  double incoming = 0;  // the one that would replace it
+};
+
 // Replaces (or adds) whole tools in one transaction, as an import does. 1, or 0 with `error`.
+// With `lost` given, nothing is replaced when that would lose booked wear: -1 with `lost`
+// listing it.
 int PutTools(ToolDatabase& tdb, const std::vector<std::pair<std::string, TOutil>>& tools,
-             std::string* error);
+             std::string* error, std::vector<LostWear>* lost = nullptr);
 
 // Every tool name in order; 1, or 0 with `error`.
 int ListToolNames(ToolDatabase& tdb, std::vector<std::string>* names, std::string* error);
