@@ -40,6 +40,34 @@ ssize_t ReadAt(int fd, off_t offset, unsigned char* into, std::size_t length) {
   return static_cast<ssize_t>(filled);
 }
 
+// Opens a record file for reading: only a regular file, since a device never ends and a FIFO
+// would block (the open itself does not: O_NONBLOCK, cleared once the file is known). The
+// descriptor, or -1 with `error`.
+int OpenRegularFile(const std::string& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    *error = SystemError("cannot open record file", path);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    *error = SystemError("cannot read record file", path);
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "a device";
+    *error = "record file " + path + " is " + kind + ", not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 std::string CutShort(const std::string& path, long long index) {
   return "record file " + path + ": record " + std::to_string(index + 1) +
          " is cut short (the size is not a whole number of 49-byte records)";
@@ -53,11 +81,8 @@ int OpenRecordFile(RecordFileReader& reader, const std::string& path, std::strin
   CloseRecordFile(reader);
   reader.path = path;
   reader.recordIndex = 0;
-  reader.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (reader.fd < 0) {
-    *error = SystemError("cannot open record file", path);
-    return 0;
-  }
+  reader.fd = OpenRegularFile(path, error);
+  if (reader.fd < 0) return 0;
   ::posix_fadvise(reader.fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // read front to back, pass by pass
   void* pages = ::mmap(nullptr, kStorageBytes, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -172,11 +197,8 @@ int ScanRecordFile(const std::string& path, long long* count, double extent[6],
 }
 
 int CheckRecordFileSize(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = SystemError("cannot open record file", path);
-    return 0;
-  }
+  const int fd = OpenRegularFile(path, error);
+  if (fd < 0) return 0;
   struct stat st;
   const bool statted = ::fstat(fd, &st) == 0;
   if (!statted) *error = SystemError("cannot read record file", path);

@@ -587,6 +587,75 @@ TEST_F(CommandFaults, ASecondInterruptionEndsAtOnceAndBooksNothing) {
   EXPECT_THAT(PublishedIn(dir / "twice-out"), ::testing::IsEmpty());
 }
 
+// The seconds from `start` until `pid` ends, with its wait status.
+double SecondsUntilEnd(pid_t pid, std::chrono::steady_clock::time_point start, int* status) {
+  waitpid(pid, status, 0);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A job whose loading takes long: its record file (sparse, a billion bytes) is read whole for
+// the extent of each of its six toolpaths, then again for the survey of the Z band. A stop
+// signal during the load ends the export there, not once the load is done.
+TEST_F(CommandFaults, AStopSignalDuringTheJobLoadEndsTheLoad) {
+  {
+    std::FILE* f = std::fopen((dir / "sparse.rec").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(::ftruncate(fileno(f), 49LL * 20000000), 0);
+    std::fclose(f);
+  }
+  WriteText(dir / "sparse.json", JobOf({{1, 1, 1, 1, 1, 1}}, "sparse.rec"));
+  const std::vector<std::string> args = {"export", dir / "sparse.json", "--profile",
+                                         dir / "mill.ini", "--section", "TEST", "--tools",
+                                         dir / "none.db", "--out", dir / "sparse-out"};
+  // The whole load: the export then fails on the missing database. The second time the file
+  // is read from memory, as it is for the interrupted loads.
+  auto start = std::chrono::steady_clock::now();
+  int status = 0;
+  double whole = 0;
+  for (int i = 0; i < 2; ++i) {
+    start = std::chrono::steady_clock::now();
+    whole = SecondsUntilEnd(StartCli(dir, args, "whole"), start, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << ReadText(dir / "whole.err");
+  }
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    start = std::chrono::steady_clock::now();
+    const pid_t pid = StartCli(dir, args);
+    std::this_thread::sleep_for(std::chrono::duration<double>(whole * 0.2));
+    kill(pid, signal);
+    const double stopped = SecondsUntilEnd(pid, start, &status);
+    std::printf("%s during a load of %.2f s: ended after %.2f s\n", strsignal(signal), whole,
+                stopped);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << status;
+    EXPECT_EQ(ReadText(dir / "kill.err"), "usipost: interrupted, nothing published\n");
+    EXPECT_LT(stopped, whole * 0.4);  // signalled at a fifth of it
+  }
+}
+
+// A stop signal while an export writes its views, after its publication: the views stop at once
+// and their hidden files go; the programs stay published with their wear.
+TEST_F(CommandFaults, AStopSignalDuringTheViewsEndsThem) {
+  WriteZigzag(dir / "long.rec", 300000);
+  WriteText(dir / "viewed.json", JobOf({{1, 2}}, dir / "long.rec"));
+  const pid_t pid = StartCli(dir, {"export", dir / "viewed.json", "--profile", dir / "mill.ini",
+                                   "--section", "TEST", "--tools", dir / "tools.db", "--out",
+                                   dir / "viewed-out", "--quiet", "--view"});
+  ASSERT_GT(pid, 0);
+  for (int waited = 0; waited < 20000 && PublishedIn(dir / "viewed-out").empty(); ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(PublishedIn(dir / "viewed-out").empty());
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
+              (WIFEXITED(status) && WEXITSTATUS(status) == 130))
+      << status << " " << ReadText(dir / "kill.err");
+  const std::vector<std::string> names = FilesIn(dir / "viewed-out");
+  for (const std::string& name : names) EXPECT_NE(name[0], '.') << name;
+  EXPECT_THAT(names, ::testing::Contains("PART-1.nc.idx"));
+  EXPECT_THAT(names, ::testing::Not(::testing::Contains("PART-2.nc.html")));
+  EXPECT_NE(UsedLengths(dir, dir / "tools.db"), before);
+}
+
 // Whether the folder holds a hidden file of the export of process `pid`.
 bool HasFileOf(const std::vector<std::string>& names, pid_t pid) {
   const std::string prefix = ".usipost-" + std::to_string(pid) + "-";

@@ -382,8 +382,14 @@ int Report(const ExportRun& run, std::chrono::steady_clock::time_point started, 
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!quiet) PrintSummary(run, run.published, seconds);
   ReportWornCopies(run);
-  if (run.views && !WriteViews(run.published, run.publisher.options.force, quiet)) return 1;
-  return 0;
+  if (!run.views) return 0;
+  // The export is published; its views are no part of it, and a stop signal ends them at once.
+  if (Interruption() != 0) {
+    PrintMessage("interrupted: the export was published, its views were not written");
+    return InterruptedStatus(Interruption());
+  }
+  StopCatchingInterruptions();
+  return WriteViews(run.published, run.publisher.options.force, quiet) ? 0 : 1;
 }
 
 // A host value as a profile would give it: the shortest text that reads back the same.
@@ -438,7 +444,7 @@ int CheckDepthBand(const reference_host::MemJob& job, const std::string& profile
   std::vector<ToolpathDepths> depths;
   std::string error;
   if (!SurveyDepths(job, band, &depths, &error)) {
-    PrintError(error);
+    if (Interruption() == 0) PrintError(error);
     return 1;
   }
   int empty = 0, reported = 0;
@@ -479,6 +485,7 @@ int ApplyOverrides(ExportRun& run, std::vector<ProfileOverride> overrides, bool 
   if (keepDepths &&
       !AddKeepDepths(run.host.job, ReadDepthBand(profile.c_str(), section.c_str()), &overrides,
                      &error)) {
+    if (Interruption() != 0) return ReportInterruption(run);
     PrintError(error);
     return 1;
   }
@@ -579,6 +586,7 @@ int ReadInputs(ExportRequest& request, ExportRun& run) {
   }
   std::string error;
   if (int status = ReadJobOrProgram(request.job, &run.host.job, &run.imported, &error)) {
+    if (Interruption() != 0) return ReportInterruption(run);
     PrintError(error);
     PrintMessage("nothing was written");
     return status;
@@ -609,7 +617,7 @@ int PrepareProfile(ExportRequest& request, ExportRun& run) {
   }
   if (int status = CheckDepthBand(run.host.job, request.profile, request.section,
                                   request.allowEmpty)) {
-    return status;
+    return Interruption() != 0 ? ReportInterruption(run) : status;
   }
   if (Interruption() != 0) return ReportInterruption(run);
   return 0;

@@ -20,6 +20,7 @@
 #include "cli/reporting/host_messages.h"
 #include "cli/jobs/job_file.h"
 #include "cli/publishing/export_identity.h"
+#include "cli/files/input_file.h"
 #include "cli/files/replaced_file.h"
 #include "cli/text/text_escape.h"
 #include "gcode/program_import.h"
@@ -278,6 +279,10 @@ int CopyToStandardOutput(const std::string& path, std::string* error) {
 
 int ReadJobOrProgram(const std::string& path, reference_host::MemJob* job, TemporaryJob* temporary,
                      std::string* error) {
+  if (std::string refusal = NotARegularFile(path, "the job"); !refusal.empty()) {
+    *error = refusal;
+    return 2;
+  }
   ProgramImport import;
   import.programPath = path;
   if (path == "-") {
@@ -334,6 +339,10 @@ int RunImportCommand(int argc, char** argv) {
   if (!fromInput &&
       std::filesystem::path(import.jobPath) == std::filesystem::path(import.programPath)) {
     return UsageError(kImportCommand, "the job file would replace the program");
+  }
+  if (std::string refusal = NotARegularFile(import.programPath, "the program"); !refusal.empty()) {
+    PrintError(refusal);
+    return 2;
   }
   const bool toOutput = import.jobPath == "-";
   if (!toOutput && !import.force && std::filesystem::exists(import.jobPath)) {

@@ -8,6 +8,7 @@
 
 #include "cli/commands/command_table.h"
 #include "cli/commands/help_documents.h"
+#include "cli/files/interruption.h"
 #include "cli/reporting/host_messages.h"
 
 namespace {
@@ -57,4 +58,7 @@ int CheckStandardOutput(int status) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return CheckStandardOutput(Dispatch(argc, argv)); }
+int main(int argc, char** argv) {
+  EndOnStopSignals();  // a stop signal ends any command, its unfinished files removed
+  return CheckStandardOutput(Dispatch(argc, argv));
+}

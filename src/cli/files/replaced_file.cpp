@@ -2,6 +2,8 @@
 // following links, fsync'd and renamed without replacing (unless forced).
 #include "cli/files/replaced_file.h"
 
+#include "cli/files/interruption.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,7 +47,14 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 int CreateExclusiveFile(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) RegisterHiddenFile(path);
+  return fd;
+}
+
+void RemoveHiddenFile(const std::string& path) {
+  ::unlink(path.c_str());
+  ForgetHiddenFile(path);
 }
 
 int CreateHiddenFileBeside(const std::string& path, std::string* hidden) {
@@ -57,6 +66,7 @@ int CreateHiddenFileBeside(const std::string& path, std::string* hidden) {
   if (fd < 0) return -1;
   ::fchmod(fd, NewFileMode());
   *hidden = pattern;
+  RegisterHiddenFile(pattern);
   return fd;
 }
 
@@ -76,8 +86,10 @@ bool PublishFile(const std::string& from, const std::string& to, bool replace,
     *error = refusal;
     return false;
   }
-  if (replace ? std::rename(from.c_str(), to.c_str()) == 0 : RenameNoReplace(from, to))
+  if (replace ? std::rename(from.c_str(), to.c_str()) == 0 : RenameNoReplace(from, to)) {
+    ForgetHiddenFile(from);
     return true;
+  }
   *error = errno == EEXIST ? ExistsText(to) : Reason("write", to);
   return false;
 }
@@ -109,7 +121,7 @@ int OpenReplacedFile(ReplacedFile& out, const std::string& path, bool force, std
   if (out.file == nullptr) {
     *error = Reason("write", pattern);
     ::close(fd);
-    ::unlink(pattern.c_str());
+    RemoveHiddenFile(pattern);
     return 0;
   }
   return 1;
@@ -131,11 +143,11 @@ int CommitReplacedFile(ReplacedFile& out, std::string* error) {
   if (!ok) {
     errno = writeError != 0 ? writeError : errno;
     *error = Reason("write", out.finalPath);
-    ::unlink(out.tempPath.c_str());
+    RemoveHiddenFile(out.tempPath);
     return 0;
   }
   if (!PublishFile(out.tempPath, out.finalPath, out.force, error)) {
-    ::unlink(out.tempPath.c_str());
+    RemoveHiddenFile(out.tempPath);
     return 0;
   }
   return 1;
@@ -143,7 +155,7 @@ int CommitReplacedFile(ReplacedFile& out, std::string* error) {
 
 void AbandonReplacedFile(ReplacedFile& out) {
   if (out.file != nullptr && out.file != stdout) std::fclose(out.file);
-  if (!out.tempPath.empty()) ::unlink(out.tempPath.c_str());
+  if (!out.tempPath.empty()) RemoveHiddenFile(out.tempPath);
   out = ReplacedFile{};
 }
 

@@ -31,8 +31,12 @@ void AbandonReplacedFile(ReplacedFile& out);
 bool RenameNoReplace(const std::string& from, const std::string& to);
 
 // Creates `path` for writing, exclusively and not through a symbolic link, with the mode the
-// umask leaves of 0666: the descriptor, or -1 with errno set.
+// umask leaves of 0666: the descriptor, or -1 with errno set. Either creator registers the file
+// with the signal handler until it is published (PublishFile) or removed (RemoveHiddenFile).
 int CreateExclusiveFile(const std::string& path);
+
+// Removes a hidden file of this process (unpublished) and its entry in the signal handler's table.
+void RemoveHiddenFile(const std::string& path);
 
 // Creates a hidden file beside `path`, named for it and unique to this process:
 // ".NAME.XXXXXX" (`hidden` gets its path). The descriptor, or -1 with errno set.

@@ -3,6 +3,7 @@
 // Latin-1), records inline or in record files, the material box from every point of the path
 // (arcs boxed whole, as the host boxes a toolpath).
 #include "cli/jobs/gcode_job_writer.h"
+#include "cli/files/interruption.h"
 #include "cli/files/replaced_file.h"
 
 #include <unistd.h>
@@ -134,6 +135,10 @@ int StartToolpath(void* context, const gcode::ToolpathStart& start, std::string*
 
 int TakeRecord(void* context, const reference_host::MemRecord& record, std::string* error) {
   JobWriter& w = *static_cast<JobWriter*>(context);
+  if (Interruption() != 0) {  // an export that imports its program stops here
+    *error = "interrupted";
+    return 0;
+  }
   AddToExtent(w.material, record);
   if (w.records.fd >= 0) {
     if (WriteRecordBytes(w, record)) return 1;
@@ -208,7 +213,7 @@ int OpenJobWriter(JobWriter& w, std::string* error) {
   if (w.json == nullptr) {
     *error = Failure("write the job", w.jobPath);
     if (fd >= 0) ::close(fd);
-    if (!w.tempPath.empty()) ::unlink(w.tempPath.c_str());
+    if (!w.tempPath.empty()) RemoveHiddenFile(w.tempPath);
     w.tempPath.clear();
     return 0;
   }
@@ -251,8 +256,8 @@ void AbandonJobWriter(JobWriter& w) {
   if (w.published) return;
   if (w.json != nullptr) std::fclose(w.json);
   w.json = nullptr;
-  if (!w.tempPath.empty()) unlink(w.tempPath.c_str());
-  for (const std::string& path : w.recordFiles) unlink(path.c_str());
+  if (!w.tempPath.empty()) RemoveHiddenFile(w.tempPath);
+  for (const std::string& path : w.recordFiles) RemoveHiddenFile(path);
 }
 
 gcode::RecordSink JobWriterSink(JobWriter& writer) {

@@ -332,7 +332,7 @@ void RemovePartialOutputs(OutputPublisher& p) {
   for (PendingFile& f : p.files) {
     CloseQuietly(f);
     for (std::string* temp : {&f.tempPath, &f.tempListing}) {
-      if (!temp->empty()) ::unlink(temp->c_str());
+      if (!temp->empty()) RemoveHiddenFile(*temp);
       temp->clear();
     }
   }
@@ -349,6 +349,7 @@ std::vector<std::string> KeepPartialOutputs(OutputPublisher& p) {
     for (const auto& [temp, partial] : moves) {
       if (temp->empty()) continue;
       kept.push_back(::rename(temp->c_str(), partial.c_str()) == 0 ? partial : *temp);
+      ForgetHiddenFile(*temp);
       temp->clear();
     }
   }

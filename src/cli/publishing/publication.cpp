@@ -75,6 +75,7 @@ int Settle(ToolDatabase& tdb, const PendingPublication& pub, const std::string& 
     if (r.from.empty() || !PathExists(r.from)) continue;
     const std::string partial = r.to + ".partial";
     kept += (kept.empty() ? "" : ", ") + (RenameNoReplace(r.from, partial) ? partial : r.from);
+    ForgetHiddenFile(r.from);
   }
   PrintMessage(whose + " could not be finished: " + taken +
                " is taken by another file; the tool wear it booked was taken back (" +

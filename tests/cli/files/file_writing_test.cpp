@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "cli/files/interruption.h"
 #include "cli/files/replaced_file.h"
 #include "support/cli_run.h"
 
@@ -124,6 +127,31 @@ TEST(OneWriter, AHiddenNameIsCreatedAnewAndNeverThroughALink) {
   EXPECT_THAT(error, HasSubstr("final.nc already exists; use --force"));
   EXPECT_TRUE(cli::PublishFile(hidden, dir.path + "/final.nc", true, &error)) << error;
   EXPECT_THAT(cli::UnwritableFinalName("/dev/null"), HasSubstr("it is a device"));
+}
+
+// A second stop signal ends an export at once, and first removes the hidden files it knows of:
+// those not yet published or removed. Run in a child process, which the signal ends.
+TEST(OneWriter, ASecondStopSignalRemovesTheHiddenFilesStillBeingWritten) {
+  TempDir dir;
+  const std::string published = dir.path + "/published.nc";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    cli::CatchInterruptions();
+    std::string a, b, error;
+    ::close(cli::CreateHiddenFileBeside(dir.path + "/a.nc", &a));
+    ::close(cli::CreateHiddenFileBeside(published, &b));
+    ::close(cli::CreateExclusiveFile(dir.path + "/.listing.idx"));
+    if (!cli::PublishFile(b, published, false, &error)) ::_exit(3);
+    ::raise(SIGINT);  // noted
+    if (cli::Interruption() != SIGINT) ::_exit(4);
+    ::raise(SIGINT);  // ends the process
+    ::_exit(5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_THAT(FilesIn(dir.path), ElementsAre("published.nc"));
 }
 
 }  // namespace
