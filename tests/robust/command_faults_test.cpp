@@ -308,11 +308,12 @@ TEST_F(CommandFaults, WriteLimitStopsTheExportAndLeavesNothingUnlessAsked) {
   const std::string limited = "trap '' XFSZ; ulimit -f 128; " + Quote(Cli()) + " ";
   const CommandResult r = RunShell(dir, limited + ExportArgs("long.json"));
   EXPECT_EQ(r.status, 1);
-  // The module's message with the bytes it wrote, the file and the system's reason in one line.
-  EXPECT_THAT(r.err, ::testing::ContainsRegex("Write failure on \"[^\"]*\" \\(program [0-9]+, "
-                                             "[0-9]+ blocks in the file\\): cannot write "
-                                             "out/\\.usipost-[0-9]+-[0-9]+\\.PART-1\\.nc: "
-                                             "File too large"));
+  // The file and the system's reason, then the module's message with the bytes it wrote, in one
+  // line.
+  EXPECT_THAT(r.err, ::testing::ContainsRegex("usipost: cannot write out/PART-1\\.nc: File too "
+                                             "large; the module's message: Write failure on "
+                                             "\"[^\"]*\" \\(program [0-9]+, [0-9]+ blocks in "
+                                             "the file\\)\n"));
   EXPECT_THAT(r.err, HasSubstr("nothing was published and no tool wear booked"));
   EXPECT_THAT(FilesIn(dir / "out"), ::testing::IsEmpty());
   EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);

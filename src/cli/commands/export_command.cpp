@@ -125,12 +125,13 @@ struct ExportRun {
 };
 
 // After a stop signal the module's messages about the refused write are no news. The message
-// about a write the publisher refused gets the file and the reason.
+// about a write the publisher refused leads with the file and the reason: the module's own text
+// names the bytes it could not write, which is no file name.
 void OnMessage(void* context, const char* text) {
   if (Interruption() != 0) return;
   ExportRun& run = *static_cast<ExportRun*>(context);
   std::string& failure = run.publisher.writeFailure;
-  PrintMessage(failure.empty() ? std::string(text) : std::string(text) + ": " + failure);
+  PrintMessage(failure.empty() ? std::string(text) : failure + "; the module's message: " + text);
   failure.clear();
   const auto& layers = run.host.job.layers;
   if (!IsTravelMessage(text) || run.layer < 0 || run.layer >= static_cast<int>(layers.size()))

@@ -18,6 +18,7 @@
 #include "cli/commands/commands.h"
 #include "cli/jobs/gcode_import.h"
 #include "cli/reporting/host_messages.h"
+#include "cli/reporting/standard_output.h"
 #include "cli/jobs/job_file.h"
 #include "cli/publishing/export_identity.h"
 #include "cli/files/input_file.h"
@@ -269,9 +270,12 @@ int CopyToStandardOutput(const std::string& path, std::string* error) {
   for (std::size_t n; ok && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
     ok = std::fwrite(chunk, 1, n, stdout) == n;
   }
+  const int reason = errno;
   std::fclose(f);
   if (ok && std::fflush(stdout) == 0) return 1;
-  *error = "cannot write to standard output: " + std::string(std::strerror(errno));
+  const int why = ok ? errno : reason;
+  NoteStandardOutputFailure(why, true);  // told here, with what it means for the job
+  *error = "cannot write to standard output: " + std::string(std::strerror(why));
   return 0;
 }
 

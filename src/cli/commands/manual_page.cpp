@@ -77,7 +77,12 @@ void PrintManualPage(std::FILE* out) {
   std::fprintf(out,
                ".SH EXIT STATUS\n0 when the command did its work, 1 when the work failed "
                "(an export the module refused, a file that could not be written, standard output "
-               "lost), 2 on bad arguments or input.\n"
+               "lost, with its reason), 2 on bad arguments or input. A reader that closes the pipe "
+               "of standard output (usipost keys | head \\-1) ends the command at once and "
+               "quietly, as git and ripgrep do: no message, status 0 (141 for an export that had "
+               "not published yet). Ctrl\\-C, SIGTERM and SIGHUP end a command at once, its "
+               "unfinished files removed; an export first stops at a safe point and exits with 128 "
+               "+ the signal.\n"
                ".SH ENVIRONMENT\n"
                ".TP\n.B USIPOST_TOOLS\nthe tool database when no \\fB\\-\\-tools\\fR or "
                "\\fB\\-\\-db\\fR is given (else ./tools.db)\n"

@@ -14,6 +14,7 @@
 #include "cli/text/json_reader.h"
 #include "cli/files/replaced_file.h"
 #include "cli/reporting/host_messages.h"
+#include "cli/reporting/standard_output.h"
 #include "cli/text/text_escape.h"
 #include "cli/tooldb/tool_database.h"
 #include "cli/tooldb/tool_fields.h"
@@ -204,14 +205,15 @@ int Export(const ParsedCommand& cmd) {
     PrintError(error);
     return 1;
   }
+  // A failure of standard output is told once, when the command ends.
   if (std::fwrite(text.data(), 1, text.size(), file.file) != text.size()) {
+    if (output == "-") NoteStandardOutputFailure(errno, false);
     AbandonReplacedFile(file);
-    PrintError("cannot write " + (output == "-" ? std::string("to standard output") : output) +
-               ": " + std::strerror(errno));
+    if (output != "-") PrintError("cannot write " + output + ": " + std::strerror(errno));
     return 1;
   }
   if (!CommitReplacedFile(file, &error)) {
-    PrintError(error);
+    if (output != "-") PrintError(error);
     return 1;
   }
   return 0;

@@ -77,12 +77,23 @@ void OnStopSignal(int signal) {
   EndNow(signal);  // the second request, or a command that ends at once
 }
 
+// A reader that closed the pipe of standard output (or of stderr) wants no more: the command
+// ends at once and quietly, its unfinished files removed. A command that was done with its work
+// (all but an export still under way) ends with 0; an export that had not published yet with
+// 128 + SIGPIPE, since nothing of it was published.
+void OnClosedPipe(int) {
+  RemoveHiddenFiles();
+  ::_exit(deferring != 0 ? 128 + SIGPIPE : 0);
+}
+
 void Install() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
+  action.sa_handler = OnClosedPipe;
+  sigaction(SIGPIPE, &action, nullptr);
 }
 
 HiddenSlot* FreeSlot(HiddenIndex& index) {

@@ -11,7 +11,8 @@
 namespace usipost::cli {
 
 // From now on the three signals end the process at once, after removing the registered hidden
-// files; installed for every command before it starts.
+// files, and a closed pipe ends it quietly (0, or 141 for an export not yet published);
+// installed for every command before it starts.
 void EndOnStopSignals();
 
 // Notes the first of the three signals from now on instead of dying of it.

@@ -3,6 +3,7 @@
 #include "cli/files/replaced_file.h"
 
 #include "cli/files/interruption.h"
+#include "cli/reporting/standard_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -132,7 +133,11 @@ int CommitReplacedFile(ReplacedFile& out, std::string* error) {
     errno = 0;
     const bool ok = std::fflush(stdout) == 0 && !std::ferror(stdout);
     out.file = nullptr;
-    if (!ok) *error = "cannot write to standard output: " + std::string(std::strerror(errno ? errno : EIO));
+    if (!ok) {
+      NoteStandardOutputFailure(errno, false);  // told when the command ends
+      const int reason = StandardOutputError() != 0 ? StandardOutputError() : EIO;
+      *error = "cannot write to standard output: " + std::string(std::strerror(reason));
+    }
     return ok;
   }
   errno = 0;

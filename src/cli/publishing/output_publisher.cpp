@@ -41,8 +41,8 @@ int Fail(OutputPublisher& p, const std::string& text) {
   return 0;
 }
 
-// The module reports a refused write itself, with the bytes it tried to write; the reason joins
-// that message.
+// The module reports a refused write itself, with the bytes it tried to write; the file (its final
+// name) and the reason lead that message.
 int FailWrite(OutputPublisher& p, const std::string& text) {
   ++p.failures;
   p.writeFailure = text;
@@ -170,10 +170,10 @@ int SinkWrite(void* context, int file, const char* data, int length) {
   if (Interruption() != 0) return Refuse(p);
   std::size_t n = static_cast<std::size_t>(length);
   if (f.buffered + n > f.buffer.size() && !Flush(f)) {
-    return FailWrite(p, SystemError("cannot write " + f.tempPath));
+    return FailWrite(p, SystemError("cannot write " + f.finalPath));
   }
   if (n >= f.buffer.size()) {
-    if (!WriteAll(f.fd, data, n)) return FailWrite(p, SystemError("cannot write " + f.tempPath));
+    if (!WriteAll(f.fd, data, n)) return FailWrite(p, SystemError("cannot write " + f.finalPath));
     f.written += length;
   } else {
     CopyWrite(f.buffer.data() + f.buffered, data, n);

@@ -4,9 +4,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include "support/cli_run.h"
+
+extern char** environ;
 
 namespace usipost::testing {
 namespace {
@@ -37,12 +45,52 @@ TEST_F(Pipes, ALostStandardOutputFailsWithItsReason) {
   for (const char* args :
        {"decode out/PLATE-A12-2.nc", "decode out/PLATE-A12-2.nc --json", "keys",
         "tools export --db tools.db", "tools list --db tools.db", "plot out/PLATE-A12-2.nc -o -",
+        "plot out/PLATE-A12-2.nc -o - --format pdf", "plot out/PLATE-A12-2.nc -o - --format png",
         "import ex/part.nc -o - --quiet", "check --profile ex/machine.ini --section MILL3"}) {
     CommandResult r = Run(std::string(args) + " > /dev/full");
     EXPECT_EQ(r.status, 1) << args;
-    EXPECT_THAT(r.err, HasSubstr("usipost: error: cannot write to standard output: No space left "
-                                 "on device\n"))
-        << args;
+    const std::string told =
+        "usipost: error: cannot write to standard output: No space left on device\n";
+    EXPECT_THAT(r.err, HasSubstr(told)) << args;
+    // Told once, and with no other reason beside it.
+    EXPECT_EQ(r.err.find(told), r.err.rfind(told)) << args << "\n" << r.err;
+    EXPECT_EQ(r.err.find("cannot write", r.err.find(told) + told.size()), std::string::npos)
+        << args << "\n" << r.err;
+  }
+}
+
+// Runs `usipost ARGS` with standard output a pipe whose reader has gone, and stderr into `err`:
+// the wait status.
+int RunIntoClosedPipe(const std::vector<std::string>& args, const std::string& err) {
+  int ends[2];
+  if (::pipe(ends) != 0) return -1;
+  ::close(ends[0]);  // the reader is gone before the first write
+  std::vector<std::string> all = {Cli()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[1]);
+  int status = -1;
+  if (spawned == 0) ::waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST_F(Pipes, AReaderThatClosesThePipeEndsTheCommandQuietly) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"keys"}, {"decode", dir / "out/PLATE-A12-2.nc"}, {"tools", "export", "--db", dir / "tools.db"},
+      {"plot", dir / "out/PLATE-A12-2.nc", "-o", "-"}};
+  for (const std::vector<std::string>& args : commands) {
+    const int status = RunIntoClosedPipe(args, dir / "err.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << args[0] << " " << status;
+    EXPECT_EQ(ReadText(dir / "err.txt"), "") << args[0];
   }
 }
 
