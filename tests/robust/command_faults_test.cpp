@@ -30,8 +30,6 @@
 #include "reference_host/record_file.h"
 #include "support/cli_run.h"
 
-extern char** environ;
-
 namespace usipost::testing {
 namespace {
 
@@ -388,19 +386,13 @@ TEST_F(CommandFaults, ReadOnlyPlacesAreRefusedBeforeWriting) {
 // folder; the child's id, or -1.
 pid_t StartCli(const TempDir& dir, const std::vector<std::string>& args,
                const std::string& name = "kill") {
-  std::vector<std::string> all = {Cli()};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   const std::string out = dir / (name + ".out"), err = dir / (name + ".err");
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  const pid_t pid = SpawnCli(args, &actions);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }

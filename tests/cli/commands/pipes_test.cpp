@@ -14,8 +14,6 @@
 
 #include "support/cli_run.h"
 
-extern char** environ;
-
 namespace usipost::testing {
 namespace {
 
@@ -65,21 +63,15 @@ int RunIntoClosedPipe(const std::vector<std::string>& args, const std::string& e
   int ends[2];
   if (::pipe(ends) != 0) return -1;
   ::close(ends[0]);  // the reader is gone before the first write
-  std::vector<std::string> all = {Cli()};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
+  const pid_t pid = SpawnCli(args, &actions);
   posix_spawn_file_actions_destroy(&actions);
   ::close(ends[1]);
   int status = -1;
-  if (spawned == 0) ::waitpid(pid, &status, 0);
+  if (pid > 0) ::waitpid(pid, &status, 0);
   return status;
 }
 
