@@ -1,8 +1,6 @@
 // Arcs of a program. The centre comes from I, J, K (offsets from the start, or absolute under
-// G90.1) or from the radius R, on the side its sign says. XY arcs become arc records, split into
-// equal pieces of at most half a turn, because the module turns an arc of more than 4.7 radians
-// into one straight move. Helical arcs and arcs in the XZ and YZ planes become lines within the
-// import's tolerance.
+// G90.1) or from the radius R, on the side its sign says; the arc, with its signed sweep, goes to
+// the record writer as an arc feed.
 #include <cmath>
 #include <numbers>
 
@@ -14,7 +12,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kSamePointMm = 1e-9;        // points closer than this are one point
-constexpr long long kMaxArcLines = 1000000;  // lines for one arc at the tolerance
 
 // The plane of an arc: its two axes (a then b, so that a x b is the normal) and the centre words.
 struct ArcPlane {
@@ -95,55 +92,6 @@ bool CentreFromOffsets(ImportState& state, const BlockWords& w, const ArcPlane& 
   return true;
 }
 
-// Writes an XY arc as arc records of at most half a turn each.
-bool WriteArcRecords(ImportState& state, const ArcShape& arc, const double start[3],
-                     const double end[3], bool clockwise) {
-  const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(arc.sweep) / kPi - 1e-9)));
-  if (pieces > 1) ++state.counts.arcsSplit;
-  const double centre[3] = {arc.ca, arc.cb, start[2]};
-  const unsigned char type = clockwise ? kClockwiseArcRecord : kCounterClockwiseArcRecord;
-  for (int k = 1; k < pieces; ++k) {
-    const double f = static_cast<double>(k) / pieces;
-    const double angle = arc.startAngle + arc.sweep * f;
-    const double radius = arc.startRadius + (arc.endRadius - arc.startRadius) * f;
-    const double point[3] = {arc.ca + radius * std::cos(angle), arc.cb + radius * std::sin(angle),
-                             start[2]};
-    if (!EmitRecord(state, type, point, centre)) return false;
-  }
-  return EmitRecord(state, type, end, centre);
-}
-
-// Writes an arc as lines: no point of the arc lies further than the tolerance from them. The
-// radius and the coordinate along the normal change evenly from start to end.
-bool WriteArcLines(ImportState& state, const ArcPlane& plane, const ArcShape& arc,
-                   const double start[3], const double end[3], int column) {
-  const double radius = std::max(arc.startRadius, arc.endRadius);
-  const double tolerance = state.options.toleranceMm;
-  double step = kPi / 2;
-  if (tolerance < radius) step = std::min(step, 2 * std::acos(1 - tolerance / radius));
-  const double count = std::ceil(std::fabs(arc.sweep) / step);
-  if (!(count <= kMaxArcLines)) {
-    return SetError(&state.error, column,
-                    "the arc needs more than %lld lines at the tolerance %g mm", kMaxArcLines,
-                    tolerance);
-  }
-  const long long lines = std::max(1LL, static_cast<long long>(count));
-  ++state.counts.arcsAsLines;
-  state.counts.arcLines += lines;
-  static constexpr double kNoCentre[3] = {0, 0, 0};
-  for (long long k = 1; k < lines; ++k) {
-    const double f = static_cast<double>(k) / static_cast<double>(lines);
-    const double angle = arc.startAngle + arc.sweep * f;
-    const double r = arc.startRadius + (arc.endRadius - arc.startRadius) * f;
-    double point[3];
-    point[plane.a] = arc.ca + r * std::cos(angle);
-    point[plane.b] = arc.cb + r * std::sin(angle);
-    point[plane.normal] = start[plane.normal] + (end[plane.normal] - start[plane.normal]) * f;
-    if (!EmitRecord(state, kLineRecord, point, kNoCentre)) return false;
-  }
-  return EmitRecord(state, kLineRecord, end, kNoCentre);
-}
-
 }  // namespace
 
 bool MoveArc(ImportState& state, const double end[3], const BlockWords& w, bool clockwise) {
@@ -198,13 +146,19 @@ bool MoveArc(ImportState& state, const double end[3], const BlockWords& w, bool 
     if (clockwise && arc.sweep >= 0) arc.sweep -= 2 * kPi;
     if (!clockwise && arc.sweep <= 0) arc.sweep += 2 * kPi;
   }
-  const bool helical = std::fabs(end[plane.normal] - start[plane.normal]) > kSamePointMm;
-  double startPoint[3] = {start[0], start[1], start[2]};
-  for (int i = 0; i < 3; ++i) state.pos[i] = end[i];
-  if (helical || state.plane != 170) {
-    return WriteArcLines(state, plane, arc, startPoint, end, column);
+  ArcFeed feed;
+  for (int i = 0; i < 3; ++i) {
+    feed.start[i] = start[i];
+    feed.end[i] = end[i];
   }
-  return WriteArcRecords(state, arc, startPoint, end, clockwise);
+  feed.plane = static_cast<int>(&plane - kPlanes);
+  feed.ca = arc.ca;
+  feed.cb = arc.cb;
+  feed.sweep = arc.sweep;
+  feed.clockwise = clockwise;
+  feed.column = column;
+  for (int i = 0; i < 3; ++i) state.pos[i] = end[i];
+  return Arc(state, feed);
 }
 
 }  // namespace usipost::gcode

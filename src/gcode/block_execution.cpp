@@ -5,8 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 
-#include "module/blocks/name_text.h"
+#include "module/module_surface.h"
 #include "gcode/program_state.h"
 
 namespace usipost::gcode {
@@ -31,7 +32,7 @@ enum GGroup {
   kDwellGroup,         // G4
   kExactStopGroup,     // G9
   kMachinePlaceGroup,  // G28 G30 G53: moves to places the program does not give
-  kOffsetGroup,        // G92 G92.1 G92.2: only where they cannot shift the path
+  kOffsetGroup,        // G10 G52 G92 G92.1 G92.2 G92.3: coordinate systems and offsets
   kRefusedGroup,       // codes the import cannot follow
   kGroupCount
 };
@@ -47,13 +48,11 @@ constexpr const char* kCutterRefusal =
     "radius, which the program does not give";
 constexpr const char* kReferenceRefusal =
     "setting the machine's reference position (G28.1, G30.1) cannot be imported";
-constexpr const char* kOffsetRefusal =
-    "coordinate offsets (G92) cannot be imported: the path would shift";
-constexpr const char* kOffsetRestoreRefusal =
-    "restoring saved coordinate offsets (G92.3) cannot be imported: the path would shift";
 constexpr const char* kCycleRefusal =
-    "this cycle cannot be imported: its moves depend on settings of the machine (the drilling "
-    "cycles G81 to G86, G88 and G89 can)";
+    "back boring (G87) cannot be imported (the drilling cycles G73, G74, G81 to G86, G88 and G89 "
+    "can)";
+constexpr const char* kLatheCycleRefusal =
+    "lathe cycles (G70, G71, G72) cannot be imported: they turn a profile on a lathe";
 
 constexpr GCodeRow kGCodes[] = {
     {0, kMotionGroup, nullptr},   // rapid
@@ -64,9 +63,10 @@ constexpr GCodeRow kGCodes[] = {
     {50, kRefusedGroup, "splines (G5) cannot be imported"},
     {51, kRefusedGroup, "splines (G5.1) cannot be imported"},
     {52, kRefusedGroup, "NURBS (G5.2) cannot be imported"},
-    {70, kRefusedGroup, "lathe diameter mode (G7) cannot be imported"},
+    {70, kRefusedGroup, "lathe diameter mode (G7) cannot be imported: X would be a diameter"},
+    {80, kRefusedGroup, "lathe radius mode (G8) cannot be imported: lathe programs turn, not mill"},
     {90, kExactStopGroup, nullptr},  // exact stop for one block
-    {100, kRefusedGroup, "G10 sets offsets or tool data, which would change the path"},
+    {100, kOffsetGroup, nullptr},  // coordinate system data (G10 L2, L20)
     {150, kCancelGroup, nullptr},  // polar coordinates off
     {160, kRefusedGroup, "polar coordinates (G16) cannot be imported"},
     {170, kPlaneGroup, nullptr},
@@ -78,7 +78,10 @@ constexpr GCodeRow kGCodes[] = {
     {281, kRefusedGroup, kReferenceRefusal},
     {300, kMachinePlaceGroup, nullptr},  // to the second reference position, likewise
     {301, kRefusedGroup, kReferenceRefusal},
-    {330, kRefusedGroup, "threading (G33) cannot be imported"},
+    {330, kRefusedGroup,
+     "spindle-synchronised motion (G33) cannot be imported: its path follows the spindle"},
+    {331, kRefusedGroup,
+     "rigid tapping (G33.1) cannot be imported: its path follows the spindle"},
     {382, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
     {383, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
     {384, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
@@ -94,7 +97,7 @@ constexpr GCodeRow kGCodes[] = {
     {501, kCancelGroup, nullptr},  // mirroring off
     {510, kRefusedGroup, "scaling (G51) cannot be imported"},
     {511, kRefusedGroup, "mirroring (G51.1) cannot be imported"},
-    {520, kRefusedGroup, "local coordinate systems (G52) cannot be imported: the path would shift"},
+    {520, kOffsetGroup, nullptr},  // local offset
     {530, kMachinePlaceGroup, nullptr},  // a rapid in machine coordinates, likewise
     {540, kWorkOffsetGroup, nullptr},
     {541, kRefusedGroup, "extended work offsets (G54.1) cannot be imported"},
@@ -114,9 +117,14 @@ constexpr GCodeRow kGCodes[] = {
     {670, kCancelGroup, nullptr},  // modal macro call off
     {680, kRefusedGroup, "coordinate rotation (G68) cannot be imported"},
     {690, kCancelGroup, nullptr},  // rotation off
-    {730, kRefusedGroup, kCycleRefusal},
-    {740, kRefusedGroup, kCycleRefusal},
-    {760, kRefusedGroup, kCycleRefusal},
+    {700, kRefusedGroup, kLatheCycleRefusal},
+    {710, kRefusedGroup, kLatheCycleRefusal},
+    {711, kRefusedGroup, kLatheCycleRefusal},
+    {720, kRefusedGroup, kLatheCycleRefusal},
+    {721, kRefusedGroup, kLatheCycleRefusal},
+    {730, kMotionGroup, nullptr},  // chip-breaking peck drilling
+    {740, kMotionGroup, nullptr},  // left-hand tapping: the moves of G84
+    {760, kRefusedGroup, "lathe threading (G76) cannot be imported: its path follows the spindle"},
     {800, kMotionGroup, nullptr},         // cycle off
     {810, kMotionGroup, nullptr},         // drilling
     {820, kMotionGroup, nullptr},         // drilling with dwell
@@ -131,10 +139,10 @@ constexpr GCodeRow kGCodes[] = {
     {901, kCentreGroup, nullptr},
     {910, kDistanceGroup, nullptr},
     {911, kCentreGroup, nullptr},
-    {920, kOffsetGroup, nullptr},  // sets the position: only before the first move
-    {921, kOffsetGroup, nullptr},  // offsets off: nothing while G92 has set none
-    {922, kOffsetGroup, nullptr},
-    {923, kRefusedGroup, kOffsetRestoreRefusal},
+    {920, kOffsetGroup, nullptr},  // the position reads the given values
+    {921, kOffsetGroup, nullptr},  // offset cleared
+    {922, kOffsetGroup, nullptr},  // offset suspended
+    {923, kOffsetGroup, nullptr},  // offset restored
     {930, kFeedModeGroup, nullptr},  // feeds are not imported
     {940, kFeedModeGroup, nullptr},
     {950, kFeedModeGroup, nullptr},
@@ -245,7 +253,9 @@ void GCodeText(int code, char* text, int size) {
 }
 
 bool IsArcMotion(int motion) { return motion == 20 || motion == 30; }
-bool IsCycleMotion(int motion) { return motion >= 810 && motion <= 890; }
+bool IsCycleMotion(int motion) {
+  return (motion >= 810 && motion <= 890) || motion == 730 || motion == 740;
+}
 
 bool Fail(ImportState& state, int column, const char* message) {
   return SetError(&state.error, column, "%s", message);
@@ -359,20 +369,6 @@ void ChangeTool(ImportState& state, const BlockWords& w) {
   state.lineComment[0] = '\0';
 }
 
-bool SelectWorkOffset(ImportState& state, const BlockCode& code) {
-  if (state.workOffset != 0 && state.workOffset != code.code) {
-    char previous[16], next[16];
-    GCodeText(state.workOffset, previous, sizeof previous);
-    GCodeText(code.code, next, sizeof next);
-    return SetError(&state.error, code.column,
-                    "the program changes its work offset from %s to %s: the offsets are not in the "
-                    "program, so the path would shift",
-                    previous, next);
-  }
-  state.workOffset = code.code;
-  return true;
-}
-
 // Words that only an arc or a cycle uses would change the path if they meant something else.
 bool CheckMotionWords(ImportState& state, const BlockWords& w) {
   const bool arc = IsArcMotion(state.motion), cycle = IsCycleMotion(state.motion);
@@ -406,9 +402,53 @@ bool CheckMotionWords(ImportState& state, const BlockWords& w) {
   return true;
 }
 
+// Polar words give X and Y as a radius "@" and an angle "^" (degrees) about the origin of the
+// system in force, in the XY plane only; under G91 they add to the radius and the angle of the
+// position. A word not given keeps the position's radius or angle.
+[[gnu::noinline]] bool PolarPoint(ImportState& state, const BlockWords& w, double end[3],
+                                  bool given[3]) {
+  const int column = Column(w, Has(w, kPolarRadius) ? kPolarRadius : kPolarAngle);
+  if (state.plane != 170) {
+    return Fail(state, column, "polar coordinates (@, ^) can only stand in the XY plane (G17)");
+  }
+  if (Has(w, 'X') || Has(w, 'Y')) {
+    return Fail(state, Column(w, Has(w, 'X') ? 'X' : 'Y'),
+                "X and Y cannot stand beside polar coordinates (@, ^)");
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (!state.known[i] && !TakeStartAxis(state, i, column)) return false;
+  }
+  const double radius = std::hypot(state.pos[0], state.pos[1]);
+  const double angle = std::atan2(state.pos[1], state.pos[0]) * 180 / std::numbers::pi;
+  double r = Has(w, kPolarRadius) ? Value(w, kPolarRadius) * state.unitMm : 0;
+  double a = Has(w, kPolarAngle) ? Value(w, kPolarAngle) : 0;
+  if (state.incremental || !Has(w, kPolarRadius)) r += radius;
+  if (state.incremental || !Has(w, kPolarAngle)) a += angle;
+  const double radians = a * std::numbers::pi / 180;
+  end[0] = r * std::cos(radians);
+  end[1] = r * std::sin(radians);
+  given[0] = given[1] = true;
+  if (Has(w, 'Z')) {
+    given[2] = true;
+    const double v = Value(w, 'Z') * state.unitMm;
+    end[2] = state.incremental ? state.pos[2] + v : v;
+  }
+  return true;
+}
+
 // The end point of a move from the axis words: absolute or added to the position (mm).
 bool TargetPoint(ImportState& state, const BlockWords& w, double end[3], bool given[3]) {
   static constexpr char kAxes[] = "XYZ";
+  if (w.present & kPolarWords) [[unlikely]] {
+    for (int i = 0; i < 3; ++i) {
+      end[i] = state.pos[i];
+      given[i] = false;
+    }
+    if (Has(w, 'Z') && state.incremental && !state.known[2] && !TakeStartAxis(state, 2, 1)) {
+      return false;
+    }
+    return PolarPoint(state, w, end, given);
+  }
   if (state.incremental && !state.startReady && !TakeStartAxes(state, w)) return false;
   for (int i = 0; i < 3; ++i) {
     given[i] = Has(w, kAxes[i]);
@@ -492,15 +532,12 @@ bool SetMotion(ImportState& state, const BlockWords& w, const BlockCode& code) {
     return true;
   }
   if (IsCycleMotion(code.code)) {
-    if (state.plane != 170) {
-      return Fail(state, code.column, "drilling cycles can only be imported in the XY plane (G17)");
-    }
     if (!state.cycle.active) {
       if (!state.startReady && !RequireKnownStart(state, code.column, "a drilling cycle")) {
         return false;
       }
       state.cycle = {};
-      state.cycle.initialZ = state.pos[2];
+      state.cycle.initialLevel = state.pos[state.plane == 180 ? 1 : state.plane == 190 ? 0 : 2];
       state.cycle.active = true;
     }
   } else {
@@ -510,43 +547,60 @@ bool SetMotion(ImportState& state, const BlockWords& w, const BlockCode& code) {
   return true;
 }
 
-// Millimetres as metres on a grid of a picometre, far below any machine's increment: a value
-// of the program ("X10.123") then becomes the double nearest to its metres (0.010123), and the
-// rounding noise of arcs (sin(pi) is not 0) disappears.
-double MetresOnGrid(double mm) {
-  constexpr double kPicometresPerMillimetre = 1e9;
-  constexpr double kPicometresPerMetre = 1e12;
-  constexpr double kWholeLimit = 9e18;  // within a 64-bit integer
-  const double picometres = mm * kPicometresPerMillimetre;
-  if (!(std::fabs(picometres) < kWholeLimit)) return mm / 1000.0;  // off the grid: plain metres
-  // Rounded half away from zero by truncation, which needs no call into the maths library.
-  const long long whole = static_cast<long long>(picometres + (picometres < 0 ? -0.5 : 0.5));
-  return static_cast<double>(whole) / kPicometresPerMetre;  // a whole 0 is +0, never -0
-}
-
-bool SinkFailed(ImportState& state) {
-  state.error.writeFailed = true;
-  return SetError(&state.error, 0, "%s", state.sinkError.c_str());
-}
 
 // G28, G30 and G53 move to places of the machine that the program does not give (its reference
 // positions, machine coordinates): no record can hold them. The moves are left out and the axes
 // they move become unknown, so that the program must give them again (by a rapid) before it cuts.
+// When the user gives where the machine's zero lies (--machine-origin), a G53 move is a move
+// like any other, to the point the axis words give in machine coordinates.
+bool MoveInMachineCoordinates(ImportState& state, const BlockWords& w, const BlockCode& code) {
+  if (state.incremental) {
+    return Fail(state, code.column, "G53 takes machine coordinates, never increments (G91)");
+  }
+  if (state.motion != 0 && state.motion != 10) {
+    return Fail(state, code.column, "G53 moves only with G0 or G1");
+  }
+  const bool rotated = state.offsets.sine != 0 || state.offsets.cosine != 1;
+  if (rotated && state.known[0] != state.known[1]) {
+    return Fail(state, code.column,
+                "G53 in a rotated coordinate system needs the position of both X and Y");
+  }
+  if (state.motion == 10 && !state.startReady &&
+      !RequireKnownStart(state, FirstAxisColumn(w), "a feed move")) {
+    return false;
+  }
+  double machine[3], end[3];
+  ToMachine(state.offsets, state.pos, machine);
+  bool given[3];
+  for (int i = 0; i < 3; ++i) {
+    given[i] = Has(w, "XYZ"[i]);
+    if (given[i]) machine[i] = Value(w, "XYZ"[i]) * state.unitMm + state.options.machineOrigin[i];
+  }
+  FromMachine(state.offsets, machine, end);
+  if (rotated && (given[0] || given[1])) given[0] = given[1] = true;
+  state.moved = true;
+  return state.motion == 0 ? MoveRapid(state, end, given) : MoveFeed(state, end);
+}
+
 bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode& code) {
   char text[16];
   GCodeText(code.code, text, sizeof text);
   const bool named = Has(w, 'X') || Has(w, 'Y') || Has(w, 'Z');
   if (code.code == 530 && !named) return true;  // "G53 G90 G40": machine coordinates, no move
-  if (code.code == 530 && state.motion != 0) {
-    return SetError(&state.error, code.column,
-                    "G53 with a feed move cannot be imported: it would cut towards a place the "
-                    "program does not give");
-  }
   for (char c : {'I', 'J', 'K', 'R', 'Q', 'L'}) {
     if (Has(w, c)) {
       return SetError(&state.error, Column(w, c), "the word %c cannot be imported with %s", c,
                       text);
     }
+  }
+  if (code.code == 530 && state.options.machineOriginGiven) {
+    return MoveInMachineCoordinates(state, w, code);
+  }
+  if (code.code == 530 && state.motion != 0) {
+    return SetError(&state.error, code.column,
+                    "G53 with a feed move cannot be imported: it would cut towards a place the "
+                    "program does not give (--machine-origin X,Y,Z says where the machine's zero "
+                    "lies)");
   }
   for (int i = 0; i < 3; ++i) {
     if (Has(w, "XYZ"[i]) || !named) state.known[i] = false;
@@ -554,29 +608,6 @@ bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode
   state.startReady = false;
   ++state.counts.machinePlaceMoves;
   state.moved = true;
-  return true;
-}
-
-// G92 before the first move says where the tool stands (the position is unknown, so nothing
-// shifts); G92.1 and G92.2 then would shift the path, and change nothing while G92 set none.
-bool SetOffset(ImportState& state, const BlockWords& w, const BlockCode& code) {
-  const bool named = (w.present & kAxisLetters) != 0;
-  if (code.code != 920) {
-    if (state.offsetSet) {
-      return Fail(state, code.column,
-                  "cancelling the offset that G92 set (G92.1, G92.2) cannot be imported: the "
-                  "path would shift");
-    }
-    if (named) return Fail(state, FirstAxisColumn(w), "G92.1 and G92.2 take no axis words");
-    return true;
-  }
-  if (state.moved || !named) return Fail(state, code.column, kOffsetRefusal);
-  for (int i = 0; i < 3; ++i) {
-    if (!Has(w, "XYZ"[i])) continue;
-    state.pos[i] = Value(w, "XYZ"[i]) * state.unitMm;
-    state.known[i] = true;
-  }
-  state.offsetSet = true;
   return true;
 }
 
@@ -611,7 +642,7 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
   if (!CheckLetters(state, w)) return false;
   CodesByGroup byGroup;
   if (w.gCount > 0 && !SortCodes(state, w, byGroup)) return false;
-  const bool axisWords = (w.present & kAxisLetters) != 0;
+  const bool axisWords = (w.present & (kAxisLetters | kPolarWords)) != 0;
   bool programEnd = false, toolChange = false;
   for (int i = 0; i < w.mCount; ++i) {
     const MCodeRow* row = FindMCode(w.m[i].code);
@@ -643,7 +674,7 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
     state.unitMm = g->code == 200 ? kMillimetresPerInch : 1.0;
   }
   if (const BlockCode* g = byGroup[kWorkOffsetGroup]) {
-    if (!SelectWorkOffset(state, *g)) return false;
+    if (!SelectWorkSystem(state, *g)) return false;
   }
   if (const BlockCode* g = byGroup[kDistanceGroup]) state.incremental = g->code == 910;
   if (const BlockCode* g = byGroup[kCentreGroup]) state.centreAbsolute = g->code == 901;
@@ -651,13 +682,18 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
   if (const BlockCode* g = byGroup[kMotionGroup]) {
     if (!SetMotion(state, w, *g)) return false;
   }
+  if ((w.present & kPolarWords) &&
+      (byGroup[kMachinePlaceGroup] || byGroup[kOffsetGroup] || IsCycleMotion(state.motion))) {
+    return Fail(state, Column(w, Has(w, kPolarRadius) ? kPolarRadius : kPolarAngle),
+                "polar coordinates (@, ^) can only give the end of a move (G0, G1, G2, G3)");
+  }
   if (const BlockCode* g = byGroup[kMachinePlaceGroup]) {
     if (!MoveToMachinePlace(state, w, *g)) return false;
     if (programEnd) state.ended = true;
     return true;
   }
   if (const BlockCode* g = byGroup[kOffsetGroup]) {
-    if (!SetOffset(state, w, *g)) return false;
+    if (!SetOffsets(state, w, *g)) return false;
     if (programEnd) state.ended = true;
     return true;
   }
@@ -668,7 +704,7 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
   const bool cycleWords = IsCycleMotion(state.motion) && Has(w, 'R');
   if (axisWords || arcWords || cycleWords) {
     int column = 1;
-    for (char c : {'X', 'Y', 'Z', 'I', 'J', 'K', 'R'}) {
+    for (char c : {'X', 'Y', 'Z', kPolarRadius, kPolarAngle, 'I', 'J', 'K', 'R'}) {
       if (Has(w, c)) {
         column = Column(w, c);
         break;
@@ -697,68 +733,6 @@ void CopyName(char (&name)[kToolpathNameSize], std::string_view comment) {
 
 bool ExecuteBlock(ImportState& state, const BlockWords& w) {
   return IsPlainMove(state, w) ? RunPlainMove(state, w) : ExecuteFullBlock(state, w);
-}
-
-namespace {
-
-// Ends the open toolpath, if the tool changed, and starts the next one.
-[[gnu::cold]] bool StartToolpath(ImportState& state) {
-  if (state.toolpathOpen && !state.sink.endToolpath(state.sink.context, &state.sinkError)) {
-    return SinkFailed(state);
-  }
-  char name[kToolpathNameSize];
-  if (state.pendingName[0]) {
-    std::snprintf(name, sizeof name, "%s", state.pendingName);
-  } else {
-    std::snprintf(name, sizeof name, "%s line %lld", state.tool, state.line);
-  }
-  const ToolpathStart start = {state.options.layerPerTool ? state.counts.toolpaths : 0, name,
-                               state.tool, state.line};
-  if (!state.sink.startToolpath(state.sink.context, start, &state.sinkError)) {
-    return SinkFailed(state);
-  }
-  ++state.counts.toolpaths;
-  state.counts.layers = state.options.layerPerTool ? state.counts.toolpaths : 1;
-  state.toolpathOpen = true;
-  state.toolChanged = false;
-  state.nameFixed = false;
-  return true;
-}
-
-}  // namespace
-
-bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
-                const double centre[3]) {
-  if ((!state.toolpathOpen || state.toolChanged) && !StartToolpath(state)) return false;
-  state.pendingName[0] = '\0';
-  state.lineComment[0] = '\0';
-  state.startReady = true;
-  reference_host::MemRecord record;
-  record.type = type;
-  for (int i = 0; i < 3; ++i) {
-    if (end[i] != state.lastEndMm[i]) {
-      state.lastEndMm[i] = end[i];
-      state.lastEndMetres[i] = MetresOnGrid(end[i]);
-    }
-    record.end[i] = state.lastEndMetres[i];
-  }
-  if (type >= kClockwiseArcRecord) {
-    for (int i = 0; i < 3; ++i) record.centre[i] = MetresOnGrid(centre[i]);
-  }
-  if (!state.sink.record(state.sink.context, record, &state.sinkError)) {
-    return SinkFailed(state);
-  }
-  ++state.counts.records[type];
-  return true;
-}
-
-bool FinishToolpaths(ImportState& state) {
-  if (!state.toolpathOpen) return true;
-  state.toolpathOpen = false;
-  if (!state.sink.endToolpath(state.sink.context, &state.sinkError)) {
-    return SinkFailed(state);
-  }
-  return true;
 }
 
 }  // namespace usipost::gcode

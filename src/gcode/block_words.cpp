@@ -3,6 +3,9 @@
 // and without exponents (in a program "X1E5" is the words X1 and E5).
 #include "gcode/block_words.h"
 
+#include "gcode/expressions.h"
+#include "gcode/parameters.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -42,10 +45,9 @@ const char* NextInNumber(const char* p, const char* end) {
   return q < end && (IsDigit(*q) || *q == '.') ? q : p;
 }
 
-// Reads [+-]digits[.digits] at p (at least one digit; blanks may stand between the characters).
-// Returns the end of the number, or nullptr when there is none; *value is the nearest double.
-// `outOfRange` is set for a number too large.
-const char* ReadNumber(const char* p, const char* end, double* value, bool* outOfRange) {
+}  // namespace
+
+const char* ReadPlainNumber(const char* p, const char* end, double* value, bool* outOfRange) {
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) {
     negative = *p == '-';
@@ -97,6 +99,8 @@ const char* ReadNumber(const char* p, const char* end, double* value, bool* outO
   return p;
 }
 
+namespace {
+
 // A G or M number: G codes may carry one decimal (G90.1), M codes none. False when it is neither.
 bool ToCode(char letter, double value, int* code) {
   const double scaled = letter == 'G' ? value * 10 : value;
@@ -129,7 +133,7 @@ const char* ReadDigits(const char* p, std::uint64_t* mantissa) {
 // The block almost every line of a program is: upper-case letter words with plain decimal
 // numbers ("G1 X12.5 Y-3.25 F1200") between spaces. The line end that follows the line stops
 // every loop, so that no character is compared with the end of the line. Numbers are read with
-// the same arithmetic as ReadNumber, so that each value is the same double. Anything else
+// the same arithmetic as ReadPlainNumber, so that each value is the same double. Anything else
 // (comments, other blanks, signs other than "-", long numbers, unusual codes, a word given twice,
 // any error) gives nullptr, and ParseBlock then reads the line in full, with its messages.
 const char* ParsePlainLine(const char* const begin, BlockWords* block) {
@@ -167,7 +171,7 @@ const char* ParsePlainLine(const char* const begin, BlockWords* block) {
       (letter == 'G' ? block->g : block->m)[count++] = {code, column};
       continue;
     }
-    const unsigned bit = LetterBit(letter);
+    const unsigned bit = 1u << (letter - 'A');  // a letter here: no polar word
     if (present & bit) return nullptr;
     present |= bit;
     double v = static_cast<double>(mantissa);
@@ -180,6 +184,8 @@ const char* ParsePlainLine(const char* const begin, BlockWords* block) {
   block->mCount = mCount;
   block->comment = {};
   block->tapeMarker = false;
+  block->oword.present = false;
+  block->message = kNoMessage;
   return p;
 }
 
@@ -192,8 +198,10 @@ bool SetError(ImportError* error, int column, const char* format, ...) {
   return false;
 }
 
-bool ParseBlockBeforeLineEnd(std::string_view line, BlockWords* block, ImportError* error) {
-  return ParsePlainLine(line.data(), block) != nullptr || ParseBlock(line, block, error);
+bool ParseBlockBeforeLineEnd(std::string_view line, BlockWords* block, ImportError* error,
+                             ParameterStore* parameters) {
+  return ParsePlainLine(line.data(), block) != nullptr ||
+         ParseBlock(line, block, error, parameters);
 }
 
 namespace {
@@ -211,9 +219,66 @@ struct FullReader {
   BlockWords* block;
   ImportError* error;
   bool anything;  // a word, a comment or a mark came before
+  ParameterStore* parameters;  // null: parameters and expressions are refused
 };
 
+ExpressionText Expression(const FullReader& r, const char* at) {
+  return ExpressionText{r.begin, r.end, at, r.parameters, r.error};
+}
+
 int ColumnOf(const FullReader& r, const char* at) { return static_cast<int>(at - r.begin) + 1; }
+
+// "(DEBUG, x is #1)": the text with each parameter replaced by its value, as %f prints it.
+bool SubstituteParameters(const FullReader& r, std::string_view text, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '#') {
+      out->push_back(text[i++]);
+      continue;
+    }
+    ExpressionText t = Expression(r, text.data() + i);
+    t.end = text.data() + text.size();
+    double value;
+    if (!ReadRealValue(t, &value)) return false;
+    char number[64];
+    std::snprintf(number, sizeof number, "%f", value);
+    out->append(number);
+    i = static_cast<size_t>(t.p - text.data());
+  }
+  return true;
+}
+
+bool StartsWithWord(std::string_view text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != word[i]) return false;
+  }
+  return true;
+}
+
+// A comment that speaks to the operator is a message, not a name for the toolpath.
+bool ReadMessage(FullReader& r, std::string_view comment) {
+  struct Row {
+    const char* word;
+    MessageKind kind;
+  };
+  static constexpr Row kRows[] = {
+      {"msg,", kMsgMessage}, {"debug,", kDebugMessage}, {"print,", kPrintMessage}};
+  for (const Row& row : kRows) {
+    const std::string_view word(row.word);
+    if (!StartsWithWord(comment, word)) continue;
+    const std::string_view text = comment.substr(word.size());
+    r.block->message = row.kind;
+    r.block->comment = {};
+    if (row.kind == kMsgMessage) {
+      r.block->messageText.assign(text);
+      return true;
+    }
+    return SubstituteParameters(r, text, &r.block->messageText);
+  }
+  return true;
+}
 
 // A comment in parentheses, which cannot hold another.
 bool ReadParenComment(FullReader& r) {
@@ -228,6 +293,7 @@ bool ReadParenComment(FullReader& r) {
     return SetError(r.error, ColumnOf(r, r.p), "the comment is not closed by \")\"");
   }
   r.block->comment = Trim(std::string_view(r.p + 1, static_cast<size_t>(close - r.p - 1)));
+  if (r.parameters != nullptr && !ReadMessage(r, r.block->comment)) return false;
   r.p = close + 1;
   r.anything = true;
   return true;
@@ -261,7 +327,7 @@ bool StoreCode(FullReader& r, char letter, double value, int column, const char*
 // Sets the value of a letter other than G and M, which a block gives at most once.
 bool StoreValueWord(FullReader& r, char letter, double value, int column) {
   BlockWords& b = *r.block;
-  const int index = letter - 'A';
+  const int index = WordIndex(letter);
   if (b.present & LetterBit(letter)) {
     return SetError(r.error, column,
                     "the word %c is given twice in one block (first at column %d)", letter,
@@ -273,6 +339,67 @@ bool StoreValueWord(FullReader& r, char letter, double value, int column) {
   return true;
 }
 
+// "O100 sub", "o<name> call [1] [2]", "O1234" alone: the label and keyword; what follows the
+// keyword is left for the control flow to evaluate when it runs the line.
+bool ReadOWord(FullReader& r, int column) {
+  OWordText& o = r.block->oword;
+  const char* p = r.p + 1;
+  while (p < r.end && IsBlank(*p)) ++p;
+  const char* labelStart = p;
+  if (p < r.end && *p == '<') {
+    while (p < r.end && *p != '>') ++p;
+    if (p == r.end) return SetError(r.error, column, "the O word's name is not closed by \">\"");
+    ++p;
+  } else {
+    while (p < r.end && (IsDigit(*p) || IsBlank(*p))) ++p;
+    if (p == labelStart) return SetError(r.error, column, "the word O has no number or <name>");
+  }
+  const char* labelEnd = p;
+  while (p < r.end && IsBlank(*p)) ++p;
+  const char* keywordStart = p;
+  while (p < r.end && IsLetter(*p)) ++p;
+  if (p - keywordStart == 1) p = keywordStart;  // "O1 G0": a word after a program number
+  o.present = true;
+  o.column = column;
+  o.label = std::string_view(labelStart, static_cast<size_t>(labelEnd - labelStart));
+  o.keyword = std::string_view(keywordStart, static_cast<size_t>(p - keywordStart));
+  o.rest = p;
+  o.lineBegin = r.begin;
+  o.lineEnd = r.end;
+  r.anything = true;
+  if (o.keyword.empty()) {
+    r.p = p;  // a program number: a comment may follow
+    return true;
+  }
+  r.p = r.end;  // the arguments or the condition, read when the line runs
+  return true;
+}
+
+// A function's name at p: letters, then "[".
+bool StartsFunction(const char* p, const char* end) {
+  while (p < end && IsLetter(*p)) ++p;
+  while (p < end && IsBlank(*p)) ++p;
+  return p < end && *p == '[';
+}
+
+// A letter's value computed from parameters and expressions (X[#1+2], G#3, Y-#2, ZSIN[30]).
+bool ReadComputedValue(FullReader& r, const char* p, double* value, const char** next) {
+  ExpressionText t = Expression(r, p);
+  if (!ReadRealValue(t, value)) return false;
+  *next = t.p;
+  return true;
+}
+
+bool IsComputed(const FullReader& r, const char* p) {
+  if (r.parameters == nullptr || p == r.end) return false;
+  if (*p == '-' || *p == '+') {
+    ++p;
+    while (p < r.end && IsBlank(*p)) ++p;
+    if (p == r.end) return false;
+  }
+  return *p == '#' || *p == '[' || (IsLetter(*p) && StartsFunction(p, r.end));
+}
+
 // A letter of either case and its number. An O word may only stand alone.
 bool ReadWord(FullReader& r) {
   const BlockWords& b = *r.block;
@@ -280,16 +407,26 @@ bool ReadWord(FullReader& r) {
   const int column = ColumnOf(r, r.p);
   const char letter = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
   const bool otherWords = b.present != 0 || b.gCount != 0 || b.mCount != 0;
-  if (Has(b, 'O') || (letter == 'O' && otherWords)) {
-    return SetError(r.error, Has(b, 'O') ? Column(b, 'O') : column, "%s", kSubprogramRefusal);
+  if (letter == 'O' && r.parameters != nullptr && !otherWords && !b.oword.present) {
+    return ReadOWord(r, column);
+  }
+  if (Has(b, 'O') || b.oword.present || (letter == 'O' && otherWords)) {
+    const int at = Has(b, 'O') ? Column(b, 'O') : b.oword.present ? b.oword.column : column;
+    return SetError(r.error, at, "%s", kSubprogramRefusal);
   }
   const char* p = r.p + 1;
   while (p < r.end && IsBlank(*p)) ++p;
-  if (p < r.end && *p == '#') return SetError(r.error, ColumnOf(r, p), "%s", kParameterRefusal);
-  if (p < r.end && *p == '[') return SetError(r.error, ColumnOf(r, p), "%s", kExpressionRefusal);
   double value = 0;
   bool outOfRange = false;
-  const char* next = ReadNumber(p, r.end, &value, &outOfRange);
+  const char* next = nullptr;
+  if (IsComputed(r, p)) {
+    if (!ReadComputedValue(r, p, &value, &next)) return false;
+    if (!std::isfinite(value)) outOfRange = true;
+  } else {
+    if (p < r.end && *p == '#') return SetError(r.error, ColumnOf(r, p), "%s", kParameterRefusal);
+    if (p < r.end && *p == '[') return SetError(r.error, ColumnOf(r, p), "%s", kExpressionRefusal);
+    next = ReadPlainNumber(p, r.end, &value, &outOfRange);
+  }
   if (next == nullptr && letter == 'O') {
     return SetError(r.error, column, "%s", kSubprogramRefusal);  // "o<name> sub"
   }
@@ -303,6 +440,34 @@ bool ReadWord(FullReader& r) {
   return StoreValueWord(r, letter, value, column);
 }
 
+// "#1 = 2", "#<depth> = [#1 * 2]": the assignment is held until the line has been read.
+bool ReadAssignment(FullReader& r) {
+  const char* at = r.p;
+  ExpressionText t = Expression(r, r.p);
+  int number;
+  std::string name;
+  if (!ReadParameterName(t, &number, &name)) return false;
+  while (t.p < r.end && IsBlank(*t.p)) ++t.p;
+  if (t.p == r.end || *t.p != '=') {
+    return SetError(r.error, ColumnOf(r, t.p),
+                    "a parameter stands here without \"=\": give #n=value, or the value to a word");
+  }
+  ++t.p;
+  double value;
+  if (!ReadRealValue(t, &value)) return false;
+  if (!AssignLater(*r.parameters, number, name, value)) {
+    if (number > 0) {
+      return SetError(r.error, ColumnOf(r, at), "the parameter #%d cannot be set by the program",
+                      number);
+    }
+    return SetError(r.error, ColumnOf(r, at), "the parameter #<%s> cannot be set by the program",
+                    name.c_str());
+  }
+  r.p = t.p;
+  r.anything = true;
+  return true;
+}
+
 // A "%" that starts the line marks the start or end of the program tape; nothing but a comment
 // may follow it.
 bool ReadTapeMarker(FullReader& r) {
@@ -311,7 +476,8 @@ bool ReadTapeMarker(FullReader& r) {
   // The comment ("% (part 12)") is read as a line of its own; its messages keep this line's
   // columns.
   if (rest < r.end && (*rest == '(' || *rest == ';')) {
-    if (!ParseBlock(std::string_view(rest, static_cast<size_t>(r.end - rest)), r.block, r.error)) {
+    if (!ParseBlock(std::string_view(rest, static_cast<size_t>(r.end - rest)), r.block, r.error,
+                    r.parameters)) {
       r.error->column += static_cast<int>(rest - r.begin);
       return false;
     }
@@ -360,13 +526,17 @@ bool RefuseCharacter(const FullReader& r) {
 
 }  // namespace
 
-bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
+bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error,
+                ParameterStore* parameters) {
   block->present = 0;
   block->gCount = 0;
   block->mCount = 0;
   block->comment = {};
   block->tapeMarker = false;
-  FullReader r{line.data(), line.data() + line.size(), line.data(), block, error, false};
+  block->oword.present = false;
+  block->message = kNoMessage;
+  FullReader r{line.data(), line.data() + line.size(), line.data(), block, error, false,
+               parameters};
   while (r.p < r.end) {
     const char c = *r.p;
     if (IsBlank(c)) {
@@ -375,10 +545,12 @@ bool ParseBlock(std::string_view line, BlockWords* block, ImportError* error) {
       if (!ReadParenComment(r)) return false;
     } else if (c == ';') {
       ReadSemicolonComment(r);
-    } else if (IsLetter(c)) {
+    } else if (IsLetter(c) || c == kPolarRadius || c == kPolarAngle) {
       if (!ReadWord(r)) return false;
     } else if (c == '%' && !r.anything) {
       return ReadTapeMarker(r);
+    } else if (c == '#' && parameters != nullptr) {
+      if (!ReadAssignment(r)) return false;
     } else {
       return RefuseCharacter(r);
     }

@@ -1,7 +1,8 @@
-// Drilling cycles G81 to G89 (but G87) expanded into the moves a machine makes: rapid to the
-// hole over the current level, rapid down to the R plane, feed to the bottom (in pecks for G83),
-// back out (at rapid, or at feed for the tapping and boring cycles G84, G85 and G89) and up to the
-// retract level: the initial level under G98 when it lies above the R plane, else the R plane.
+// Drilling cycles G73, G74, G81 to G86, G88 and G89 in the plane in force, expanded into the moves a
+// machine makes, in the order and with the arithmetic of the reference interpreter (in the
+// program's units, so that a peck loop ends where its does): rapid to the hole over the current
+// level, rapid down to the R plane, feed to the bottom (in pecks for G73 and G83), back out and
+// up to the retract level, the initial level under G98 when it lies above the R plane, else R.
 #include <algorithm>
 #include <cmath>
 
@@ -11,64 +12,83 @@ namespace usipost::gcode {
 
 namespace {
 
-// A peck of G83 goes back down at rapid to this far above the bottom of the previous peck.
-constexpr double kPeckClearanceMm = 0.25;
+// After a peck, G83 goes back down at rapid to this far above the peck's bottom, and G73 backs
+// off this far: 0.010 inch, or 0.254 mm.
+constexpr double kPeckClearanceInches = 0.010;
+constexpr double kPeckClearanceMm = 0.254;
 // More pecks than this for one hole means a peck depth that cannot be meant.
 constexpr double kMaxPecks = 10000;
 
-bool Rapid(ImportState& state, double x, double y, double z) {
-  const double end[3] = {x, y, z};
-  const bool given[3] = {true, true, true};
-  return MoveRapid(state, end, given);
+// The axes of a cycle: the hole's position along a and b, its depth along the plane's normal.
+struct CyclePlane {
+  int a, b, normal;
+};
+
+CyclePlane CyclePlaneOf(int plane) {
+  if (plane == 180) return {2, 0, 1};
+  if (plane == 190) return {1, 2, 0};
+  return {0, 1, 2};
 }
 
-bool Feed(ImportState& state, double x, double y, double z) {
-  const double end[3] = {x, y, z};
-  return MoveFeed(state, end);
-}
+// Moves of one hole, with points in program units along the cycle's axes.
+struct HoleMoves {
+  ImportState& state;
+  CyclePlane axes;
+  double a, b;  // the hole
 
-bool FeedsOut(int cycle) { return cycle == 840 || cycle == 850 || cycle == 890; }
+  bool Move(double depth, bool feed) const {
+    double end[3];
+    end[axes.a] = a * state.unitMm;
+    end[axes.b] = b * state.unitMm;
+    end[axes.normal] = depth * state.unitMm;
+    if (feed) return MoveFeed(state, end);
+    const bool given[3] = {true, true, true};
+    return MoveRapid(state, end, given);
+  }
+  bool Rapid(double depth) const { return Move(depth, false); }
+  bool Feed(double depth) const { return Move(depth, true); }
+};
 
-// One hole at (x, y) from the R plane to `bottom`.
-bool DrillHole(ImportState& state, double x, double y, double rPlane, double bottom,
-               double retract) {
-  const int cycle = state.motion;
-  if (state.pos[2] < rPlane && !Rapid(state, state.pos[0], state.pos[1], rPlane)) return false;
-  if (!Rapid(state, x, y, state.pos[2])) return false;
-  if (state.pos[2] != rPlane && !Rapid(state, x, y, rPlane)) return false;
-  if (cycle == 830) {
-    double depth = rPlane;
-    while (depth > bottom) {
-      if (depth < rPlane && !Rapid(state, x, y, std::min(rPlane, depth + kPeckClearanceMm))) {
-        return false;
-      }
-      depth = std::max(depth - state.cycle.qWord, bottom);
-      if (!Feed(state, x, y, depth)) return false;
-      if (depth > bottom && !Rapid(state, x, y, rPlane)) return false;
+// Levels of a hole, in program units along the normal.
+struct HoleLevels {
+  double r, bottom, clear, delta;
+};
+
+bool Pecks(const HoleMoves& hole, const HoleLevels& l, int cycle) {
+  const double clearance =
+      hole.state.unitMm == 1.0 ? kPeckClearanceMm : kPeckClearanceInches;
+  for (double depth = l.r - l.delta; depth > l.bottom; depth -= l.delta) {
+    if (!hole.Feed(depth)) return false;
+    if (cycle == 730) {
+      if (!hole.Rapid(depth + clearance)) return false;
+    } else if (!hole.Rapid(l.r) || !hole.Rapid(depth + clearance)) {
+      return false;
     }
-  } else if (!Feed(state, x, y, bottom)) {
-    return false;
   }
-  if (FeedsOut(cycle)) {
-    if (!Feed(state, x, y, rPlane)) return false;
-    if (retract > rPlane && !Rapid(state, x, y, retract)) return false;
-  } else if (!Rapid(state, x, y, retract)) {
-    return false;
-  }
-  ++state.counts.holes;
-  return true;
+  return hole.Feed(l.bottom);
 }
 
-}  // namespace
-
-bool DrillHoles(ImportState& state, const BlockWords& w) {
-  DrillCycle& cycle = state.cycle;
-  const int column = Column(w, Has(w, 'X') ? 'X' : Has(w, 'Y') ? 'Y' : Has(w, 'Z') ? 'Z' : 'R');
-  if (state.plane != 170) {
-    return SetError(&state.error, column,
-                    "drilling cycles can only be imported in the XY plane (G17)");
+// The moves in the hole, from the R plane and back to the retract level.
+bool HoleBody(const HoleMoves& hole, const HoleLevels& l, int cycle) {
+  switch (cycle) {
+    case 730:
+    case 830:
+      return Pecks(hole, l, cycle) && hole.Rapid(l.clear);
+    // Tapping (left- and right-hand) and boring with dwell feed straight back to the retract level.
+    case 740:
+    case 840:
+    case 890:
+      return hole.Feed(l.bottom) && hole.Feed(l.clear);
+    case 850:  // boring: feed back to the R plane
+      if (!hole.Feed(l.bottom) || !hole.Feed(l.r)) return false;
+      return l.clear == l.r || hole.Rapid(l.clear);
+    default:  // G81, G82, G86 and G88 (its manual retract taken as a rapid)
+      return hole.Feed(l.bottom) && hole.Rapid(l.clear);
   }
-  if (!RequireKnownStart(state, column, "a drilling cycle")) return false;
+}
+
+bool ReadCycleWords(ImportState& state, const BlockWords& w, char depthLetter, int column) {
+  DrillCycle& cycle = state.cycle;
   if (Has(w, 'K')) {
     return SetError(&state.error, Column(w, 'K'),
                     "the word K cannot be imported with a drilling cycle (some machines read it "
@@ -78,8 +98,8 @@ bool DrillHoles(ImportState& state, const BlockWords& w) {
     cycle.rWord = Value(w, 'R') * state.unitMm;
     cycle.hasR = true;
   }
-  if (Has(w, 'Z')) {
-    cycle.zWord = Value(w, 'Z') * state.unitMm;
+  if (Has(w, depthLetter)) {
+    cycle.zWord = Value(w, depthLetter) * state.unitMm;
     cycle.hasZ = true;
   }
   if (Has(w, 'Q')) {
@@ -87,45 +107,75 @@ bool DrillHoles(ImportState& state, const BlockWords& w) {
     cycle.hasQ = true;
   }
   if (!cycle.hasR || !cycle.hasZ) {
-    return SetError(&state.error, column, "a drilling cycle needs its R plane and its depth Z");
+    return SetError(&state.error, column, "a drilling cycle needs its R plane and its depth %c",
+                    depthLetter);
   }
-  if (state.motion == 830 && (!cycle.hasQ || !(cycle.qWord > 0))) {
-    return SetError(&state.error, column, "peck drilling (G83) needs a peck depth Q above 0");
+  const bool pecks = state.motion == 830 || state.motion == 730;
+  if (pecks && (!cycle.hasQ || !(cycle.qWord > 0))) {
+    return SetError(&state.error, column, "peck drilling (G%d) needs a peck depth Q above 0",
+                    state.motion / 10);
   }
+  return true;
+}
+
+bool RepeatCount(ImportState& state, const BlockWords& w, long long* repeats) {
+  *repeats = 1;
+  if (!Has(w, 'L')) return true;
+  const double l = Value(w, 'L');
+  if (!(l >= 1) || l != std::floor(l) || l > 10000) {
+    return SetError(&state.error, Column(w, 'L'),
+                    "the repeat count L must be a whole number from 1");
+  }
+  *repeats = static_cast<long long>(l);
+  return true;
+}
+
+}  // namespace
+
+bool DrillHoles(ImportState& state, const BlockWords& w) {
+  const CyclePlane axes = CyclePlaneOf(state.plane);
+  const char letterA = "XYZ"[axes.a], letterB = "XYZ"[axes.b], depth = "XYZ"[axes.normal];
+  const int column = Column(w, Has(w, 'X') ? 'X' : Has(w, 'Y') ? 'Y' : Has(w, 'Z') ? 'Z' : 'R');
+  if (!RequireKnownStart(state, column, "a drilling cycle")) return false;
+  if (!ReadCycleWords(state, w, depth, column)) return false;
+  const DrillCycle& cycle = state.cycle;
+  const double unit = state.unitMm;
   // Under G91, R is measured from the initial level and the depth from the R plane.
-  const double rPlane = state.incremental ? cycle.initialZ + cycle.rWord : cycle.rWord;
-  const double bottom = state.incremental ? rPlane + cycle.zWord : cycle.zWord;
-  if (bottom > rPlane) {
+  HoleLevels levels;
+  const double initial = cycle.initialLevel / unit;
+  levels.r = state.incremental ? initial + cycle.rWord / unit : cycle.rWord / unit;
+  levels.bottom = state.incremental ? levels.r + cycle.zWord / unit : cycle.zWord / unit;
+  levels.delta = cycle.qWord / unit;
+  if (levels.bottom > levels.r) {
     return SetError(&state.error, column,
-                    "the bottom of the hole (Z %.4f mm) lies above the R plane (%.4f mm)", bottom,
-                    rPlane);
+                    "the bottom of the hole (%c %.4f mm) lies above the R plane (%.4f mm)", depth,
+                    levels.bottom * unit, levels.r * unit);
   }
-  if (state.motion == 830 && (rPlane - bottom) / cycle.qWord > kMaxPecks) {
+  const bool pecks = state.motion == 830 || state.motion == 730;
+  if (pecks && (levels.r - levels.bottom) / levels.delta > kMaxPecks) {
     return SetError(&state.error, column,
                     "the peck depth Q is too small for the hole: more than %.0f pecks", kMaxPecks);
   }
-  const double retract = state.retractToR ? rPlane : std::max(cycle.initialZ, rPlane);
-  long long repeats = 1;
-  if (Has(w, 'L')) {
-    const double l = Value(w, 'L');
-    if (!(l >= 1) || l != std::floor(l) || l > 10000) {
-      return SetError(&state.error, Column(w, 'L'),
-                      "the repeat count L must be a whole number from 1");
-    }
-    repeats = static_cast<long long>(l);
-  }
-  const double dx = Has(w, 'X') ? Value(w, 'X') * state.unitMm : 0;
-  const double dy = Has(w, 'Y') ? Value(w, 'Y') * state.unitMm : 0;
+  levels.clear = state.retractToR ? levels.r : std::max(initial, levels.r);
+  long long repeats;
+  if (!RepeatCount(state, w, &repeats)) return false;
+  HoleMoves hole{state, axes, state.pos[axes.a] / unit, state.pos[axes.b] / unit};
+  if (state.pos[axes.normal] / unit < levels.r && !hole.Rapid(levels.r)) return false;
+  const double stepA = Has(w, letterA) ? Value(w, letterA) : 0;
+  const double stepB = Has(w, letterB) ? Value(w, letterB) : 0;
   for (long long i = 0; i < repeats; ++i) {
-    double x = state.pos[0], y = state.pos[1];
     if (state.incremental) {
-      x += dx;
-      y += dy;
+      hole.a += stepA;
+      hole.b += stepB;
     } else {
-      if (Has(w, 'X')) x = dx;
-      if (Has(w, 'Y')) y = dy;
+      if (Has(w, letterA)) hole.a = stepA;
+      if (Has(w, letterB)) hole.b = stepB;
     }
-    if (!DrillHole(state, x, y, rPlane, bottom, retract)) return false;
+    const double level = state.pos[axes.normal] / unit;
+    if (!hole.Rapid(level)) return false;
+    if (level != levels.r && !hole.Rapid(levels.r)) return false;
+    if (!HoleBody(hole, levels, state.motion)) return false;
+    ++state.counts.holes;
   }
   return true;
 }

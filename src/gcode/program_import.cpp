@@ -8,24 +8,105 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <memory>
+
+#include "gcode/control_flow.h"
 
 namespace usipost::gcode {
 
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// How often (in executed blocks) the import asks whether it was interrupted.
+constexpr long long kInterruptionCheck = 1 << 16;
 
 struct LineReader {
   ImportState state;
   BlockWords words;
+  ControlFlow flow;
+  long long executed = 0;  // blocks executed, loops counted each time round
 };
+
+[[gnu::cold]] bool CountedOut(LineReader& reader) {
+  ImportState& state = reader.state;
+  if (reader.executed > state.options.maxBlocks) {
+    return SetError(&state.error, 0,
+                    "the program has executed more than %lld blocks: a loop without end? "
+                    "(--max-blocks raises the limit)",
+                    state.options.maxBlocks);
+  }
+  if (state.options.interrupted != nullptr && state.options.interrupted() != 0) {
+    return SetError(&state.error, 0, "interrupted");
+  }
+  return true;
+}
+
+[[gnu::cold]] void Note(LineReader& reader) {
+  const ImportOptions& o = reader.state.options;
+  static constexpr const char* kKinds[] = {"", "MSG", "DEBUG", "PRINT"};
+  if (o.note != nullptr) {
+    o.note(o.noteContext, reader.state.line, kKinds[reader.words.message],
+           reader.words.messageText);
+  }
+}
+
+// M98 and M99 with the rest of their block: the block first, then the call or the return.
+[[gnu::cold]] bool RunSubprogramCodes(LineReader& reader, LinePlace here, LinePlace next) {
+  BlockWords& w = reader.words;
+  int call = 0, column = 1;
+  int kept = 0;
+  for (int i = 0; i < w.mCount; ++i) {
+    if (w.m[i].code == 98 || w.m[i].code == 99) {
+      call = w.m[i].code;
+      column = w.m[i].column;
+    } else {
+      w.m[kept++] = w.m[i];
+    }
+  }
+  w.mCount = kept;
+  BlockWords rest = w;
+  if (call == 98) rest.present &= ~(LetterBit('P') | LetterBit('L'));
+  if ((rest.present || rest.gCount || rest.mCount || !rest.comment.empty()) &&
+      !ExecuteBlock(reader.state, rest)) {
+    return false;
+  }
+  if (call == 98) return CallSubprogram(reader.state, reader.flow, w, here, next);
+  return ReturnFromSubprogram(reader.state, reader.flow, column);
+}
+
+bool HasSubprogramCode(const BlockWords& w) {
+  for (int i = 0; i < w.mCount; ++i) {
+    if (w.m[i].code == 98 || w.m[i].code == 99) return true;
+  }
+  return false;
+}
 
 // Executes the block of the line just parsed into reader.words. False with reader.state.error
 // filled (with its line).
-bool ExecuteLine(LineReader& reader, bool parsed) {
+bool ExecuteLine(LineReader& reader, bool parsed, LinePlace here, LinePlace next) {
   ImportState& state = reader.state;
-  if (!parsed || !ExecuteBlock(state, reader.words)) {
+  if (parsed && (++reader.executed % kInterruptionCheck == 0 ||
+                 reader.executed > state.options.maxBlocks)) {
+    parsed = CountedOut(reader);
+  }
+  if (parsed && !state.parameters.pending.empty()) ApplyPending(state.parameters);
+  if (parsed && reader.words.message != kNoMessage) Note(reader);
+  bool ok = parsed;
+  if (ok) {
+    if (reader.words.oword.present) {
+      ok = RunOWord(state, reader.flow, reader.words, here, next);
+      if (reader.flow.skip != kNotSkipping) {
+        reader.flow.skipLine = state.line;
+        reader.flow.skipColumn = reader.words.oword.column;
+      }
+    } else if (reader.words.mCount != 0 && HasSubprogramCode(reader.words)) {
+      ok = RunSubprogramCodes(reader, here, next);
+    } else {
+      ok = ExecuteBlock(state, reader.words);
+    }
+  }
+  if (!ok) {
     state.error.line = state.line;
     return false;
   }
@@ -39,28 +120,51 @@ bool ExecuteLine(LineReader& reader, bool parsed) {
 
 // Parses and executes one line; `tryPlainReader`: a "\n" follows it in memory and the reader of
 // plain blocks has not refused it yet.
-bool ImportLine(LineReader& reader, std::string_view line, bool tryPlainReader) {
+bool ImportLine(LineReader& reader, std::string_view line, bool tryPlainReader, LinePlace here,
+                LinePlace next) {
   ImportState& state = reader.state;
   ++state.line;
-  if (state.line == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+  if (here.offset == 0 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     line.remove_prefix(kByteOrderMark.size());
   }
-  const bool parsed = tryPlainReader ? ParseBlockBeforeLineEnd(line, &reader.words, &state.error)
-                                     : ParseBlock(line, &reader.words, &state.error);
-  return ExecuteLine(reader, parsed);
+  if (reader.flow.skip != kNotSkipping) {
+    if (PassOverLine(state, reader.flow, line, here, next, reader.words)) return true;
+    state.error.line = state.line;
+    return false;
+  }
+  ParameterStore* parameters = &state.parameters;
+  const bool parsed = tryPlainReader
+                          ? ParseBlockBeforeLineEnd(line, &reader.words, &state.error, parameters)
+                          : ParseBlock(line, &reader.words, &state.error, parameters);
+  return ExecuteLine(reader, parsed, here, next);
 }
 
-// Imports the whole lines of buffer[begin, end), which a "\n" follows at `end` in memory (put
-// there when the buffer does not end a line). The common block finds its own line end as it is
-// read; any other line is found with memchr and read in full. Returns where the unfinished line
-// at the end begins, or nullptr when a line failed; a line that ends at `end` counts as
-// unfinished unless `atEnd` (the last line of the file, without a line end).
-const char* ImportLines(LineReader& reader, const char* p, const char* end, bool atEnd) {
-  while (p < end && !reader.state.ended) {
-    const char* lineEnd = ParsePlainLine(p, &reader.words);
+// Imports the whole lines of buffer[p, end), which a "\n" follows at `end` in memory (put there
+// when the buffer does not end a line); `base` is the program offset of `buffer`. The common
+// block finds its own line end as it is read; any other line is found with memchr and read in
+// full. A jump of the control flow within the buffer goes on there. Returns where the reading
+// stopped: at an unfinished line at the end, or at a jump out of the buffer (flow.jump still
+// set); nullptr when a line failed. A line that ends at `end` counts as unfinished unless
+// `atEnd` (the last line of the file, without a line end).
+const char* ImportLines(LineReader& reader, const char* buffer, const char* p, const char* end,
+                        bool atEnd, long long base) {
+  ControlFlow& flow = reader.flow;
+  while (!reader.state.ended) {
+    if (flow.jump) {
+      const long long at = flow.target.offset - base;
+      if (at < 0 || at >= end - buffer) return p;
+      p = buffer + at;
+      reader.state.line = flow.target.line - 1;
+      flow.jump = false;
+    }
+    if (p >= end) break;
+    const LinePlace here{base + (p - buffer), reader.state.line + 1};
+    const char* lineEnd =
+        flow.skip == kNotSkipping ? ParsePlainLine(p, &reader.words) : nullptr;
     if (lineEnd != nullptr && (lineEnd < end || atEnd)) {
       ++reader.state.line;  // the first line is never plain when it starts with a byte order mark
-      if (!ExecuteLine(reader, true)) return nullptr;
+      const LinePlace next{base + (lineEnd + 1 - buffer), here.line + 1};
+      if (!ExecuteLine(reader, true, here, next)) return nullptr;
       p = lineEnd + 1;
       continue;
     }
@@ -71,7 +175,8 @@ const char* ImportLines(LineReader& reader, const char* p, const char* end, bool
     }
     // The plain reader refused this line (a line with a byte order mark is read in full too).
     const std::string_view line(p, static_cast<size_t>(lineEnd - p));
-    if (!ImportLine(reader, line, false)) return nullptr;
+    const LinePlace next{base + (lineEnd + 1 - buffer), here.line + 1};
+    if (!ImportLine(reader, line, false, here, next)) return nullptr;
     p = lineEnd + 1;
   }
   return p;
@@ -80,6 +185,7 @@ const char* ImportLines(LineReader& reader, const char* p, const char* end, bool
 void StartReader(LineReader& reader, const ImportOptions& options, const RecordSink& sink) {
   reader.state.options = options;
   reader.state.sink = sink;
+  AnswerStateParameters(reader.state);
 }
 
 bool FinishReader(LineReader& reader, ImportCounts* counts, ImportError* error) {
@@ -103,18 +209,97 @@ bool Failed(LineReader& reader, ImportError* error) {
   return false;
 }
 
+// Where the program comes from: a file read in order (and sought when the control flow goes
+// back), or a text in memory.
+struct ProgramSource {
+  int fd = -1;
+  std::string_view text;
+  const char* path = "";
+  long long position = 0;  // of the next byte read
+};
+
+// Reads up to n bytes at `offset`; -1 with `error` filled.
+ssize_t ReadAt(ProgramSource& source, long long offset, char* to, size_t n, ImportError* error) {
+  if (source.fd < 0) {
+    if (offset >= static_cast<long long>(source.text.size())) return 0;
+    const size_t count = std::min(n, source.text.size() - static_cast<size_t>(offset));
+    std::memcpy(to, source.text.data() + offset, count);
+    return static_cast<ssize_t>(count);
+  }
+  if (offset != source.position) {
+    if (lseek(source.fd, offset, SEEK_SET) < 0) {
+      SetError(error, 0, "cannot go back in %s to run a loop or a subroutine: %s", source.path,
+               std::strerror(errno));
+      return -1;
+    }
+    source.position = offset;
+  }
+  while (true) {
+    const ssize_t got = read(source.fd, to, n);
+    if (got >= 0) {
+      source.position += got;
+      return got;
+    }
+    if (errno == EINTR) continue;
+    SetError(error, 0, "cannot read %s: %s", source.path, std::strerror(errno));
+    return -1;
+  }
+}
+
+// Reads and imports the whole program, chunk by chunk, following the jumps of its control flow.
+bool ImportSource(LineReader& reader, ProgramSource& source, ImportError* error) {
+  // One byte more than a chunk, for the line end that stops the reader of plain blocks.
+  std::unique_ptr<char[]> buffer(new char[kReadChunkSize + 1]);
+  long long base = 0;  // program offset of buffer[0]
+  size_t held = 0;     // bytes of an unfinished line at the start of the buffer
+  ImportState& state = reader.state;
+  while (!state.ended) {
+    const ssize_t got = ReadAt(source, base + static_cast<long long>(held), buffer.get() + held,
+                               kReadChunkSize - held, error);
+    if (got < 0) {
+      error->line = state.line + 1;
+      return false;
+    }
+    const bool atEnd = got == 0;
+    char* const end = buffer.get() + held + static_cast<size_t>(got);
+    *end = '\n';
+    const char* rest = ImportLines(reader, buffer.get(), buffer.get(), end, atEnd, base);
+    if (rest == nullptr) return Failed(reader, error);
+    if (reader.flow.jump && !state.ended) {  // to a line outside the buffer
+      base = reader.flow.target.offset;
+      state.line = reader.flow.target.line - 1;
+      reader.flow.jump = false;
+      held = 0;
+      continue;
+    }
+    if (state.ended) break;
+    if (atEnd) {
+      const LinePlace end{base + (rest - buffer.get()), state.line + 1};
+      if (!FinishFlow(state, reader.flow, end)) return Failed(reader, error);
+      if (reader.flow.jump) continue;  // a subroutine is looked for from the first line
+      break;
+    }
+    held = static_cast<size_t>(end - rest);
+    if (held == kReadChunkSize) {
+      SetError(error, 0, "the line is longer than %zu bytes", kReadChunkSize);
+      error->line = state.line + 1;
+      return false;
+    }
+    std::memmove(buffer.get(), rest, held);
+    base += rest - buffer.get();
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ImportProgramText(std::string_view text, const ImportOptions& options, const RecordSink& sink,
                        ImportCounts* counts, ImportError* error) {
   auto reader = std::make_unique<LineReader>();
   StartReader(*reader, options, sink);
-  while (!text.empty() && !reader->state.ended) {
-    const size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    if (!ImportLine(*reader, line, end != std::string_view::npos)) return Failed(*reader, error);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  }
+  ProgramSource source;
+  source.text = text;
+  if (!ImportSource(*reader, source, error)) return false;
   return FinishReader(*reader, counts, error);
 }
 
@@ -129,39 +314,12 @@ bool ImportProgramFile(const char* path, const ImportOptions& options, const Rec
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   auto reader = std::make_unique<LineReader>();
   StartReader(*reader, options, sink);
-  // One byte more than a chunk, for the line end that stops the reader of plain blocks.
-  std::unique_ptr<char[]> buffer(new char[kReadChunkSize + 1]);
-  size_t held = 0;  // bytes of an unfinished line at the start of the buffer
-  bool ok = true;
-  while (!reader->state.ended) {
-    const ssize_t got = read(fd, buffer.get() + held, kReadChunkSize - held);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      SetError(error, 0, "cannot read %s: %s", path, std::strerror(errno));
-      error->line = reader->state.line + 1;
-      close(fd);
-      return false;
-    }
-    const bool atEnd = got == 0;
-    char* const end = buffer.get() + held + static_cast<size_t>(got);
-    *end = '\n';
-    const char* rest = ImportLines(*reader, buffer.get(), end, atEnd);
-    if (rest == nullptr) {
-      ok = false;
-      break;
-    }
-    if (atEnd || reader->state.ended) break;
-    held = static_cast<size_t>(end - rest);
-    if (held == kReadChunkSize) {
-      SetError(error, 0, "the line is longer than %zu bytes", kReadChunkSize);
-      error->line = reader->state.line + 1;
-      close(fd);
-      return false;
-    }
-    std::memmove(buffer.get(), rest, held);
-  }
+  ProgramSource source;
+  source.fd = fd;
+  source.path = path;
+  const bool ok = ImportSource(*reader, source, error);
   close(fd);
-  if (!ok) return Failed(*reader, error);
+  if (!ok) return false;
   return FinishReader(*reader, counts, error);
 }
 

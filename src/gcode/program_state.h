@@ -8,6 +8,9 @@
 #include <string>
 
 #include "gcode/block_words.h"
+#include "gcode/canonical_moves.h"
+#include "gcode/coordinate_offsets.h"
+#include "gcode/parameters.h"
 #include "reference_host/memory_host.h"
 
 namespace usipost::gcode {
@@ -32,6 +35,21 @@ struct ImportOptions {
   // the user says otherwise.
   double start[3] = {0, 0, 0};
   bool strict = false;  // an M code the import does not know stops it, instead of being skipped
+  // Every move of the interpreter is handed to this too, before it is written (the differential
+  // test against the reference interpreter reads them).
+  MoveSink observer;
+  // Blocks the program may execute (loops counted each time round) before it is taken for a
+  // program without end.
+  long long maxBlocks = 1000000000;
+  // Asked now and then: not 0 when the user interrupted the import (Ctrl-C).
+  int (*interrupted)() = nullptr;
+  // The program's messages, (MSG,..), (DEBUG,..) and (PRINT,..), with parameters put in.
+  void (*note)(void* context, long long line, const char* kind, const std::string& text) = nullptr;
+  void* noteContext = nullptr;
+  // Where the machine's zero lies in the job's coordinates: given, moves in machine coordinates
+  // (G53) become records; otherwise they are left out and the axes they move become unknown.
+  bool machineOriginGiven = false;
+  double machineOrigin[3] = {0, 0, 0};  // mm
 };
 
 // A toolpath the import starts: what the job says about it.
@@ -76,10 +94,12 @@ inline constexpr double kNotAPlace = std::numeric_limits<double>::quiet_NaN();
 inline constexpr int kNoMotion = -1;
 
 struct DrillCycle {
-  double initialZ;  // Z when the cycle mode began: the G98 retract level (mm)
-  double rWord;     // R as last given (mm; an increment from initialZ under G91)
-  double zWord;     // Z as last given (mm; an increment from the R plane under G91)
-  double qWord;     // peck depth of G83 (mm)
+  // The position along the plane's normal when the cycle mode began (mm): the G98 retract level.
+  // It is kept while cycles follow each other, even across a change of plane.
+  double initialLevel;
+  double rWord;     // R as last given (mm; an increment from initialLevel under G91)
+  double zWord;     // the depth word as last given (mm; an increment from the R plane under G91)
+  double qWord;     // peck depth of G73 and G83 (mm)
   bool hasR, hasZ, hasQ;
   bool active;  // a cycle mode is in force (cleared by G80 and the other motions)
 };
@@ -92,19 +112,20 @@ struct ImportState {
   long long line = 0;  // line being executed
 
   // Modal settings.
-  int motion = kNoMotion;       // G0, G1, G2, G3 or G81..G89, times ten
+  int motion = kNoMotion;       // G0, G1, G2, G3, G73 or G81..G89, times ten
   int plane = 170;              // G17, G18 or G19 times ten
   bool incremental = false;     // G91: axis words are increments
   bool centreAbsolute = false;  // G90.1: I, J, K are absolute (G91.1, incremental, by default)
   double unitMm = 1.0;          // millimetres per program unit: G21 1, G20 25.4
   bool retractToR = false;      // G99: cycles retract to the R plane (G98, to the initial Z)
-  int workOffset = 0;           // G54..G59.3 times ten once one is selected
   bool programStarted = false;  // a "%" or a word was read (a later "%" ends the program)
   bool moved = false;           // a motion block ran (program numbers may only stand before)
   bool ended = false;           // M2, M30 or the closing "%": the rest is not read
-  bool offsetSet = false;       // G92 gave the start position (G92.1 would now shift the path)
 
-  double pos[3] = {0, 0, 0};              // current position, mm
+  // The coordinate systems: records are in machine coordinates, the position in the system in
+  // force.
+  CoordinateOffsets offsets;
+  double pos[3] = {0, 0, 0};              // current position, mm, in the system in force
   // The last end point written, in mm and on the grid in metres: an axis that does not move
   // keeps its metres without being converted again.
   double lastEndMm[3] = {kNotAPlace, kNotAPlace, kNotAPlace};
@@ -125,7 +146,15 @@ struct ImportState {
   bool nameFixed = false;  // a tool change fixed pendingName: later comments do not replace it
   char lineComment[kToolpathNameSize] = "";  // the last comment on a line of its own since a move
   std::string sinkError;                     // what the sink said when it failed
+
+  // Parameters of the program (#1.., #<name>); the machine state answers the read-only ones
+  // (position, modes, offsets) through parameters.hook.
+  ParameterStore parameters;
 };
+
+// Makes the store answer the read-only parameters (#5420.., #<_x>, #<_metric>, ...) from the
+// state.
+void AnswerStateParameters(ImportState& state);
 
 // Copies the comment, cut at a character boundary to fit the host's toolpath name.
 void CopyName(char (&name)[kToolpathNameSize], std::string_view comment);
@@ -139,6 +168,12 @@ bool ExecuteBlock(ImportState& state, const BlockWords& words);
 bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
                 const double centre[3]);
 
+// The interpreter's moves (mm, work coordinates): handed to the observer, then written as
+// records. False with state.error filled.
+bool Traverse(ImportState& state, const double end[3]);
+bool Feed(ImportState& state, const double end[3]);
+bool Arc(ImportState& state, const ArcFeed& arc);
+
 // Ends the open toolpath, if any (at the end of the program). False when the sink failed.
 bool FinishToolpaths(ImportState& state);
 
@@ -148,6 +183,11 @@ bool MoveRapid(ImportState& state, const double end[3], const bool given[3]);
 bool MoveFeed(ImportState& state, const double end[3]);  // from a ready start
 bool MoveArc(ImportState& state, const double end[3], const BlockWords& words, bool clockwise);
 bool DrillHoles(ImportState& state, const BlockWords& words);
+
+// G10 L2, G10 L20, G52, G92, G92.1, G92.2, G92.3: false with state.error filled.
+bool SetOffsets(ImportState& state, const BlockWords& words, const BlockCode& code);
+// G54..G59.3.
+bool SelectWorkSystem(ImportState& state, const BlockCode& code);
 
 // Makes the position a place a feed move, an arc or a cycle can start from. Before the first
 // record the axes not given yet are taken from the start position (and counted for the

@@ -23,8 +23,7 @@ bool MoveRapid(ImportState& state, const double end[3], const bool given[3]) {
     state.known[i] = true;
   }
   if (!AllKnown(state)) return true;
-  static constexpr double kNoCentre[3] = {0, 0, 0};
-  return EmitRecord(state, kRapidRecord, state.pos, kNoCentre);
+  return Traverse(state, state.pos);
 }
 
 namespace {
@@ -67,8 +66,7 @@ void TakeStart(ImportState& state, int axis) {
   for (int i = 0; i < 3; ++i) {
     if (!state.known[i]) TakeStart(state, i);
   }
-  static constexpr double kNoCentre[3] = {0, 0, 0};
-  return EmitRecord(state, kRapidRecord, state.pos, kNoCentre);
+  return Traverse(state, state.pos);
 }
 
 [[gnu::cold]] bool TakeStartAxis(ImportState& state, int axis, int column) {
@@ -84,8 +82,7 @@ void TakeStart(ImportState& state, int axis) {
 
 bool MoveFeed(ImportState& state, const double end[3]) {
   for (int i = 0; i < 3; ++i) state.pos[i] = end[i];
-  static constexpr double kNoCentre[3] = {0, 0, 0};
-  return EmitRecord(state, kLineRecord, state.pos, kNoCentre);
+  return Feed(state, state.pos);
 }
 
 }  // namespace usipost::gcode

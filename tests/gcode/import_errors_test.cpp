@@ -36,15 +36,19 @@ TEST_P(ImportErrors, StopAtTheWordWithAReason) {
 #define START "G0 X0 Y0 Z0\n"
 
 const ErrorCase kCases[] = {
-    {"Variable", START "G1 X#1", 2, 5, "#variables"},
-    {"VariableAssignment", START "#100=2", 2, 1, "#variables"},
-    {"Expression", START "G1 X[1+2]", 2, 5, "expressions"},
-    {"SubprogramCall", START "M98 P1000", 2, 1, "subprogram calls (M98)"},
-    {"SubprogramReturn", START "M99", 2, 1, "subprogram returns (M99)"},
-    {"FlowControl", START "o100 sub", 2, 1, "O words"},
-    {"NamedSubprogram", START "o<lid> sub", 2, 1, "subprograms and flow control"},
+    {"UnsetNamedParameter", START "G1 X#<depth>", 2, 5, "the parameter #<depth> is not set"},
+    {"ReadOnlyParameter", START "#5420=2", 2, 1, "#5420 cannot be set by the program"},
+    {"DivisionByZero", START "G1 X[1/0]", 2, 7, "a division by zero"},
+    {"MachineConfiguration", START "G1 X#<_ini[axis_x]max_limit>", 2, 5, "machine's configuration"},
+    {"SubprogramNowhere", START "M98 P1000", 2, 1, "the subprogram O1000 of M98 is not in"},
+    {"ReturnOutsideACall", START "o100 endsub", 2, 1, "not running"},
+    {"SubroutineNeverClosed", START "o100 sub\nG1 X1\n", 2, 1, "never closed"},
+    {"SubroutineNowhere", START "o<lid> call [1]", 2, 1, "the subroutine o<lid> is not defined"},
+    {"LoopNotOpen", START "o7 endwhile", 2, 1, "closes a loop that is not open"},
+    {"UnknownKeyword", START "o7 loop", 2, 1, "\"loop\" is not a keyword"},
+    {"EndlessRecursion", START "o<r> sub\no<r> call\no<r> endsub\no<r> call", 3, 1,
+     "recursion without end"},
     {"DecimalComma", START "G1 X1 F1,5", 2, 9, "a decimal comma"},
-    {"ProgramNumberAfterMoves", "O1\n" START "O2000", 3, 1, "O words"},
     {"ProgramNumberWithWords", "O1 G0 X0", 1, 1, "O words"},
     {"CutterCompensation", START "G41 D1 X5", 2, 1, "cutter radius compensation"},
     {"ReferenceSet", START "G28.1", 2, 1, "setting the machine's reference position"},
@@ -53,15 +57,26 @@ const ErrorCase kCases[] = {
     {"DrillAfterReferenceReturn", START "G81 X1 Y1 Z-1 R1\nG28\nX2", 4, 1, "has not given X, Y"},
     {"MachineCoordinatesFeed", START "G53 G1 Z0", 2, 1, "G53 with a feed move"},
     {"ReferenceWithRadius", START "G28 Z0 R5", 2, 8, "R cannot be imported with G28"},
-    {"CoordinateOffset", START "G92 X0", 2, 1, "coordinate offsets (G92)"},
+    {"ToolData", START "G10 L1 P1 R2", 2, 5, "G10 L2 or G10 L20"},
+    {"SystemDataWithoutP", START "G10 L2 X1", 2, 1, "needs P"},
+    {"SystemBeyondTheNinth", START "G10 L2 P10 X1", 2, 8, "from 0 (the one in force) to 9"},
+    {"RotationBeforeYIsKnown", "G0 X1\nG10 L2 P1 R30", 2, 1, "both X and Y"},
+    {"OriginFromAPositionNotGiven", "G0 X1\nG10 L20 P1 Y2", 2, 12, "has not given yet"},
+    {"LocalOffsetWithoutAxes", START "G52", 2, 1, "G52 needs axis words"},
     {"UnknownG", START "G17.5", 2, 1, "G17.5 is not a G code"},
     {"UnknownMBesideAxisWords", START "G1 X1 M50", 2, 7, "M50 is not an M code"},
-    {"OffsetRestore", START "G92.3", 2, 1, "G92.3"},
-    {"OffsetCancelledAfterItSetTheStart", "G92 X0 Y0 Z0\nG0 X1\nG92.1", 3, 1, "cancelling the offset"},
-    {"OffsetWithoutAxes", "G92", 1, 1, "coordinate offsets (G92)"},
+    {"OffsetCancelWithAxes", START "G92.1 X0", 2, 1, "take no axis words"},
+    {"OffsetWithoutAxes", "G92", 1, 1, "G92 needs axis words"},
     {"DwellAxisWithoutItsTime", START "G4 G0 X2", 2, 1, "G4 with axis words"},
-    {"ChipBreakingCycle", START "G73 X1 Y1 Z-1 R1 Q1", 2, 1, "cycle cannot be imported"},
-    {"BackBoring", START "G87 X1 Y1 Z-1 R1", 2, 1, "cycle cannot be imported"},
+    {"ChipBreakingWithoutQ", START "G73 X1 Y1 Z-1 R1", 2, 5, "(G73) needs a peck depth Q"},
+    {"BackBoring", START "G87 X1 Y1 Z-1 R1", 2, 1, "back boring (G87) cannot be imported"},
+    {"LatheCycle", START "G18 G71 Q1 D1", 2, 5, "lathe cycles"},
+    {"LatheThreading", START "G76 P1 Z-1 I1 J1 K2", 2, 1, "lathe threading (G76)"},
+    {"SpindleSynchronised", START "G33 Z-1 K1", 2, 1, "its path follows the spindle"},
+    {"Probing", START "G38.2 Z-1", 2, 1, "probing (G38)"},
+    {"PolarOutsideXY", START "G18 G1 @1 ^2", 2, 8, "only stand in the XY plane"},
+    {"PolarBesideX", START "G1 X1 @1", 2, 4, "X and Y cannot stand beside polar"},
+    {"PolarInACycle", START "G81 @1 Z-1 R1", 2, 5, "only give the end of a move"},
     {"TwoMotions", START "G0 G1 X1", 2, 4, "G0 and G1 cannot stand in one block"},
     {"CycleCancelBesideAMove", START "G0 G80 X1", 2, 4, "G0 and G80 cannot stand in one block"},
     {"WordTwice", "G0 X1 X2", 1, 7, "X is given twice"},
@@ -88,9 +103,7 @@ const ErrorCase kCases[] = {
     {"PeckWithoutQ", START "G83 X1 Y1 Z-1 R1", 2, 5, "peck depth Q"},
     {"HoleBottomAboveR", START "G81 X1 Y1 Z2 R1", 2, 5, "lies above the R plane"},
     {"CycleRepeatK", START "G81 X1 Y1 Z-1 R1 K2", 2, 18, "K cannot be imported"},
-    {"CycleOutsideXY", START "G18 G81 X1 Y1 Z-1 R1", 2, 5, "XY plane (G17)"},
-    {"PlaneChangeDuringCycle", START "G81 X1 Y1 Z-1 R1\nG19 X2", 3, 5, "XY plane (G17)"},
-    {"WorkOffsetChange", "G54\n" START "G55", 3, 1, "from G54 to G55"},
+    {"CycleDepthOfThePlane", START "G18 G81 X1 Z-1 R1", 2, 9, "R plane and its depth Y"},
     {"GCodeWithTwoDecimals", START "G90.15", 2, 1, "G90.15 is not a G code"},
     {"MCodeWithADecimal", START "M3.5", 2, 1, "M3.5 is not an M code"},
     {"TooManyPecks", START "G83 X1 Y1 Z-100000 R1 Q0.001", 2, 5, "more than 10000 pecks"},
@@ -119,6 +132,22 @@ TEST(ImportErrors, AFailingSinkStopsTheImportAtThatLine) {
   ASSERT_FALSE(run.ok);
   EXPECT_EQ(run.error.line, 2);
   EXPECT_STREQ(run.error.message, "no space left for the records");
+}
+
+TEST(ImportLimits, AProgramWithoutEndStopsAtTheBlockLimitNamingItsLine) {
+  gcode::ImportOptions options;
+  options.maxBlocks = 100;
+  const test_support::ImportRun run =
+      Import("G0 X0 Y0 Z0\no1 while [1]\nG1 X1\nG1 X2\no1 endwhile\n", options);
+  ASSERT_FALSE(run.ok);
+  EXPECT_THAT(run.error.message, ::testing::HasSubstr("more than 100 blocks"));
+  EXPECT_EQ(run.error.line, 5);  // block 101: the endwhile of the 25th time round
+  // 1 + 1 + 33 times 3 + 1 blocks: the limit is the last one allowed.
+  const char* repeat = "G0 X0 Y0 Z0\no1 repeat [33]\nG1 X1\nG1 X2\no1 endrepeat\nM2\n";
+  options.maxBlocks = 102;
+  EXPECT_TRUE(Import(repeat, options).ok);
+  options.maxBlocks = 101;
+  EXPECT_FALSE(Import(repeat, options).ok);
 }
 
 }  // namespace

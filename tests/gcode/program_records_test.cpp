@@ -100,7 +100,7 @@ const ProgramCase kCases[] = {
     {"PeckDrillingToTheRPlane",
      "G0 X0 Y0 Z5\nG99 G83 X1 Y1 Z-5 R1 Q2.5\nG80\n",
      {"rapid 0 0 5", "rapid 1 1 5", "rapid 1 1 1", "line 1 1 -1.5", "rapid 1 1 1",
-      "rapid 1 1 -1.25", "line 1 1 -4", "rapid 1 1 1", "rapid 1 1 -3.75", "line 1 1 -5",
+      "rapid 1 1 -1.246", "line 1 1 -4", "rapid 1 1 1", "rapid 1 1 -3.746", "line 1 1 -5",
       "rapid 1 1 1"}},
     {"IncrementalBoringWithRepeatsFeedsOut",
      "G0 X0 Y0 Z10\nG91 G98 G85 X10 R-8 Z-5 L2\n",
@@ -122,6 +122,21 @@ const ProgramCase kCases[] = {
     {"LowerCaseBlanksAndCarriageReturns",
      "g0x1y2z3\r\ng1 x 4 \t y-.5\r\n",
      {"rapid 1 2 3", "line 4 -0.5 3"}},
+    {"ParametersSeeTheValuesFromBeforeTheirLine",
+     "G0 X0 Y0 Z0\n#1=2 #2=#1\n#1=5 #3=#1\nG1 X#2 Y#3 Z-#<_x>\n",
+     {"rapid 0 0 0", "line 0 2 0"}},
+    {"SubroutineAfterTheMainProgramWithItsReturnValue",
+     "G0 X0 Y0 Z0\no<side> call [3] [4]\nG1 X#<_value>\nM2\no<side> sub\n  G1 X#1 Y#2\n"
+     "  o<side> return [#1 + #2]\no<side> endsub\n",
+     {"rapid 0 0 0", "line 3 4 0", "line 7 4 0"}},
+    {"LoopsAndConditions",
+     "G0 X0 Y0 Z0\n#1=0\no1 while [#1 LT 3]\n  #1=[#1+1]\n  o2 if [#1 EQ 2]\n  o1 continue\n"
+     "  o2 endif\n  G1 X#1\no1 endwhile\no3 repeat [2]\n  G1 Y[#<_y> + 1]\n  o3 break\n"
+     "o3 endrepeat\no4 do\n  G1 Z[#<_z> - 1]\no4 while [#<_z> GT -2]\n",
+     {"rapid 0 0 0", "line 1 0 0", "line 3 0 0", "line 3 1 0", "line 3 1 -1", "line 3 1 -2"}},
+    {"SubprogramRepeatedByM98SharesNumberedLocals",
+     "G0 X0 Y0 Z0\n#1=0\nM98 P100 L3\nG1 Y#1\nM30\nO100\n#1=[#1+1]\nG1 X#1\nM99\n",
+     {"rapid 0 0 0", "line 1 0 0", "line 2 0 0", "line 3 0 0", "line 3 3 0"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramRecords, ::testing::ValuesIn(kCases),

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "module/blocks/code_reference.h"
+#include "module/module_surface.h"
 #include "cli/commands/commands.h"
 #include "cli/text/markdown_text.h"
 #include "cli/commands/reference_command.h"

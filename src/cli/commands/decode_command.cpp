@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "module/blocks/record_codes.h"
+#include "module/module_surface.h"
 #include "cli/options/command_line.h"
 #include "cli/commands/commands.h"
 #include "cli/reporting/host_messages.h"

@@ -19,7 +19,7 @@
 #include <system_error>
 #include <vector>
 
-#include "module/blocks/local_time.h"
+#include "module/module_surface.h"
 #include "cli/options/command_line.h"
 #include "cli/commands/commands.h"
 #include "cli/profiles/depth_band.h"
@@ -35,7 +35,6 @@
 #include "cli/publishing/publication.h"
 #include "cli/commands/export_preflight.h"
 #include "cli/reporting/progress.h"
-#include "module/output/host_message_table.h"
 #include "cli/text/text_escape.h"
 #include "cli/profiles/travel_report.h"
 #include "cli/tooldb/tool_database.h"
@@ -43,7 +42,6 @@
 #include "cli/tooldb/tool_fields.h"
 #include "cli/profiles/profile_check.h"
 #include "reference_host/memory_host.h"
-#include "module/profile/ini_file.h"
 
 namespace usipost::cli {
 namespace {

@@ -13,7 +13,7 @@
 #include "cli/text/text_escape.h"
 #include "cli/tooldb/tool_fields.h"
 #include "cli/profiles/profile_check.h"
-#include "module/profile/ini_file.h"
+#include "module/module_surface.h"
 
 namespace usipost::cli {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <system_error>
 
-#include "module/blocks/name_text.h"
+#include "module/module_surface.h"
 #include "cli/options/command_line.h"
 #include "cli/commands/commands.h"
 #include "cli/jobs/gcode_import.h"
@@ -22,6 +22,7 @@
 #include "cli/jobs/job_file.h"
 #include "cli/publishing/export_identity.h"
 #include "cli/files/input_file.h"
+#include "cli/files/interruption.h"
 #include "cli/files/replaced_file.h"
 #include "cli/text/text_escape.h"
 #include "gcode/program_import.h"
@@ -38,6 +39,9 @@ constexpr OptionSpec kImportOptions[] = {
      "toolpaths of more records go to record files beside the job (1000)"},
     {"--start", nullptr, "X,Y,Z", "where the tool stands before the first move (0,0,0: the work origin)"},
     {"--strict", nullptr, nullptr, "refuse M codes the import does not know instead of skipping them"},
+    {"--max-blocks", nullptr, "N", "blocks the program may execute, loops counted each time round (1e9)"},
+    {"--machine-origin", nullptr, "X,Y,Z",
+     "where the machine's zero lies, in millimetres: G53 moves become records (else left out)"},
     {"--force", nullptr, nullptr, "replace a job file (and its record files) that already exists"},
     {"--quiet", nullptr, nullptr, "no summary"},
 };
@@ -48,7 +52,8 @@ extern const CommandSpec kImportCommand = {
     "import",
     "import a G-code program as a job",
     "usipost import PROGRAM.nc|- [-o JOB.json|-] [--layer-per-tool] [--tolerance MM]\n"
-    "       [--records-threshold N] [--start X,Y,Z] [--strict] [--force] [--quiet]",
+    "       [--records-threshold N] [--start X,Y,Z] [--strict] [--machine-origin X,Y,Z]\n"
+    "       [--force] [--quiet]",
     "Imports a G-code program (RS-274) as a job for usipost export (docs/gcode-import.md).\n"
     "Each tool change starts a toolpath named by the comment before it; arcs in the XY plane\n"
     "stay arcs, helical arcs and arcs in other planes become lines; drilling cycles become\n"
@@ -138,6 +143,16 @@ int ImportProgramToJob(ProgramImport& import, std::string* error) {
   writer.force = import.force;
   if (!OpenJobWriter(writer, error)) return 1;
   gcode::ImportError importError{};
+  // The program's messages go to the user as they come; Ctrl-C ends the import at once.
+  if (import.options.note == nullptr) {
+    import.options.note = [](void* context, long long line, const char* kind,
+                             const std::string& text) {
+      std::fprintf(stderr, "usipost: note: %s:%lld: %s: %s\n",
+                   static_cast<const std::string*>(context)->c_str(), line, kind, text.c_str());
+    };
+    import.options.noteContext = const_cast<std::string*>(&name);
+  }
+  if (import.options.interrupted == nullptr) import.options.interrupted = Interruption;
   const gcode::RecordSink sink = JobWriterSink(writer);
   if (!gcode::ImportProgramFile(import.programPath.c_str(), import.options, sink, &import.counts,
                                 &importError)) {
@@ -313,15 +328,9 @@ int ReadJobOrProgram(const std::string& path, reference_host::MemJob* job, Tempo
   return ReadJobFile(import.jobPath, job, error) ? 0 : 2;
 }
 
-int RunImportCommand(int argc, char** argv) {
-  ParsedCommand cmd;
-  std::string error;
-  if (int status = ReadCommandLine(argc, argv, kImportCommand, &cmd); status >= 0) return status;
-  if (cmd.positional.size() != 1) return UsageError(kImportCommand, "give exactly one program");
-  ProgramImport import;
-  import.programPath = cmd.positional[0];
-  const bool fromInput = import.programPath == "-";
-  import.jobPath = OptionValue(cmd, "-o", fromInput ? "-" : DefaultJobPath(import.programPath));
+// Takes the import's numbers and switches from the command line: -1 when they read, else the
+// exit status of the usage error already printed.
+int ReadImportOptions(ParsedCommand& cmd, ProgramImport& import) {
   import.force = cmd.switches.count("--force") > 0;
   import.options.layerPerTool = cmd.switches.count("--layer-per-tool") > 0;
   if (cmd.values.count("--tolerance") &&
@@ -337,9 +346,36 @@ int RunImportCommand(int argc, char** argv) {
   }
   import.recordsThreshold = static_cast<long long>(threshold);
   import.options.strict = cmd.switches.count("--strict") > 0;
+  double maxBlocks = 1e9;
+  if (cmd.values.count("--max-blocks") &&
+      (!ParseNumberOption(cmd.values["--max-blocks"], 1, 1e15, &maxBlocks) ||
+       maxBlocks != std::floor(maxBlocks))) {
+    return UsageError(kImportCommand, "--max-blocks takes a whole number of blocks");
+  }
+  import.options.maxBlocks = static_cast<long long>(maxBlocks);
   if (cmd.values.count("--start") && !ParseStart(cmd.values["--start"], import.options.start)) {
     return UsageError(kImportCommand, "--start takes X,Y,Z: three numbers in the program's units");
   }
+  if (cmd.values.count("--machine-origin")) {
+    if (!ParseStart(cmd.values["--machine-origin"], import.options.machineOrigin)) {
+      return UsageError(kImportCommand, "--machine-origin takes X,Y,Z: three numbers in millimetres");
+    }
+    import.options.machineOriginGiven = true;
+  }
+  return -1;
+}
+
+int RunImportCommand(int argc, char** argv) {
+  ParsedCommand cmd;
+  std::string error;
+  if (int status = ReadCommandLine(argc, argv, kImportCommand, &cmd); status >= 0) return status;
+  if (cmd.positional.size() != 1) return UsageError(kImportCommand, "give exactly one program");
+  ProgramImport import;
+  import.programPath = cmd.positional[0];
+  const bool fromInput = import.programPath == "-";
+  import.jobPath = OptionValue(cmd, "-o", fromInput ? "-" : DefaultJobPath(import.programPath));
+  if (int status = ReadImportOptions(cmd, import); status >= 0) return status;
+  CatchInterruptions();
   if (!fromInput &&
       std::filesystem::path(import.jobPath) == std::filesystem::path(import.programPath)) {
     return UsageError(kImportCommand, "the job file would replace the program");

@@ -10,6 +10,30 @@
 #include "usipost_version.h"
 
 namespace usipost::cli {
+
+namespace {
+
+// Every status the command exits with; an interrupted command exits with 128 + the signal.
+struct ExitStatus {
+  int code;
+  const char* meaning;
+};
+constexpr ExitStatus kExitStatuses[] = {
+    {0, "the command did its work; also when the reader of its standard output closed the pipe "
+        "(usipost keys | head \\-1): the command then ends at once and quietly, as git and "
+        "ripgrep do"},
+    {1, "the work failed: an export the module refused, a file that could not be written, "
+        "standard output lost (told once, with the reason)"},
+    {2, "bad arguments or input"},
+    {129, "stopped by SIGHUP (the terminal closed); nothing of an export is published"},
+    {130, "stopped by SIGINT (Ctrl\\-C); nothing of an export is published"},
+    {141, "an export whose standard output or error was closed before it was published: it "
+          "ends at once and quietly, nothing of it published"},
+    {143, "stopped by SIGTERM; nothing of an export is published"},
+};
+
+}  // namespace
+
 namespace {
 
 // A text as roff reads it: backslashes and minus signs escaped, no line read as a request.
@@ -74,15 +98,9 @@ void PrintManualPage(std::FILE* out) {
   for (const OptionSpec& o : GlobalOptions()) PrintOption(out, o);
   std::fprintf(out, ".SH COMMANDS\n");
   for (const Command& c : Commands()) PrintCommand(out, *c.spec);
+  std::fprintf(out, ".SH EXIT STATUS\n");
+  for (const ExitStatus& e : kExitStatuses) std::fprintf(out, ".TP\n.B %d\n%s\n", e.code, e.meaning);
   std::fprintf(out,
-               ".SH EXIT STATUS\n0 when the command did its work, 1 when the work failed "
-               "(an export the module refused, a file that could not be written, standard output "
-               "lost, with its reason), 2 on bad arguments or input. A reader that closes the pipe "
-               "of standard output (usipost keys | head \\-1) ends the command at once and "
-               "quietly, as git and ripgrep do: no message, status 0 (141 for an export that had "
-               "not published yet). Ctrl\\-C, SIGTERM and SIGHUP end a command at once, its "
-               "unfinished files removed; an export first stops at a safe point and exits with 128 "
-               "+ the signal.\n"
                ".SH ENVIRONMENT\n"
                ".TP\n.B USIPOST_TOOLS\nthe tool database when no \\fB\\-\\-tools\\fR or "
                "\\fB\\-\\-db\\fR is given (else ./tools.db)\n"

@@ -1,12 +1,14 @@
-// usipost messages: every host message the module sends, by number, with its arguments and what
-// it reports, read from the module's message table; --markdown gives docs/messages.md.
+// usipost messages: every message the module sends, the host's by number and the module's own
+// texts after them, with their arguments and what they report, read from the module's message
+// table; --markdown gives docs/messages.md.
 #include <cstdio>
 #include <string>
 
 #include "cli/commands/commands.h"
 #include "cli/text/markdown_text.h"
 #include "cli/commands/reference_command.h"
-#include "module/output/host_message_table.h"
+#include "cli/reporting/host_messages.h"
+#include "module/module_surface.h"
 
 namespace usipost::cli {
 namespace {
@@ -23,7 +25,8 @@ extern const CommandSpec kMessagesCommand = {
     "usipost messages [--markdown]",
     "Lists every message the module asks the host to show by number: the arguments the host's\n"
     "format receives, in order and with their kind, and what the message reports. The host owns\n"
-    "the texts; its format for a number must take exactly these arguments.",
+    "the texts; its format for a number must take exactly these arguments. Then the module's own\n"
+    "texts, which have no number: each with its text and arguments.",
     kMessagesOptions,
     nullptr,
     "usipost messages --markdown > docs/messages.md",
@@ -70,14 +73,40 @@ void PrintMarkdown() {
       "| No. | Arguments | Meaning |\n"
       "|---|---|---|\n");
   for (const HostMessage& message : kHostMessages) {
+    if (!IsHostNumbered(message.number)) continue;
     std::printf("| %d | %s | %s |\n", message.number, MarkdownCell(ArgumentsText(message)).c_str(),
                 MarkdownCell(message.meaning).c_str());
+  }
+  std::printf(
+      "\n"
+      "## The module's own texts\n"
+      "\n"
+      "A few reports have no number: the module gives the text itself, with the same arguments\n"
+      "each time. Those marked \"with WithMessage\" are shown only when the profile sets\n"
+      "`WithMessage`; the others always.\n"
+      "\n"
+      "| Text | Arguments | Meaning |\n"
+      "|---|---|---|\n");
+  for (const HostMessage& message : kHostMessages) {
+    if (IsHostNumbered(message.number)) continue;
+    const std::string text = "\"" + DisplayText(message.text) + "\"";
+    std::printf("| %s | %s | %s%s |\n", MarkdownCell(text).c_str(),
+                MarkdownCell(ArgumentsText(message)).c_str(), MarkdownCell(message.meaning).c_str(),
+                message.level == 0 ? " (with WithMessage)" : "");
   }
 }
 
 void PrintPlain() {
   for (const HostMessage& message : kHostMessages) {
+    if (!IsHostNumbered(message.number)) continue;
     std::printf("%3d  %s\n     %s\n", message.number, message.meaning,
+                ArgumentsText(message).c_str());
+  }
+  std::printf("\nthe module's own texts, without a number:\n");
+  for (const HostMessage& message : kHostMessages) {
+    if (IsHostNumbered(message.number)) continue;
+    std::printf("  -  \"%s\"%s\n     %s\n     %s\n", DisplayText(message.text).c_str(),
+                message.level == 0 ? " (with WithMessage)" : "", message.meaning,
                 ArgumentsText(message).c_str());
   }
 }

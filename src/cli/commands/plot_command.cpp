@@ -77,15 +77,11 @@ bool WritePicture(const ProgramGeometry& geometry, const PlotOptions& options,
   return CommitReplacedFile(picture, &error);
 }
 
-}  // namespace
-
-int RunPlotCommand(int argc, char** argv) {
-  ParsedCommand cmd;
-  if (int status = ReadCommandLine(argc, argv, kPlotCommand, &cmd); status >= 0) return status;
-  ProgramSource source;
-  source.Read(cmd);
-  PlotOptions options;
-  const std::string output = OptionValue(cmd, "--output", "");
+// The picture's options and its path from the command line: -1 when they are usable, else the
+// usage error's status (the error told).
+int ReadPlotOptions(ParsedCommand& cmd, const ProgramSource& source, PlotOptions& options,
+                    std::string& output) {
+  output = OptionValue(cmd, "--output", "");
   const std::string colourBy = OptionValue(cmd, "--colour-by", "toolpath");
   const std::string size = OptionValue(cmd, "--size", "");
   if (cmd.positional.size() != 1) return UsageError(kPlotCommand, "give one program FILE");
@@ -110,6 +106,43 @@ int RunPlotCommand(int argc, char** argv) {
   if (const std::string problem = source.Problem(); !problem.empty()) {
     return UsageError(kPlotCommand, problem);
   }
+  return -1;
+}
+
+// The summary of the picture drawn: its name, the counts and the extents; on stderr when the
+// picture went to standard output.
+void PrintPlotSummary(const std::string& output, const ProgramGeometry& geometry) {
+  std::FILE* summary = output == "-" ? stderr : stdout;
+  const int passes = geometry.Passes();
+  const long long toolpaths = static_cast<long long>(geometry.toolpaths.size());
+  std::fprintf(summary, "%s: %s, %s, %s, %s, %s", output == "-" ? "standard output" : output.c_str(),
+              Plural(toolpaths, "toolpath", "toolpaths").c_str(),
+              Plural(passes, "depth pass", "depth passes").c_str(),
+              Plural(geometry.rapids, "rapid", "rapids").c_str(),
+              Plural(geometry.feeds, "feed move", "feed moves").c_str(),
+              Plural(geometry.arcs, "arc", "arcs").c_str());
+  if (geometry.arcsWithoutCentre > 0) {
+    std::fprintf(summary, " (%lld drawn as chords, centre unknown)", geometry.arcsWithoutCentre);
+  }
+  if (!geometry.empty) {
+    std::fprintf(summary, "; extents X %s..%s Y %s..%s Z %s..%s", DoubleText(geometry.min.x).c_str(),
+                DoubleText(geometry.max.x).c_str(), DoubleText(geometry.min.y).c_str(),
+                DoubleText(geometry.max.y).c_str(), DoubleText(geometry.min.z).c_str(),
+                DoubleText(geometry.max.z).c_str());
+  }
+  std::fprintf(summary, "\n");
+}
+
+}  // namespace
+
+int RunPlotCommand(int argc, char** argv) {
+  ParsedCommand cmd;
+  if (int status = ReadCommandLine(argc, argv, kPlotCommand, &cmd); status >= 0) return status;
+  ProgramSource source;
+  source.Read(cmd);
+  PlotOptions options;
+  std::string output;
+  if (int status = ReadPlotOptions(cmd, source, options, output); status >= 0) return status;
   const std::string path = cmd.positional[0];
   // Two readings: the first finds the extents and the legend, the second draws.
   ProgramGeometry geometry;
@@ -137,26 +170,7 @@ int RunPlotCommand(int argc, char** argv) {
     if (output != "-" || !std::ferror(stdout)) PrintError(error);
     return 1;
   }
-  // With the picture on standard output, the summary goes to stderr.
-  std::FILE* summary = output == "-" ? stderr : stdout;
-  const int passes = geometry.Passes();
-  const long long toolpaths = static_cast<long long>(geometry.toolpaths.size());
-  std::fprintf(summary, "%s: %s, %s, %s, %s, %s", output == "-" ? "standard output" : output.c_str(),
-              Plural(toolpaths, "toolpath", "toolpaths").c_str(),
-              Plural(passes, "depth pass", "depth passes").c_str(),
-              Plural(geometry.rapids, "rapid", "rapids").c_str(),
-              Plural(geometry.feeds, "feed move", "feed moves").c_str(),
-              Plural(geometry.arcs, "arc", "arcs").c_str());
-  if (geometry.arcsWithoutCentre > 0) {
-    std::fprintf(summary, " (%lld drawn as chords, centre unknown)", geometry.arcsWithoutCentre);
-  }
-  if (!geometry.empty) {
-    std::fprintf(summary, "; extents X %s..%s Y %s..%s Z %s..%s", DoubleText(geometry.min.x).c_str(),
-                DoubleText(geometry.max.x).c_str(), DoubleText(geometry.min.y).c_str(),
-                DoubleText(geometry.max.y).c_str(), DoubleText(geometry.min.z).c_str(),
-                DoubleText(geometry.max.z).c_str());
-  }
-  std::fprintf(summary, "\n");
+  PrintPlotSummary(output, geometry);
   if (split.guesses > 0) {
     PrintWarning("the program was split by structure with " +
                  Plural(split.guesses, "guess", "guesses") + " (see usipost decode)");

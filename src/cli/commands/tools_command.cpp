@@ -137,7 +137,7 @@ int List(const ParsedCommand& cmd) {
   if (!Open(tdb, cmd, OpenMode::MustExist)) return 2;
   std::vector<NamedTool> tools;
   if (!ReadAll(tdb, &tools)) return 1;
-  std::printf("%-16s %-5s %10s  %s\n", "name", "kind", "dim0", "copies: T/D used of life");
+  std::printf("%-16s %-5s %10s  %s\n", "name", "kind", "dim0 (m)", "copies: T/D used of life (m)");
   for (const auto& [name, t] : tools) {
     std::string copies;
     for (int i = 0; i < kToolCopies; ++i) {

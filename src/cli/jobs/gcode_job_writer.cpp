@@ -3,7 +3,6 @@
 // Latin-1), records inline or in record files, the material box from every point of the path
 // (arcs boxed whole, as the host boxes a toolpath).
 #include "cli/jobs/gcode_job_writer.h"
-#include "cli/files/interruption.h"
 #include "cli/files/replaced_file.h"
 
 #include <unistd.h>
@@ -135,10 +134,6 @@ int StartToolpath(void* context, const gcode::ToolpathStart& start, std::string*
 
 int TakeRecord(void* context, const reference_host::MemRecord& record, std::string* error) {
   JobWriter& w = *static_cast<JobWriter*>(context);
-  if (Interruption() != 0) {  // an export that imports its program stops here
-    *error = "interrupted";
-    return 0;
-  }
   AddToExtent(w.material, record);
   if (w.records.fd >= 0) {
     if (WriteRecordBytes(w, record)) return 1;

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "module/blocks/name_text.h"
+#include "module/module_surface.h"
 #include "cli/text/json_reader.h"
 #include "cli/jobs/toolpath_extent.h"
 #include "reference_host/record_file.h"

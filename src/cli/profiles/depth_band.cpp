@@ -11,7 +11,7 @@
 #include "reference_host/record_file.h"
 #include "cli/profiles/profile_section.h"
 #include "cli/text/text_escape.h"
-#include "module/profile/key_tables.h"
+#include "module/module_surface.h"
 
 namespace usipost::cli {
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 
+#include "cli/text/edit_distance.h"
 #include "cli/text/text_escape.h"
 
 namespace usipost::cli {
@@ -161,23 +162,6 @@ const KeyFamily* FindFamily(std::string_view name, long* number) {
   return best;
 }
 
-int EditDistance(std::string_view a, std::string_view b) {
-  std::vector<int> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = static_cast<int>(i);
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const int above = row[j];
-      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                        std::tolower(static_cast<unsigned char>(b[j - 1]));
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 std::string NearestKeyAdvice(std::string_view unknown) {
   const KeyCatalogue& cat = Catalogue();
   long number = 0;
@@ -194,7 +178,9 @@ std::string NearestKeyAdvice(std::string_view unknown) {
       best = name;
     }
   };
-  for (const ProfileKey* row : cat.rows) consider(row->name, EditDistance(unknown, row->name));
+  for (const ProfileKey* row : cat.rows) {
+    consider(row->name, EditDistance(unknown, row->name, LetterCase::kFolded));
+  }
   // A numbered key keeps its number: "Msetf7" is nearest to "Mszf7", not to "Mset"'s others.
   std::size_t digitsAt = unknown.size();
   while (digitsAt > 0 && unknown[digitsAt - 1] >= '0' && unknown[digitsAt - 1] <= '9') --digitsAt;
@@ -203,7 +189,8 @@ std::string NearestKeyAdvice(std::string_view unknown) {
     const std::string_view stem = unknown.substr(0, digitsAt);
     for (const KeyFamily& family : cat.families) {
       if (n < family.first || n > family.last) continue;
-      consider(family.stem + std::to_string(n), EditDistance(stem, family.stem));
+      consider(family.stem + std::to_string(n),
+               EditDistance(stem, family.stem, LetterCase::kFolded));
     }
   }
   return "nearest known key: " + best;

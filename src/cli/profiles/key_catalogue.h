@@ -10,8 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "module/context/export_context.h"
-#include "module/profile/key_tables.h"
+#include "module/module_surface.h"
 
 namespace usipost::cli {
 
@@ -49,9 +48,6 @@ const KeyFamily* FindFamily(std::string_view name, long* number);
 // without regard to letter case, numbered keys keeping their number), or why a numbered key
 // does not exist ("M functions are numbered 0 to 49").
 std::string NearestKeyAdvice(std::string_view unknown);
-
-// Case-insensitive edit distance.
-int EditDistance(std::string_view a, std::string_view b);
 
 // Texts for listings.
 std::string KeyDisplayName(const ProfileKey& key);  // "Mset<n>" for a family row, else the name

@@ -9,15 +9,12 @@
 #include <memory>
 #include <set>
 
-#include "module/blocks/format_check.h"
+#include "module/module_surface.h"
 #include "cli/profiles/key_catalogue.h"
 #include "cli/profiles/profile_values.h"
 #include "cli/profiles/tool_mapping.h"
 #include "cli/text/text_escape.h"
 #include "reference_host/memory_host.h"
-#include "module/profile/context_setup.h"
-#include "module/profile/ini_file.h"
-#include "module/profile/profile_keys.h"
 
 namespace usipost::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "cli/profiles/key_catalogue.h"
-#include "module/profile/ini_file.h"
+#include "module/module_surface.h"
 
 namespace usipost::cli {
 

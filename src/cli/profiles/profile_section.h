@@ -2,8 +2,7 @@
 // with the module's readers so that the host sees the values the module will.
 #pragma once
 
-#include "module/profile/ini_file.h"
-#include "module/profile/profile_readers.h"
+#include "module/module_surface.h"
 
 namespace usipost::cli {
 

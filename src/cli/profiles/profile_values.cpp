@@ -9,8 +9,7 @@
 
 #include "cli/text/text_escape.h"
 #include "cli/profiles/key_catalogue.h"
-#include "module/profile/key_tables.h"
-#include "module/profile/profile_readers.h"
+#include "module/module_surface.h"
 
 namespace usipost::cli {
 namespace {

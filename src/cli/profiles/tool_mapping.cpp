@@ -8,9 +8,7 @@
 
 #include "cli/reporting/host_messages.h"
 #include "cli/text/text_escape.h"
-#include "module/context/export_context.h"
-#include "module/profile/context_setup.h"
-#include "module/setup/toolpath_start.h"
+#include "module/module_surface.h"
 
 namespace usipost::cli {
 namespace {

@@ -5,10 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "module/output/host_message_table.h"
+#include "module/module_surface.h"
 #include "reference_host/memory_host.h"
 #include "cli/profiles/profile_section.h"
-#include "module/profile/key_tables.h"
 
 namespace usipost::cli {
 

@@ -4,10 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "module/context/export_context.h"
-#include "module/profile/context_setup.h"
-#include "module/profile/ini_file.h"
-#include "module/profile/profile_keys.h"
+#include "module/module_surface.h"
 
 namespace usipost::cli {
 

@@ -11,13 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "module/blocks/record_codes.h"
+#include "module/module_surface.h"
 #include "cli/files/replaced_file.h"
 #include "cli/programs/program_reader.h"
 #include "cli/text/text_escape.h"
-#include "module/profile/ini_file.h"
-#include "module/profile/key_tables.h"
-#include "module/profile/profile_readers.h"
 
 namespace usipost::cli {
 namespace {

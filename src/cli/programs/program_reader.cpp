@@ -13,7 +13,7 @@
 #include <iterator>
 #include <vector>
 
-#include "module/blocks/record_codes.h"
+#include "module/module_surface.h"
 #include "cli/files/input_file.h"
 #include "cli/programs/listing.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/programs/listing.h"
-#include "module/profile/profile_readers.h"
+#include "module/module_surface.h"
 
 namespace usipost::cli {
 namespace {

@@ -9,10 +9,9 @@
 
 namespace usipost::cli {
 
-using UsiExporteFunction = int (*)(const char* profilePath, const char* sectionName, Job* job);
-
-// The decorated name of int UsiExporte(const char*, const char*, Job*).
-inline constexpr const char* kUsiExporteSymbol = "_Z10UsiExportePKcS0_P3Job";
+// The decorated name of int UsiExporte(const char*, const char*, Job*); the function pointer
+// type is the host interface's UsiExporteFunction.
+inline constexpr const char* kUsiExporteSymbol = USIPOST_ENTRY_SYMBOL;
 
 struct LoadedModule {
   void* handle = nullptr;

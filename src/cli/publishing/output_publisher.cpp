@@ -16,6 +16,7 @@
 #include "cli/files/interruption.h"
 #include "cli/files/replaced_file.h"
 #include "cli/reporting/host_messages.h"
+#include "module/module_surface.h"
 
 namespace usipost::cli {
 namespace {
@@ -357,9 +358,7 @@ std::vector<std::string> KeepPartialOutputs(OutputPublisher& p) {
 }
 
 long long PlannedFileCount(int organisation, const std::vector<int>& toolpathsPerLayer) {
-  long long count = 0;
-  for (int n : toolpathsPerLayer) count += organisation == 1 ? (n > 0 ? 1 : 0) : n;
-  return organisation == 2 ? 1 : count;  // the job's file is made even for an empty job
+  return FilesOfJob(OrganisationOf(organisation), toolpathsPerLayer);
 }
 
 long long OutputBytes(const OutputPublisher& p) {

@@ -92,8 +92,9 @@ void RemovePartialOutputs(OutputPublisher& publisher);
 // temporary file to its final name with ".partial" added; returns the paths kept.
 std::vector<std::string> KeepPartialOutputs(OutputPublisher& publisher);
 
-// The number of output files the module will make for a job: one per toolpath (file
-// organisation 0, and any unknown one), per non-empty layer (1) or one for the job (2).
+// The number of output files the module will make for a job, by the module's own table of file
+// organisations: one per toolpath (TyUs 0, and any unknown one), per non-empty layer (1) or one
+// for the job (2).
 long long PlannedFileCount(int organisation, const std::vector<int>& toolpathsPerLayer);
 
 // Bytes taken from the module over every file.

@@ -3,6 +3,7 @@
 // characters, text that is not UTF-8, text after the object); simdjson's own errors during the
 // walk are placed where its document stands.
 #include "cli/text/json_reader.h"
+#include "cli/text/edit_distance.h"
 #include "cli/text/utf8.h"
 
 #include <algorithm>
@@ -250,22 +251,10 @@ std::string NearestKey(std::string_view key, const char* const* names, std::size
   std::string best;
   std::size_t bestDistance = std::max<std::size_t>(2, key.size() / 3) + 1;
   for (std::size_t n = 0; n < count; ++n) {
-    std::string_view name = names[n];
-    // Edit distance, one row at a time.
-    std::vector<std::size_t> row(name.size() + 1);
-    for (std::size_t j = 0; j <= name.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= key.size(); ++i) {
-      std::size_t diagonal = row[0];
-      row[0] = i;
-      for (std::size_t j = 1; j <= name.size(); ++j) {
-        std::size_t up = row[j];
-        row[j] =
-            std::min({row[j] + 1, row[j - 1] + 1, diagonal + (key[i - 1] == name[j - 1] ? 0 : 1)});
-        diagonal = up;
-      }
-    }
-    if (row[name.size()] < bestDistance) {
-      bestDistance = row[name.size()];
+    const std::string_view name = names[n];
+    const std::size_t distance = static_cast<std::size_t>(EditDistance(key, name));
+    if (distance < bestDistance) {
+      bestDistance = distance;
       best = name;
     }
   }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "module/blocks/record_codes.h"
+#include "module/module_surface.h"
 
 namespace usipost::cli {
 namespace {

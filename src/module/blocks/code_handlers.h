@@ -1,5 +1,5 @@
-// The handlers of the word codes, one per code letter, that the rows of kWordCodes join to the
-// template interpreter. Each is entered with cur.pos on its letter, consumes exactly the
+// The handlers of the word codes, one per code letter, that the rows of the code reference
+// (code_reference.cpp) join to the template interpreter. Each is entered with cur.pos on its letter, consumes exactly the
 // characters of its variant, appends its word and sets afterFirst.
 #pragma once
 

@@ -11,13 +11,12 @@
 #include "module/blocks/fixed_format.h"
 #include "module/blocks/record_codes.h"
 #include "module/blocks/template_interpreter.h"
+#include "module/context/toolpath_name.h"
 #include "module/output/host_message_senders.h"
 #include "module/output/output_file.h"
 
 namespace usipost {
 namespace {
-
-constexpr int kPcrNameSize = 64;  // toolpath name in messages
 
 // A record that would carry an infinity or a not-a-number (also a finite double beyond the
 // float's range) is refused like a failed write: the machine would take the value as a target.
@@ -26,10 +25,8 @@ constexpr int kPcrNameSize = 64;  // toolpath name in messages
                                                       const float v[3]) {
   int axis = 0;
   while (axis < 2 && std::isfinite(v[axis])) ++axis;
-  char name[kPcrNameSize + 1] = "PCR NO DEFINED";
-  if (ctx.walk.pcr != nullptr) TenoGetPcrName(ctx.walk.pcr, name, kPcrNameSize);
-  name[kPcrNameSize] = '\0';
-  ReportRecordOutOfRange(ctx, name, axis, rec.values[axis], rec.code);
+  const ToolpathName name = FetchToolpathName(ctx, kToolpathNameSize, "PCR NO DEFINED");
+  ReportRecordOutOfRange(ctx, name.text, axis, rec.values[axis], rec.code);
   return 0;
 }
 

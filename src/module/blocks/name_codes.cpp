@@ -13,12 +13,12 @@
 #include "module/blocks/name_text.h"
 #include "module/blocks/path_split.h"
 #include "module/blocks/word_append.h"
+#include "module/context/toolpath_name.h"
 
 namespace usipost {
 namespace {
 
 constexpr int kFileNameSize = 260;    // input and output file names, as the host is told
-constexpr int kPcrNameSize = 64;      // toolpath name
 constexpr int kJobNameSize = 500;     // job output name
 
 // A host name buffer one byte larger than the size the host is given, zero-filled with the
@@ -167,10 +167,7 @@ void PrintOutputFileStem(ExportContext& ctx, BlockCursor& cur) {
 
 // pn: the toolpath's name.
 void PrintToolpathName(ExportContext& ctx, BlockCursor& cur) {
-  HostName<kPcrNameSize> name;
-  Preset(name, "PCR NO DEFINED");
-  TenoGetPcrName(ctx.walk.pcr, name.text, kPcrNameSize);
-  AppendWholeName(cur, name.text);
+  AppendWholeName(cur, FetchToolpathName(ctx, kToolpathNameSize, "PCR NO DEFINED").text);
 }
 
 // pu: the job's output name.

@@ -8,11 +8,10 @@
 #include <cstring>
 
 #include "module/blocks/template_text.h"
-#include "module/blocks/word_codes.h"
+#include "module/blocks/code_reference.h"
 #include "module/blocks/word_format.h"
 #include "module/context/counters.h"
 #include "module/output/host_message_senders.h"
-#include "module/output/messages.h"
 #include "module/output/output_file.h"
 
 namespace usipost {
@@ -42,18 +41,13 @@ int EndBlock(ExportContext& ctx, BlockCursor& cur) {
 
 // A block that does not fit the buffer is refused whole, so no cut block reaches the machine.
 void RefuseLongBlock(ExportContext& ctx) {
-  ReportMessage(ctx, 1,
-                "Block too long: more than %d characters in program %d, block %d of the file "
-                "not written",
-                kBlockBufferSize - 1, ctx.counters.programNumber, ctx.counters.blocksInFile + 1);
+  ReportBlockTooLong(ctx, kBlockBufferSize - 1, ctx.counters.programNumber,
+                     ctx.counters.blocksInFile + 1);
 }
 
 // A block with a word whose value is not finite is refused whole, like one too long.
 void RefuseNonFiniteWord(ExportContext& ctx, double value) {
-  ReportMessage(ctx, 1,
-                "A word of the block would carry the value %g, which is no number a machine "
-                "takes: program %d, block %d of the file not written",
-                value, ctx.counters.programNumber, ctx.counters.blocksInFile + 1);
+  ReportWordNotFinite(ctx, value, ctx.counters.programNumber, ctx.counters.blocksInFile + 1);
 }
 
 // Ends the current block and starts the next one, with or without its number.
@@ -176,7 +170,13 @@ void Numbering(ExportContext& ctx, BlockCursor& cur) {
   BreakBlock(ctx, cur, true);
 }
 
-constexpr TemplateCode kFrameCodes[] = {
+// A code letter of the interpreter's own, and the handler entered on it.
+struct FrameCode {
+  char letter;
+  CodeHandler handler;
+};
+
+constexpr FrameCode kFrameCodes[] = {
     {'\0', EndOfText},     // end of the template: the last block ends
     {'"', QuotedLiteral},  // quoted literal up to the closing quote
     {'\\', Escape},        // one escaped character
@@ -190,12 +190,10 @@ constexpr TemplateCode kFrameCodes[] = {
 DispatchTable BuildDispatchTable() {
   DispatchTable table;
   table.fill(OrdinaryCharacter);
-  for (int i = 0; i < kWordCodeCount; ++i) {
-    if (kWordCodes[i].handler != nullptr) {
-      table[static_cast<unsigned char>(kWordCodes[i].letter)] = kWordCodes[i].handler;
-    }
+  for (int c = 1; c < 256; ++c) {
+    if (CodeHandler handler = WordCodeHandler(static_cast<char>(c))) table[c] = handler;
   }
-  for (const TemplateCode& row : kFrameCodes) {
+  for (const FrameCode& row : kFrameCodes) {
     table[static_cast<unsigned char>(row.letter)] = row.handler;
   }
   return table;

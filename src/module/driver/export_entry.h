@@ -1,4 +1,5 @@
-// The module's only export. The host finds it by the decorated name of exactly this signature.
+// The module's only export, as the host interface declares it, made visible: the host finds it
+// by the decorated name of exactly this signature (USIPOST_ENTRY_SYMBOL).
 #pragma once
 
 #include "module/host/host_api.h"

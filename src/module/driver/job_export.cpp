@@ -1,6 +1,6 @@
-// The walk over the job: layers and toolpaths in host order, output files per toolpath (TyUs 0),
-// per layer (1) or for the whole job (2) with the Head... and End... lists of each level, and the
-// toolpath's start, header, depth passes, end and trailer. The first failing step stops the walk;
+// The walk over the job: layers and toolpaths in host order, output files and the Head... and
+// End... lists of each level as the file organisation (TyUs) gives them, and the toolpath's
+// start, header, depth passes, end and trailer. The first failing step stops the walk;
 // what it opened is closed on the way out.
 #include "module/driver/job_export.h"
 
@@ -17,11 +17,8 @@
 namespace usipost {
 namespace {
 
-enum FileOrganisation { kFilePerToolpath = 0, kFilePerLayer = 1, kFilePerJob = 2 };
-
-int Organisation(const ExportContext& ctx) {
-  return ctx.settings.TyUs == kFilePerLayer || ctx.settings.TyUs == kFilePerJob ? ctx.settings.TyUs
-                                                                                : kFilePerToolpath;
+const FileOrganisation& Organisation(const ExportContext& ctx) {
+  return OrganisationOf(ctx.settings.TyUs);
 }
 
 void ComputeJobExtents(ExportContext& ctx) {
@@ -32,45 +29,47 @@ void ComputeJobExtents(ExportContext& ctx) {
   SetExtentForms(ctx.settings, box, &ctx.extents.materialBox);
 }
 
-// The header of the toolpath in the current organisation; `layersSeen` counts the non-empty
-// layers walked before this one.
-int WriteToolpathHeader(ExportContext& ctx, int layersSeen) {
-  switch (Organisation(ctx)) {
-    case kFilePerLayer:
-      ctx.walk.firstPcrInFile = ctx.walk.pcrIndex == 0 ? 1 : 0;
-      return WriteHeadLayPcr(ctx);
-    case kFilePerJob:
-      ctx.walk.firstPcrInFile = ctx.walk.pcrIndex == 0 && layersSeen == 0 ? 1 : 0;
-      return WriteHeadTotPcr(ctx);
-    default: {
-      const int opened = OpenOutputFile(ctx);
-      ctx.walk.firstPcrInFile = 1;
-      return opened != 0 ? WriteHeadPcr(ctx) : 0;
-    }
-  }
+// A level's list (head or end) in the organisation; a level without one succeeds.
+int RunLevelList(ExportContext& ctx, BlockList Settings::*list) {
+  return list == nullptr ? 1 : RunBlockList(ctx, ctx.settings.*list);
 }
 
-int WriteToolpathTrailer(ExportContext& ctx) {
-  switch (Organisation(ctx)) {
-    case kFilePerLayer:
-      return RunBlockList(ctx, ctx.settings.EndLayPcr);
-    case kFilePerJob:
-      return RunBlockList(ctx, ctx.settings.EndTotPcr);
-    default: {
-      const int status = RunBlockList(ctx, ctx.settings.EndPcr);
-      CloseOutputFile(ctx);
-      return status;
-    }
-  }
+// The start of a job or a layer: its file where it holds the files, then its head list.
+int OpenLevel(ExportContext& ctx, WalkLevel level) {
+  const FileOrganisation& organisation = Organisation(ctx);
+  if (organisation.fileLevel == level && OpenOutputFile(ctx) == 0) return 0;
+  return RunLevelList(ctx, organisation.head[level]);
+}
+
+// The end of a layer or a toolpath: its end list, then its file's close where it holds the
+// files. (The job's file is closed after the walk, whatever happened.)
+int CloseLevel(ExportContext& ctx, WalkLevel level) {
+  const FileOrganisation& organisation = Organisation(ctx);
+  const int status = RunLevelList(ctx, organisation.end[level]);
+  if (organisation.fileLevel == level) CloseOutputFile(ctx);
+  return status;
+}
+
+// The header of the toolpath: its file where it has one, then its header. It is the first
+// toolpath of its file when it is the first of every level inside the file's; `layersSeen`
+// counts the non-empty layers walked before this one.
+int OpenToolpath(ExportContext& ctx, int layersSeen) {
+  const FileOrganisation& organisation = Organisation(ctx);
+  const bool ownFile = organisation.fileLevel == kToolpathLevel;
+  const int opened = ownFile ? OpenOutputFile(ctx) : 1;
+  const bool firstOfLayer = ownFile || ctx.walk.pcrIndex == 0;
+  const bool firstOfJob = organisation.fileLevel != kJobLevel || layersSeen == 0;
+  ctx.walk.firstPcrInFile = firstOfLayer && firstOfJob ? 1 : 0;
+  return opened != 0 ? WriteToolpathHeader(ctx, organisation) : 0;
 }
 
 // Toolpath pcrIndex of `lay`: start, header, depth passes, end, trailer, close.
 int ExportToolpath(ExportContext& ctx, Lay* lay, int layersSeen) {
   if (StartToolpath(ctx, lay) == 0) return 0;  // it closed what it opened
-  int status = WriteToolpathHeader(ctx, layersSeen);
+  int status = OpenToolpath(ctx, layersSeen);
   if (status != 0) status = RunDepthPasses(ctx);
   if (status != 0) status = EndToolpath(ctx);
-  if (status != 0) status = WriteToolpathTrailer(ctx);
+  if (status != 0) status = CloseLevel(ctx, kToolpathLevel);
   CloseToolpath(ctx);
   return status;
 }
@@ -82,28 +81,11 @@ int ExportLayer(ExportContext& ctx, Lay* lay, int toolpaths, int layersSeen) {
   LayerExtents(ctx, lay, &box);
   SetExtentForms(ctx.settings, box, &ctx.extents.layerBox);
 
-  int status = 1;
-  const int organisation = Organisation(ctx);
-  if (organisation == kFilePerLayer) {
-    status = OpenOutputFile(ctx);
-    if (status != 0) status = RunBlockList(ctx, ctx.settings.HeadLay);
-  } else if (organisation == kFilePerJob) {
-    status = RunBlockList(ctx, ctx.settings.HeadTotLay);
-  }
-
+  int status = OpenLevel(ctx, kLayerLevel);
   for (ctx.walk.pcrIndex = 0; ctx.walk.pcrIndex < toolpaths && status != 0; ++ctx.walk.pcrIndex) {
     status = ExportToolpath(ctx, lay, layersSeen);
   }
-
-  if (status != 0) {
-    if (organisation == kFilePerLayer) {
-      status = RunBlockList(ctx, ctx.settings.EndLay);
-      CloseOutputFile(ctx);
-    } else if (organisation == kFilePerJob) {
-      status = RunBlockList(ctx, ctx.settings.EndTotLay);
-    }
-  }
-  return status;
+  return status != 0 ? CloseLevel(ctx, kLayerLevel) : 0;
 }
 
 }  // namespace
@@ -112,12 +94,7 @@ int ExportJob(ExportContext& ctx) {
   PrescanJob(ctx);
   ComputeJobExtents(ctx);
 
-  int status = 1;
-  if (Organisation(ctx) == kFilePerJob) {
-    status = OpenOutputFile(ctx);
-    if (status != 0) status = RunBlockList(ctx, ctx.settings.HeadTot);
-  }
-
+  int status = OpenLevel(ctx, kJobLevel);
   // The layer count is asked for even when the job's file could not be opened.
   ctx.walk.layerCount = TenoGetNbLayer(ctx.walk.job);
   int layersSeen = 0;
@@ -129,10 +106,7 @@ int ExportJob(ExportContext& ctx) {
     status = ExportLayer(ctx, ctx.walk.lay, toolpaths, layersSeen);
     ++layersSeen;
   }
-
-  if (status != 0 && Organisation(ctx) == kFilePerJob) {
-    status = RunBlockList(ctx, ctx.settings.EndTot);
-  }
+  if (status != 0) status = RunLevelList(ctx, Organisation(ctx).end[kJobLevel]);
 
   // Whatever happened: the open file, then the open toolpath.
   CloseOutputFile(ctx);

@@ -1,5 +1,5 @@
-// The headers and trailers of the walk: the block-list runner and the three toolpath header
-// writers (organisations 0, 1 and 2) with the header records that follow their lists.
+// The headers and trailers of the walk: the block-list runner and the toolpath header of each
+// file organisation, its list and the header records that follow it.
 #include "module/driver/toolpath_headers.h"
 
 #include "module/blocks/machine_record.h"
@@ -48,24 +48,17 @@ int RunBlockList(ExportContext& ctx, const BlockList& list) {
   return 1;
 }
 
-int WriteHeadPcr(ExportContext& ctx) {
-  if (RunBlockList(ctx, ctx.settings.HeadPcr) == 0) return 0;
-  // The toolpath's own header shows its Z range within the passes' band, ZF to ZD.
-  ExtentBox box = ctx.extents.toolpathBox.box;
-  if (box.v[5] > ctx.settings.ZD) box.v[5] = ctx.settings.ZD;
-  if (box.v[5] < ctx.settings.ZF) box.v[5] = ctx.settings.ZF;
-  if (box.v[2] < ctx.settings.ZF) box.v[2] = ctx.settings.ZF;
-  return WriteHeaderRecords(ctx, box, true);
-}
-
-int WriteHeadLayPcr(ExportContext& ctx) {
-  if (RunBlockList(ctx, ctx.settings.HeadLayPcr) == 0) return 0;
-  return WriteHeaderRecords(ctx, ctx.extents.layerBox.box, ctx.walk.firstPcrInFile == 1);
-}
-
-int WriteHeadTotPcr(ExportContext& ctx) {
-  if (RunBlockList(ctx, ctx.settings.HeadTotPcr) == 0) return 0;
-  return WriteHeaderRecords(ctx, ctx.extents.jobBox.box, ctx.walk.firstPcrInFile == 1);
+int WriteToolpathHeader(ExportContext& ctx, const FileOrganisation& organisation) {
+  if (RunBlockList(ctx, ctx.settings.*organisation.head[kToolpathLevel]) == 0) return 0;
+  ExtentBox box = (ctx.extents.*organisation.headerBox).box;
+  const bool ownFile = organisation.fileLevel == kToolpathLevel;
+  if (ownFile) {
+    // The toolpath's own header shows its Z range within the passes' band, ZF to ZD.
+    if (box.v[5] > ctx.settings.ZD) box.v[5] = ctx.settings.ZD;
+    if (box.v[5] < ctx.settings.ZF) box.v[5] = ctx.settings.ZF;
+    if (box.v[2] < ctx.settings.ZF) box.v[2] = ctx.settings.ZF;
+  }
+  return WriteHeaderRecords(ctx, box, ownFile || ctx.walk.firstPcrInFile == 1);
 }
 
 }  // namespace usipost

@@ -9,7 +9,7 @@
 #include "module/blocks/machine_record.h"
 #include "module/blocks/record_codes.h"
 #include "module/motion/linear_motion.h"
-#include "module/output/messages.h"
+#include "module/output/host_message_senders.h"
 
 namespace usipost {
 
@@ -160,8 +160,7 @@ int MoveArc(ExportContext& ctx, double end[3], double centre[3], int type) {
   // 2. Beyond the sweep limit (tested before every other condition): one straight feed move.
   if (!std::isfinite(shape.sweep) || std::fabs(shape.sweep) > kMaxSweep) {
     RestoreMachinePos(ctx, start);
-    ReportMessage(ctx, 0, " Alpha  [%f\xB0] > [%f\xB0] ", shape.sweep * kDegreesPerRadian,
-                  kMaxSweepDegrees);
+    ReportArcSweepTooLarge(ctx, shape.sweep * kDegreesPerRadian, kMaxSweepDegrees);
     return MoveLinear(ctx, end);
   }
 

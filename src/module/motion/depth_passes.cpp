@@ -5,16 +5,14 @@
 
 #include <cmath>
 
+#include "module/context/toolpath_name.h"
 #include "module/motion/arc_motion.h"
 #include "module/motion/linear_motion.h"
 #include "module/motion/path_reading.h"
 #include "module/output/host_message_senders.h"
-#include "module/output/messages.h"
 
 namespace usipost {
 namespace {
-
-constexpr int kPcrNameSize = 64;
 
 enum class Zone { kAbove, kInside, kBelow };
 
@@ -22,17 +20,6 @@ Zone ZoneOf(const ExportContext& ctx, double z) {
   if (z > ctx.walk.passTop) return Zone::kAbove;
   if (z < ctx.walk.passBottom) return Zone::kBelow;
   return Zone::kInside;
-}
-
-struct PcrName {
-  char text[kPcrNameSize];
-};
-
-PcrName ReadPcrName(Pcr* pcr) {
-  PcrName name{};
-  TenoGetPcrName(pcr, name.text, kPcrNameSize);
-  name.text[kPcrNameSize - 1] = '\0';
-  return name;
 }
 
 // Bands that cannot come down to ZF (a step that is not a positive finite depth, one too small
@@ -48,10 +35,8 @@ bool UsableLevels(const ExportContext& ctx) {
 }
 
 int ReportUnusableStep(ExportContext& ctx) {
-  const PcrName name = ReadPcrName(ctx.walk.pcr);
-  ReportMessage(ctx, 1,
-                "Toolpath %s: depth passes of step %g cannot go down from %g to the final depth %g",
-                name.text, ctx.tool.passStep, ctx.settings.ZD, ctx.settings.ZF);
+  const ToolpathName name = FetchToolpathName(ctx);
+  ReportDepthPassesEndless(ctx, name.text, ctx.tool.passStep, ctx.settings.ZD, ctx.settings.ZF);
   return 0;
 }
 
@@ -111,9 +96,9 @@ int RunDepthPasses(ExportContext& ctx) {
   ctx.walk.passBottom = ctx.settings.ZD;
   ctx.walk.cleaningPass = 0;
   if (!UsableLevels(ctx)) return ReportUnusableStep(ctx);
-  int result = 1;
+  PassEnd result = PassEnd::kDeeper;
   bool last = false;
-  while (result == 1 && !last) {
+  while (result == PassEnd::kDeeper && !last) {
     ctx.walk.passTop = ctx.walk.passBottom;
     ctx.walk.passBottom = ctx.walk.passBottom - ctx.tool.passStep;
     if (ctx.walk.passBottom <= ctx.settings.ZF) {
@@ -127,16 +112,16 @@ int RunDepthPasses(ExportContext& ctx) {
       return ReportUnusableStep(ctx);  // a step too small to move the band
     }
     if (TenoRewindPcr(ctx.walk.pcr) == 0) {
-      const PcrName name = ReadPcrName(ctx.walk.pcr);
+      const ToolpathName name = FetchToolpathName(ctx);
       ReportToolpathError(ctx, name.text, ToolpathFault::kCannotRewind);
       return 0;
     }
     result = ClipPass(ctx);
   }
-  return result == -1 ? 0 : 1;
+  return result == PassEnd::kFailed ? 0 : 1;
 }
 
-int ClipPass(ExportContext& ctx) {
+PassEnd ClipPass(ExportContext& ctx) {
   double prev[3];
   CopyPoint(ctx.modal.lastHostPoint, prev);
   Zone state = ZoneOf(ctx, prev[2]);
@@ -144,9 +129,9 @@ int ClipPass(ExportContext& ctx) {
 
   for (;;) {
     int type = 0;
-    const int read = ReadPathRecord(ctx, &type);
-    if (read == 0) break;
-    if (read < 0) return -1;  // a record the export must stop on (already reported)
+    const RecordRead read = ReadPathRecord(ctx, &type);
+    if (read == RecordRead::kEnd) break;
+    if (read == RecordRead::kStop) return PassEnd::kFailed;  // already reported
     // The moves write the quantized point back into the record's own point, which nothing reads
     // after this record: no copy on the way from the host's bytes to the moves.
     double* const E = ctx.walk.recordPoint;
@@ -158,18 +143,18 @@ int ClipPass(ExportContext& ctx) {
         E[2] = ctx.walk.passBottom;
         deeper = true;
       }
-      if (zone != Zone::kAbove && MoveRapidTo(ctx, E) == 0) return -1;
+      if (zone != Zone::kAbove && MoveRapidTo(ctx, E) == 0) return PassEnd::kFailed;
       state = zone;
     } else if (type == 1 || type == 2 || type == 3) {
-      if (ClipFeedRecord(ctx, type, state, zone, prev, E) == 0) return -1;
+      if (ClipFeedRecord(ctx, type, state, zone, prev, E) == 0) return PassEnd::kFailed;
       if (zone == Zone::kBelow) deeper = true;
       state = zone;
       CopyPoint(E, prev);
     } else {
-      ReportMessage(ctx, 0, "Data %d is skiped", type);
+      ReportRecordSkipped(ctx, type);
     }
   }
-  return deeper ? 1 : 0;
+  return deeper ? PassEnd::kDeeper : PassEnd::kDone;
 }
 
 void InterpolateAtZ(const double a[3], const double b[3], double out[3]) {

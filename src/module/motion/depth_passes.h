@@ -9,9 +9,15 @@ namespace usipost {
 // step that cannot bring the bands down to ZF (each reported).
 int RunDepthPasses(ExportContext& ctx);
 
-// One pass over the band [passBottom, passTop]: 1 when a record lay below the band (another pass
-// is wanted), 0 when none did, -1 when a move failed or a record stopped the export.
-int ClipPass(ExportContext& ctx);
+// What one pass came to.
+enum class PassEnd {
+  kDeeper,  // a record lay below the band: another pass is wanted
+  kDone,    // none did
+  kFailed,  // a move failed or a record stopped the export (reported)
+};
+
+// One pass over the band [passBottom, passTop].
+PassEnd ClipPass(ExportContext& ctx);
 
 // The X and Y where the segment a -> b reaches out[2] (set by the caller).
 void InterpolateAtZ(const double a[3], const double b[3], double out[3]);

@@ -8,17 +8,16 @@
 #include <cstring>
 #include <numbers>
 
+#include "module/context/toolpath_name.h"
 #include "module/host/little_endian.h"
 #include "module/motion/axis_matrix.h"
 #include "module/output/host_message_senders.h"
-#include "module/output/messages.h"
 
 namespace usipost {
 
 namespace {
 
 constexpr int kSecondPointOffset = 25;  // x, y, z of the second point (arc centre)
-constexpr int kToolpathNameSize = 64;   // buffer handed to TenoGetPcrName
 constexpr double kPi = std::numbers::pi;
 
 // How a record is treated, by its type byte.
@@ -56,17 +55,9 @@ bool HasFiniteCoordinates(const PathRecord& record, RecordKind kind, const doubl
   return true;
 }
 
-void FetchToolpathName(ExportContext& ctx, char name[kToolpathNameSize]) {
-  name[0] = '\0';
-  TenoGetPcrName(ctx.walk.pcr, name, kToolpathNameSize);
-  name[kToolpathNameSize - 1] = '\0';
-}
-
 // A record the mappings cannot take: the host message names the toolpath; the pass ends.
 int ReportRefusedRecord(ExportContext& ctx, void (*report)(ExportContext&, const char*)) {
-  char name[kToolpathNameSize];
-  FetchToolpathName(ctx, name);
-  report(ctx, name);
+  report(ctx, FetchToolpathName(ctx).text);
   return 0;
 }
 
@@ -123,21 +114,16 @@ int MapRecord(ExportContext& ctx, int t, RecordKind kind, double end[3], int* ty
 }
 
 // A record with a coordinate that is not a number stops the export; out of the way of the reads.
-[[gnu::noinline]] int ReportNonFiniteRecord(ExportContext& ctx) {
-  char name[kToolpathNameSize];
-  FetchToolpathName(ctx, name);
-  ReportMessage(ctx, 1,
-                "Toolpath %s: path record %d has a coordinate that is not a finite number; "
-                "export stopped",
-                name, ctx.walk.recordsRead);
+[[gnu::noinline]] RecordRead ReportNonFiniteRecord(ExportContext& ctx) {
+  ReportRecordNotFinite(ctx, FetchToolpathName(ctx).text, ctx.walk.recordsRead);
   ctx.walk.recordsRead = 0;
-  return -1;
+  return RecordRead::kStop;
 }
 
 }  // namespace
 
 // The record is classified and its end point read once, for the check and the mapping.
-int ReadFetchedRecord(ExportContext& ctx, int* type) {
+RecordRead ReadFetchedRecord(ExportContext& ctx, int* type) {
   const int t = ctx.walk.pathRecord.bytes[0];
   const RecordKind kind = ClassifyRecordType(t);
   double end[3];
@@ -150,13 +136,13 @@ int ReadFetchedRecord(ExportContext& ctx, int* type) {
     if (kind == RecordKind::kWithSecond) {
       ReadRecordPoint(ctx.walk.pathRecord, kSecondPointOffset, ctx.walk.recordCentre);
     }
-    return 1;
+    return RecordRead::kRecord;
   }
   if (!MapRecord(ctx, t, kind, end, type)) {
     ctx.walk.recordsRead = 0;
-    return 0;
+    return RecordRead::kEnd;
   }
-  return 1;
+  return RecordRead::kRecord;
 }
 
 int MapPathRecord(ExportContext& ctx, int* type) {
@@ -178,9 +164,8 @@ int MapCylinderDirect(ExportContext& ctx, double p[3], int isFeed) {
   const double z = p[2];
   const double r = std::sqrt(q * q + z * z);
   if (0.5 * ctx.settings.CylDirDmin > r) {
-    char name[kToolpathNameSize];
-    FetchToolpathName(ctx, name);
-    ReportCylinderDiameterTooSmall(ctx, name, r * 2000.0, ctx.settings.CylDirDmin * 1000.0);
+    ReportCylinderDiameterTooSmall(ctx, FetchToolpathName(ctx).text, r * 2000.0,
+                                   ctx.settings.CylDirDmin * 1000.0);
     return 0;
   }
 

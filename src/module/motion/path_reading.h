@@ -11,8 +11,15 @@ namespace usipost {
 
 inline constexpr int kPathEndPointOffset = 1;  // x, y, z of the end point follow the type byte
 
+// What a read of the next path record came to.
+enum class RecordRead : int {
+  kStop = -1,   // a record the export must stop on (a coordinate that is not finite; reported)
+  kEnd = 0,     // the end of the records, or a refused record (reported): the pass ends
+  kRecord = 1,  // a record, its type in *type and its points in recordPoint and recordCentre
+};
+
 // ReadPathRecord for a record already fetched into ctx.walk.pathRecord and counted.
-int ReadFetchedRecord(ExportContext& ctx, int* type);
+RecordRead ReadFetchedRecord(ExportContext& ctx, int* type);
 
 // x - x is 0 for a finite x and not a number for an infinity or a not-a-number: one comparison
 // for the three coordinates.
@@ -25,16 +32,14 @@ inline bool PointsAsRead(const ExportContext& ctx) {
   return (ctx.derived.matAxeOn | ctx.derived.cylDirOn | ctx.derived.xyzOffOn) == 0;
 }
 
-// 1 with *type set; 0 at the end of the records or after a refused record (already reported);
-// -1 for a record the export must stop on (a coordinate that is not finite; already reported).
-// Counts the records of the current pass in recordsRead; any result other than 1 ends the pass
-// and restarts the count. Inline: the common record, a rapid or a line with finite coordinates
+// The next record of the toolpath. Counts the records of the current pass in recordsRead; any
+// result but kRecord ends the pass and restarts the count. Inline: the common record, a rapid or a line with finite coordinates
 // and no mapping of the points, is read on the depth passes' own path; every other record goes
 // through ReadFetchedRecord.
-inline int ReadPathRecord(ExportContext& ctx, int* type) {
+inline RecordRead ReadPathRecord(ExportContext& ctx, int* type) {
   if (!TenoGetNextData(ctx.walk.pcr, &ctx.walk.pathRecord)) {
     ctx.walk.recordsRead = 0;
-    return 0;
+    return RecordRead::kEnd;
   }
   ++ctx.walk.recordsRead;
   const int t = ctx.walk.pathRecord.bytes[0];
@@ -46,7 +51,7 @@ inline int ReadPathRecord(ExportContext& ctx, int* type) {
   if (!IsFinitePoint(end)) return ReadFetchedRecord(ctx, type);  // which reports it
   *type = t;
   std::memcpy(ctx.walk.recordPoint, end, sizeof end);
-  return 1;
+  return RecordRead::kRecord;
 }
 int MapPathRecord(ExportContext& ctx, int* type);
 void ApplyAxeMatrix(const DerivedSettings& derived, double p[3]);

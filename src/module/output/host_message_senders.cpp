@@ -1,5 +1,6 @@
-// The typed senders: each hands its arguments to ReportHostMessage in the order of its row of
-// the message table, and fails to compile when its argument types differ from the row's kinds.
+// The typed senders: each hands its arguments to ReportHostMessage (or, for a text of the
+// module's own, ReportModuleText) in the order of its row of the message table, and fails to
+// compile when its argument types differ from the row's kinds.
 #include "module/output/host_message_senders.h"
 
 #include <cstdio>
@@ -13,7 +14,11 @@ namespace {
 template <HostMessageNumber Number, typename... Args>
 void Send(ExportContext& ctx, Args... args) {
   static_assert(TakesArguments<Args...>(Number), "arguments differ from the message table's row");
-  ReportHostMessage(ctx, Number, args...);
+  if constexpr (IsHostNumbered(Number)) {
+    ReportHostMessage(ctx, Number, args...);
+  } else {
+    ReportModuleText(ctx, Number, args...);
+  }
 }
 
 char AxisLetter(int axis) { return static_cast<char>('X' + axis); }
@@ -111,5 +116,49 @@ void ReportZgNegative(ExportContext& ctx) { Send<kZgNegative>(ctx); }
 void ReportClearanceAboveStartPosition(ExportContext& ctx) { Send<kClearanceAboveStartPosition>(ctx); }
 void ReportClearanceAboveRetract(ExportContext& ctx) { Send<kClearanceAboveRetract>(ctx); }
 void ReportClearanceAboveToolChange(ExportContext& ctx) { Send<kClearanceAboveToolChange>(ctx); }
+
+void ReportRecordSkipped(ExportContext& ctx, int type) { Send<kRecordSkipped>(ctx, type); }
+
+void ReportArcSweepTooLarge(ExportContext& ctx, double sweepDegrees, double largestDegrees) {
+  Send<kArcSweepTooLarge>(ctx, sweepDegrees, largestDegrees);
+}
+
+void ReportDepthPassesEndless(ExportContext& ctx, const char* toolpath, double step, double from,
+                              double to) {
+  Send<kDepthPassesEndless>(ctx, toolpath, step, from, to);
+}
+
+void ReportRecordNotFinite(ExportContext& ctx, const char* toolpath, int record) {
+  Send<kRecordNotFinite>(ctx, toolpath, record);
+}
+
+void ReportBlockTooLong(ExportContext& ctx, int longest, int program, int block) {
+  Send<kBlockTooLong>(ctx, longest, program, block);
+}
+
+void ReportWordNotFinite(ExportContext& ctx, double value, int program, int block) {
+  Send<kWordNotFinite>(ctx, value, program, block);
+}
+
+void ReportProfileTooLarge(ExportContext& ctx, const char* profilePath) {
+  Send<kProfileTooLarge>(ctx, profilePath);
+}
+
+void ReportProfileValueRefused(ExportContext& ctx, const char* key, const char* item,
+                               const char* section, double value, const char* takes) {
+  Send<kProfileValueRefused>(ctx, key, item, section, value, takes);
+}
+
+void ReportProfileFormatRefused(ExportContext& ctx, const char* key, int item, const char* format) {
+  if (item > 0) {
+    Send<kProfileItemFormatRefused>(ctx, key, item, format);
+  } else {
+    Send<kProfileFormatRefused>(ctx, key, format);
+  }
+}
+
+void ReportUnitFactorRefused(ExportContext& ctx, const char* key, int axis, double factor) {
+  Send<kUnitFactorRefused>(ctx, key, AxisLetter(axis), factor);
+}
 
 }  // namespace usipost

@@ -1,5 +1,6 @@
-// One typed sender per host message of host_message_table.h: each names what it reports, takes
-// the message's arguments as C++ types and reports it at level 1 with the host's format.
+// One typed sender per row of host_message_table.h: each names what it reports, takes the
+// message's arguments as C++ types and reports it, a host message at level 1 with the host's
+// format, a text of the module's own at its row's level with its row's format.
 #pragma once
 
 #include "module/context/export_context.h"
@@ -47,5 +48,25 @@ void ReportZgNegative(ExportContext& ctx);
 void ReportClearanceAboveStartPosition(ExportContext& ctx);
 void ReportClearanceAboveRetract(ExportContext& ctx);
 void ReportClearanceAboveToolChange(ExportContext& ctx);
+
+// The module's own texts.
+void ReportRecordSkipped(ExportContext& ctx, int type);
+void ReportArcSweepTooLarge(ExportContext& ctx, double sweepDegrees, double largestDegrees);
+// Depth passes of `step` that cannot come down from `from` (ZD) to `to` (ZF).
+void ReportDepthPassesEndless(ExportContext& ctx, const char* toolpath, double step, double from,
+                              double to);
+// `record`: the number of the path record among those read of the pass.
+void ReportRecordNotFinite(ExportContext& ctx, const char* toolpath, int record);
+// `longest`: the most characters a block may have; `block`: its number in the file, from 1.
+void ReportBlockTooLong(ExportContext& ctx, int longest, int program, int block);
+void ReportWordNotFinite(ExportContext& ctx, double value, int program, int block);
+void ReportProfileTooLarge(ExportContext& ctx, const char* profilePath);
+// `item`: "" or ", item N," for a list; `takes`: what the key takes.
+void ReportProfileValueRefused(ExportContext& ctx, const char* key, const char* item,
+                               const char* section, double value, const char* takes);
+// `item` 1 and up for an item of a list of formats, 0 for a key of one format.
+void ReportProfileFormatRefused(ExportContext& ctx, const char* key, int item, const char* format);
+// `axis` 0 X, 1 Y, 2 Z: printed as its letter.
+void ReportUnitFactorRefused(ExportContext& ctx, const char* key, int axis, double factor);
 
 }  // namespace usipost

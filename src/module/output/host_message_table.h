@@ -1,6 +1,7 @@
-// The host messages the module sends: one row per number, with the kinds of its arguments in the
-// order the host's printf format takes them and what the message means. The typed senders of
-// host_message_senders.h are checked against these rows when they compile.
+// Every message the module sends the host: one row per host number, with the kinds of its
+// arguments in the order the host's printf format takes them and what the message means, and one
+// unnumbered row per text of the module's own, which carries its format and level. The typed
+// senders of host_message_senders.h are checked against these rows when they compile.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,10 @@
 
 namespace usipost {
 
-// The host's message numbers, named for what they report.
+// The rows of the module's own texts are named from here up: no host number is this large.
+inline constexpr int kModuleTextBase = 1000;
+
+// The host's message numbers, then the module's own texts, named for what they report.
 enum HostMessageNumber : int {
   kToolpathMissing = 0,
   kToolpathNotOpened = 1,
@@ -35,13 +39,30 @@ enum HostMessageNumber : int {
   kClearanceAboveStartPosition = 56,
   kClearanceAboveRetract = 57,
   kClearanceAboveToolChange = 58,
+  // The module's own texts, without a host number.
+  kRecordSkipped = kModuleTextBase,
+  kArcSweepTooLarge,
+  kDepthPassesEndless,
+  kRecordNotFinite,
+  kBlockTooLong,
+  kWordNotFinite,
+  kProfileTooLarge,
+  kProfileValueRefused,
+  kProfileFormatRefused,
+  kProfileItemFormatRefused,
+  kUnitFactorRefused,
 };
+
+// False for the module's own texts, which have no host number.
+constexpr bool IsHostNumbered(int number) { return number < kModuleTextBase; }
 
 struct HostMessage {
   HostMessageNumber number;  // what TenoGetFormatMessage is asked for
   const char* kinds;         // one printf conversion per argument: d int, s text, c letter, f real
   const char* arguments;     // the arguments' names, comma-separated, in the same order
   const char* meaning;       // what the message reports, and what follows it
+  const char* text = nullptr;  // the module's own printf format; nullptr: the host's format
+  int level = 1;               // 0: shown only when the profile sets WithMessage
 };
 
 inline constexpr HostMessage kHostMessages[] = {
@@ -88,6 +109,47 @@ inline constexpr HostMessage kHostMessages[] = {
     {kClearanceAboveRetract, "", "", "The clearance level ZP lies above the retract position."},
     {kClearanceAboveToolChange, "", "",
      "The clearance level ZP lies above the tool-change position."},
+
+    {kRecordSkipped, "d", "record type",
+     "A path record of a type the depth passes do not cut (16, 48, 254, 255, or -1 for an "
+     "unknown type byte) is skipped.",
+     "Data %d is skiped", 0},
+    {kArcSweepTooLarge, "ff", "sweep in degrees, largest sweep in degrees",
+     "An arc sweeps more than 4.7 radians, or its sweep is no number: it becomes one straight "
+     "feed move.",
+     " Alpha  [%f\xB0] > [%f\xB0] ", 0},
+    {kDepthPassesEndless, "sfff", "toolpath name, step, start depth, final depth",
+     "The depth passes of a toolpath would never reach the final depth ZF (no usable step, or "
+     "too many passes); the export stops.",
+     "Toolpath %s: depth passes of step %g cannot go down from %g to the final depth %g"},
+    {kRecordNotFinite, "sd", "toolpath name, record number",
+     "A path record has a coordinate that is not a finite number; the export stops.",
+     "Toolpath %s: path record %d has a coordinate that is not a finite number; export stopped"},
+    {kBlockTooLong, "ddd", "longest block, program number, block in the file",
+     "A block does not fit the block buffer; it is not written and the export stops.",
+     "Block too long: more than %d characters in program %d, block %d of the file not written"},
+    {kWordNotFinite, "fdd", "value, program number, block in the file",
+     "A word of a block would carry a value that is not a finite number; the block is not "
+     "written and the export stops.",
+     "A word of the block would carry the value %g, which is no number a machine takes: "
+     "program %d, block %d of the file not written"},
+    {kProfileTooLarge, "s", "profile path",
+     "The profile is too large to be read into memory; the export stops.",
+     "The profile %s is too large to be read"},
+    {kProfileValueRefused, "sssfs", "key, item, section, value, what the key takes",
+     "A number of the profile lies outside what its key takes (the item named for a list, as "
+     "\", item 2,\"); the export stops.",
+     "Profile key %s%s in section [%s]: the value %.9g cannot be used; it must be %s"},
+    {kProfileFormatRefused, "ss", "key, format",
+     "A format key's printf format cannot print its word safely; the export stops.",
+     "Profile key %s: the format \"%s\" cannot be used"},
+    {kProfileItemFormatRefused, "sds", "key, item, format",
+     "The same, for one item of a list of formats.",
+     "Profile key %s, item %d: the format \"%s\" cannot be used"},
+    {kUnitFactorRefused, "scf", "key, axis, factor",
+     "A unit factor (XyzVTM, XyzMTI) of an axis is zero or not a finite number; the export "
+     "stops.",
+     "Profile key %s: the factor of axis %c is %g; export stopped"},
 };
 
 // The index of a number's row; -1 for a number the module never sends. By index, so that it

@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "module/output/host_message_table.h"
+
 namespace usipost {
 namespace {
 
@@ -38,6 +40,16 @@ void ReportHostMessage(ExportContext& ctx, int number, ...) {
   std::va_list args;
   va_start(args, number);
   Deliver(ctx, format, args);
+  va_end(args);
+}
+
+void ReportModuleText(ExportContext& ctx, int id, ...) {
+  const HostMessage* row = FindHostMessage(id);
+  if (row == nullptr || row->text == nullptr) return;
+  if (row->level != 1 && ctx.settings.WithMessage == 0) return;
+  std::va_list args;
+  va_start(args, id);
+  Deliver(ctx, row->text, args);
   va_end(args);
 }
 

@@ -18,4 +18,8 @@ void ReportMessage(ExportContext& ctx, int level, const char* format, ...)
 // to the number's row of the message table.
 void ReportHostMessage(ExportContext& ctx, int number, ...);
 
+// The module's own text `id` (a row of the message table without a host number), at its row's
+// level, with its row's format. Sent only through the typed senders, as the host messages.
+void ReportModuleText(ExportContext& ctx, int id, ...);
+
 }  // namespace usipost

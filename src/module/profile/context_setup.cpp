@@ -12,7 +12,6 @@
 #include "module/motion/axis_matrix.h"
 #include "module/motion/linear_motion.h"
 #include "module/output/host_message_senders.h"
-#include "module/output/messages.h"
 
 namespace usipost {
 
@@ -42,8 +41,7 @@ int CheckUnitFactors(ExportContext& ctx) {
   for (const FactorList& list : lists) {
     for (int i = 0; i < 3; ++i) {
       if (list.values[i] == 0.0 || !std::isfinite(list.values[i])) {
-        ReportMessage(ctx, 1, "Profile key %s: the factor of axis %c is %g; export stopped",
-                      list.key, 'X' + i, list.values[i]);
+        ReportUnitFactorRefused(ctx, list.key, i, list.values[i]);
         return 0;
       }
     }

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "module/blocks/format_check.h"
-#include "module/output/messages.h"
+#include "module/output/host_message_senders.h"
 #include "module/profile/ini_file.h"
 #include "module/profile/key_tables.h"
 
@@ -190,9 +190,8 @@ int ReportRefusedReal(ExportContext& ctx, const char* section, const RefusedReal
   if (refused.key->kind == KeyKind::RealList) {
     std::snprintf(item, sizeof item, ", item %d,", refused.item + 1);
   }
-  ReportMessage(ctx, 1,
-                "Profile key %s%s in section [%s]: the value %.9g cannot be used; it must be %s",
-                refused.key->name, item, section, refused.value, KeyRangeText(refused.key->range));
+  ReportProfileValueRefused(ctx, refused.key->name, item, section, refused.value,
+                            KeyRangeText(refused.key->range));
   return 0;
 }
 
@@ -207,13 +206,7 @@ int CheckFormats(ExportContext& ctx, std::span<const ProfileKey> keys) {
     for (int i = 0; i < items; ++i) {
       const char* format = TextAt(ctx, key, i);
       if (IsSafeFormat(format, argument)) continue;
-      if (items > 1) {
-        ReportMessage(ctx, 1, "Profile key %s, item %d: the format \"%s\" cannot be used",
-                      key.name, i + 1, format);
-      } else {
-        ReportMessage(ctx, 1, "Profile key %s: the format \"%s\" cannot be used", key.name,
-                      format);
-      }
+      ReportProfileFormatRefused(ctx, key.name, items > 1 ? i + 1 : 0, format);
       return 0;
     }
   }
@@ -237,7 +230,7 @@ int LoadProfile(ExportContext& ctx, const char* profilePath, const char* section
   ProfileIndex index;
   const ProfileLoad load = LoadProfileIndex(index, profilePath, sectionName);
   if (load == ProfileLoad::OutOfMemory) {
-    ReportMessage(ctx, 1, "The profile %s is too large to be read", profilePath);
+    ReportProfileTooLarge(ctx, profilePath);
     return 0;
   }
   const ProfileSource source{profilePath, sectionName,

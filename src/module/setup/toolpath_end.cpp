@@ -2,16 +2,11 @@
 // record is stored back, so that the life control of later toolpaths and exports sees the wear.
 #include "module/setup/toolpath_end.h"
 
+#include "module/context/toolpath_name.h"
 #include "module/motion/linear_motion.h"
 #include "module/output/host_message_senders.h"
-#include "module/output/messages.h"
 
 namespace usipost {
-namespace {
-
-constexpr int kPcrNameSize = 64;
-
-}  // namespace
 
 int EndToolpath(ExportContext& ctx) {
   SettleFeedLength(ctx.tool);
@@ -21,10 +16,7 @@ int EndToolpath(ExportContext& ctx) {
     ctx.tool.toolRecord.copyUsed[ctx.tool.toolCopy] = ctx.tool.toolCopyUsed;
   }
   if (OutilSave(ctx.tool.toolName, &ctx.tool.toolRecord) == 0) {
-    char name[kPcrNameSize] = "";
-    TenoGetPcrName(ctx.walk.pcr, name, kPcrNameSize);
-    name[kPcrNameSize - 1] = '\0';
-    ReportToolNotSaved(ctx, name, ctx.tool.toolName);
+    ReportToolNotSaved(ctx, FetchToolpathName(ctx).text, ctx.tool.toolName);
     return 0;
   }
   return 1;

@@ -9,29 +9,16 @@
 #include <numbers>
 
 #include "module/context/increment_grid.h"
+#include "module/context/toolpath_name.h"
 #include "module/motion/linear_motion.h"
 #include "module/output/host_message_senders.h"
-#include "module/output/messages.h"
 #include "module/profile/context_setup.h"
 #include "module/setup/extents.h"
 
 namespace usipost {
 namespace {
 
-constexpr int kPcrNameSize = 64;       // toolpath name in messages
-constexpr int kPcrNameLongSize = 260;  // toolpath name of the "no usable copy" message
 constexpr double kLimitTolerance = 1e-6;
-
-struct PcrName {
-  char text[kPcrNameLongSize];
-};
-
-PcrName ReadPcrName(Pcr* pcr, int size) {
-  PcrName name{};
-  TenoGetPcrName(pcr, name.text, size);
-  name.text[size - 1] = '\0';
-  return name;
-}
 
 // "X- X+ Y- Y+ Z- Z+ " with the label of every clear bit blanked (label of bit k at 3k).
 void DirectionText(int bits, char text[19]) {
@@ -153,7 +140,7 @@ int StartToolpath(ExportContext& ctx, Lay* lay) {
     ctx.walk.pcrOpen = 0;
     return 0;
   }
-  const PcrName name = ReadPcrName(ctx.walk.pcr, kPcrNameSize);
+  const ToolpathName name = FetchToolpathName(ctx);
   if (TenoOpenPcr(ctx.walk.pcr) == 0) {
     ReportToolpathNotOpened(ctx, name.text);
     ctx.walk.pcrOpen = 0;
@@ -195,7 +182,7 @@ int SelectToolCopy(ExportContext& ctx) {
       PickToolCopy(ctx.tool.toolRecord, ctx.settings.Lusictrl != 0, &ctx.tool.toolNumber,
                    &ctx.tool.correctorNumber, &ctx.tool.toolCopyUsed);
   if (ctx.tool.toolCopy < 0) {
-    const PcrName name = ReadPcrName(ctx.walk.pcr, kPcrNameLongSize);
+    const ToolpathName name = FetchToolpathName(ctx, kToolpathLongNameSize);
     ReportNoUsableToolCopy(ctx, name.text, ctx.tool.toolName);
     return 0;
   }

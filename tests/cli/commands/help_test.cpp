@@ -52,6 +52,11 @@ TEST(Help, ManualAndCompletionListEveryCommandAndOptionOfTheHelp) {
   EXPECT_EQ(ReadText(EnvPath("USIPOST_BUILD_DIR") + "/share/usipost.1"), manual);
   EXPECT_EQ(ReadText(EnvPath("USIPOST_BUILD_DIR") + "/share/usipost.bash"), completion);
 
+  // Every exit status, those of the signals that stop an export included.
+  for (const char* status : {"0", "1", "2", "129", "130", "143"}) {
+    EXPECT_THAT(manual, HasSubstr(".TP\n.B " + std::string(status) + "\n")) << status;
+  }
+
   const std::vector<std::string> commands = CommandNames(RunCli(dir, "--help").out);
   ASSERT_GE(commands.size(), 8u);
   for (const std::string& command : commands) {

@@ -36,7 +36,7 @@ TempDir* Installed::stage = nullptr;
 
 TEST_F(Installed, PutsEachPartInItsUsualPlace) {
   for (const char* path :
-       {"bin/usipost", "include/usipost/host_api.h", "share/man/man1/usipost.1",
+       {"bin/usipost", "include/usipost/host_api.h", "share/man/man1/usipost.1.gz", "share/doc/usipost/copyright",
         "share/bash-completion/completions/usipost", "share/doc/usipost/README.md",
         "share/doc/usipost/docs/job-format.md", "share/doc/usipost/examples/job.json"}) {
     EXPECT_TRUE(std::filesystem::exists(Usr(path))) << path;
@@ -70,12 +70,18 @@ TEST_F(Installed, FindsItsModuleAndExportsTheExample) {
 // through find_package.
 TEST_F(Installed, OtherHostsFindTheInterface) {
   WriteText(dir / "host.cpp", "#include <usipost/host_api.h>\nint main() { return 0; }\n");
+  // The package's paths are /usr's; seen through the staging folder as a system root. They
+  // come out plain, with no "lib/pkgconfig/../.." in them.
   CommandResult pc = RunShell(
       dir, "PKG_CONFIG_PATH=$(dirname $(find " + Quote(Usr("lib")) +
-               " -name usipost.pc)) && export PKG_CONFIG_PATH && "
+               " -name usipost.pc)) && PKG_CONFIG_SYSROOT_DIR=" + Quote(stage->path) +
+               " && PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 && "
+               "export PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_ALLOW_SYSTEM_CFLAGS && "
                "test -f \"$(pkg-config --variable=module usipost)\" && "
-               "c++ -std=c++20 -fsyntax-only $(pkg-config --cflags usipost) host.cpp");
+               "c++ -std=c++20 -fsyntax-only $(pkg-config --cflags usipost) host.cpp && "
+               "pkg-config --cflags usipost");
   EXPECT_EQ(pc.status, 0) << pc.out << pc.err;
+  EXPECT_EQ(pc.out, "-I" + stage->path + "/usr/include \n");
 
   std::filesystem::create_directory(dir / "host");
   WriteText(dir / "host/CMakeLists.txt",
@@ -90,6 +96,17 @@ TEST_F(Installed, OtherHostsFindTheInterface) {
                                           " -S host -B host/build -DCMAKE_PREFIX_PATH=" +
                                           Quote(stage->path + "/usr"));
   EXPECT_EQ(cmake.status, 0) << cmake.out << cmake.err;
+}
+
+// The Debian package: made by cpack into the folder asked for, and lintian finds no error in it
+// (compressed manual page, copyright file and changelog, the usual control fields).
+TEST(DebianPackage, PassesLintianWithoutErrors) {
+  TempDir dir;
+  const std::string cpack = std::filesystem::path(EnvPath("USIPOST_CMAKE")).parent_path() / "cpack";
+  CommandResult r = RunShell(dir, Quote(cpack) + " --config " +
+                                      Quote(EnvPath("USIPOST_BUILD_DIR") + "/CPackConfig.cmake") +
+                                      " -B " + Quote(dir.path) + " >/dev/null && lintian --fail-on error usipost_*.deb");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
 }  // namespace

@@ -42,11 +42,17 @@ TEST(ReadmeTour, RunsAsWrittenAfterTheExampleRun) {
   ASSERT_EQ(setup.status, 0) << setup.err;
 
   WriteText(dir / "tour.sh", tour);
-  // Each command stops the tour when it fails, and says which it was.
-  CommandResult r = RunShell(dir, "PATH=/usr/bin:/bin bash -e -o pipefail -x tour.sh");
-  EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
-  for (const char* made : {"out/tour/PLATE-A12-1.nc", "out/tour/part-1.nc", "out/tour/piped/part-1.nc",
-                           "out/tour/part-1.pdf", "out/tour/PLATE-A12-1.svg", "out/tour/tools-now.json"}) {
+  // Each command stops the tour when it fails, and says which it was. The tour runs twice in a
+  // row, as the README says it may: the second run meets the files of the first.
+  for (int run = 1; run <= 2; ++run) {
+    CommandResult r = RunShell(dir, "PATH=/usr/bin:/bin bash -e -o pipefail -x tour.sh");
+    EXPECT_EQ(r.status, 0) << "run " << run << "\n"
+                           << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    EXPECT_THAT(r.out, ::testing::HasSubstr("dim0 (m)")) << "tools list names its units";
+  }
+  for (const char* made : {"out/tour/PLATE-A12-1.nc", "out/tour/part-1.nc", "out/tour/part-1.nc.idx",
+                           "out/tour/piped/part-1.nc", "out/tour/part-1.pdf",
+                           "out/tour/PLATE-A12-1.svg", "out/tour/tools-now.json", "out/tour/tools.db"}) {
     EXPECT_TRUE(std::filesystem::exists(dir / made)) << made;
   }
 }

@@ -235,10 +235,10 @@ TEST_F(ImportCommandTest, TheJobOfAProgramWithHostileNamesReadsBack) {
 }
 
 TEST_F(ImportCommandTest, AProgramThatCannotBeFollowedLeavesNoJob) {
-  WriteFileBytes(program, "G0 X0 Y0 Z5\nG1 X1\nG1 X#5\n");
+  WriteFileBytes(program, "G0 X0 Y0 Z5\nG1 X1\nG1 X#<depth>\n");
   const CommandResult r = RunUsipost({"import", program, "-o", job}, dir);
   EXPECT_EQ(r.status, 2);
-  EXPECT_THAT(r.err, ::testing::HasSubstr(program + ":3:5: parameters (#variables)"));
+  EXPECT_THAT(r.err, ::testing::HasSubstr(program + ":3:5: the parameter #<depth> is not set"));
   EXPECT_THAT(r.err, ::testing::HasSubstr("no job was written"));
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
@@ -252,7 +252,7 @@ TEST_F(ImportCommandTest, ExportOfABadProgramWritesNothing) {
   WriteFileBytes(program, "G0 X0 Y0 Z5\nM98 P100\n");
   const CommandResult r = Export(program, dir / "out");
   EXPECT_EQ(r.status, 2);
-  EXPECT_THAT(r.err, ::testing::HasSubstr(program + ":2:1: subprogram calls (M98)"));
+  EXPECT_THAT(r.err, ::testing::HasSubstr(program + ":2:1: the subprogram O100 of M98 is not in the program"));
   EXPECT_FALSE(std::filesystem::exists(dir / "out/part-1.nc"));
 }
 

@@ -1,6 +1,7 @@
-// The code reference held against the interpreter: every code it lists begins with a letter the
-// dispatch knows, every code letter of the dispatch is listed, and each listed word code is
-// consumed whole by its handler, so the reference cannot name a code the language reads otherwise.
+// The code reference, the one list of the template codes: every row gives each letter it lists
+// one handler (none for the interpreter's own), a letter runs the same handler in every row, and
+// each listed word code is consumed whole by its handler, so the reference cannot name a code the
+// language reads otherwise.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "module/blocks/code_reference.h"
-#include "module/blocks/word_codes.h"
 #include "support/template_run.h"
 
 namespace usipost {
@@ -34,13 +34,6 @@ std::vector<std::string> Samples(const CodeReference& row) {
   return samples;
 }
 
-CodeHandler HandlerOf(char letter) {
-  for (int i = 0; i < kWordCodeCount; ++i) {
-    if (kWordCodes[i].letter == letter) return kWordCodes[i].handler;
-  }
-  return nullptr;
-}
-
 constexpr char kFrameLetters[] = "n@";  // codes of the interpreter's own rows
 
 TEST(CodeReference, RowsBelongToGroupsAndEveryGroupHasRows) {
@@ -54,20 +47,32 @@ TEST(CodeReference, RowsBelongToGroupsAndEveryGroupHasRows) {
   EXPECT_EQ(used, groups);
 }
 
-TEST(CodeReference, ListsTheCodesOfEveryLetterTheDispatchKnows) {
+TEST(CodeReference, EveryRowGivesEachOfItsLettersTheOneHandlerOfThatLetter) {
   std::set<char> listed;
   for (const CodeReference& row : CodeReferences()) {
+    std::string letters;  // in the order they first appear
     for (const std::string& code : Samples(row)) {
-      const char letter = code[0];
-      EXPECT_TRUE(HandlerOf(letter) != nullptr || std::strchr(kFrameLetters, letter) != nullptr)
-          << code << " starts with no code letter";
-      listed.insert(letter);
+      if (letters.find(code[0]) == std::string::npos) letters += code[0];
     }
+    ASSERT_LE(letters.size(), 3u) << row.codes;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const bool frame = k < letters.size() && std::strchr(kFrameLetters, letters[k]) != nullptr;
+      if (k >= letters.size() || frame) {
+        EXPECT_EQ(row.runs[k], nullptr) << row.codes << " handler " << k;
+        continue;
+      }
+      EXPECT_NE(row.runs[k], nullptr) << row.codes << " gives " << letters[k] << " no handler";
+      EXPECT_EQ(row.runs[k], WordCodeHandler(letters[k])) << row.codes << ": " << letters[k]
+                                                          << " runs two handlers";
+    }
+    listed.insert(letters.begin(), letters.end());
   }
-  for (int i = 0; i < kWordCodeCount; ++i) {
-    EXPECT_TRUE(listed.count(kWordCodes[i].letter)) << kWordCodes[i].letter << " is not listed";
+  for (const char* c = kFrameLetters; *c != '\0'; ++c) {
+    EXPECT_TRUE(listed.count(*c)) << *c;
+    EXPECT_EQ(WordCodeHandler(*c), nullptr) << *c;
   }
-  for (const char* c = kFrameLetters; *c != '\0'; ++c) EXPECT_TRUE(listed.count(*c)) << *c;
+  EXPECT_EQ(WordCodeHandler('q'), nullptr);  // an ordinary character
+  EXPECT_EQ(WordCodeHandler('X'), nullptr);
 }
 
 TEST(CodeReference, EachWordCodeIsConsumedWholeByItsHandler) {
@@ -76,7 +81,7 @@ TEST(CodeReference, EachWordCodeIsConsumedWholeByItsHandler) {
   run.OpenOutputFile();
   for (const CodeReference& row : CodeReferences()) {
     for (const std::string& code : Samples(row)) {
-      const CodeHandler handler = HandlerOf(code[0]);
+      const CodeHandler handler = WordCodeHandler(code[0]);
       if (handler == nullptr) continue;  // the interpreter's own codes
       EXPECT_EQ(run.RunCode(handler, code.c_str()).consumed, static_cast<int>(code.size())) << code;
     }

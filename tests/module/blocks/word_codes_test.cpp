@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "module/blocks/word_codes.h"
+#include "module/blocks/code_reference.h"
 #include "module/motion/linear_motion.h"
 #include "support/template_run.h"
 
@@ -439,10 +439,7 @@ TEST_F(WordCodes, CodesCutShortByTheEndOfTheTemplateStopThere) {
   const char* prefixes[] = {"x", "x!", "z!", "z1", "i!", "a", "c", "f", "s?", "d?", "h?",
                             "m", "m?", "p", "px", "px0", "t", "t?", "tx", "t?z"};
   for (const char* prefix : prefixes) {
-    CodeHandler handler = nullptr;
-    for (int k = 0; k < kWordCodeCount; ++k) {
-      if (kWordCodes[k].letter == prefix[0]) handler = kWordCodes[k].handler;
-    }
+    const CodeHandler handler = WordCodeHandler(prefix[0]);
     ASSERT_NE(handler, nullptr) << prefix;
     const std::size_t n = std::strlen(prefix) + 1;
     std::unique_ptr<char[]> text(new char[n]);

@@ -22,8 +22,8 @@ using ::testing::EndsWith;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-constexpr const char* kEntryName = "_Z10UsiExportePKcS0_P3Job";
-using EntryPoint = int (*)(const char*, const char*, Job*);
+constexpr const char* kEntryName = USIPOST_ENTRY_SYMBOL;
+using EntryPoint = UsiExporteFunction;
 
 std::string ModulePath() {
   const char* path = std::getenv("USIPOST_MODULE");
@@ -145,6 +145,41 @@ TEST(ModuleSymbols, DefinesOnlyTheEntryAndLeavesTheHostUndefined) {
       EXPECT_EQ(host.count(name), 1u) << name << " is not part of the host interface";
     }
   }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The host developer's guide has an entry for every callback the module imports, and its
+// callback list is the one made from the header (cmake/host_interface_doc.cmake) as it is now.
+TEST(ModuleSymbols, HostInterfacePageDocumentsEveryImportedCallback) {
+  const std::string source = std::getenv("USIPOST_SOURCE_DIR");
+  const std::string page = ReadFile(source + "/docs/host-interface.md");
+  int imported = 0;
+  for (const std::string& name : ReadDynamicSymbols(ModulePath()).undefined) {
+    if (name.rfind("Teno", 0) != 0 && name.rfind("Outil", 0) != 0) continue;
+    ++imported;
+    EXPECT_NE(page.find("#### `" + name + "`\n\n```c\n"), std::string::npos) << name;
+  }
+  EXPECT_EQ(imported, 27);
+
+  char pattern[] = "/tmp/usipost-host-doc-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string copy = std::string(pattern) + "/host-interface.md";
+  std::ofstream(copy, std::ios::binary) << page;
+  const std::string command = "'" + std::string(std::getenv("USIPOST_CMAKE")) + "' -DHEADER='" +
+                              USIPOST_HOST_API_HEADER + "' -DDOC='" + copy + "' -P '" + source +
+                              "/cmake/host_interface_doc.cmake'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadFile(copy), page) << "docs/host-interface.md is out of date: regenerate it with "
+                                     "cmake -DHEADER=include/usipost/host_api.h "
+                                     "-DDOC=docs/host-interface.md -P cmake/host_interface_doc.cmake";
+  std::remove(copy.c_str());
+  std::remove(pattern);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ const char* const kRow6 = "03 00 00 40 40 00 00 00 40 00 00 00 00";  // 3, 2, 0
 const char* const kRow7 = "04 00 00 E0 40 00 00 00 00 00 00 00 00";  // 7, 0, 0
 
 TEST_F(HeaderRowsTest, ToolpathHeaderWritesEveryRowWithItsZClampedToTheBand) {
-  ASSERT_EQ(WriteHeadPcr(*ctx), 1);
+  ASSERT_EQ(WriteToolpathHeader(*ctx, OrganisationOf(0)), 1);
   EXPECT_THAT(Writes(), ElementsAre("HP\n", kRow2,
                                     "01 00 00 FA 43 00 00 7A 43 00 00 C8 C2",   // 500, 250, -100
                                     "01 00 80 BB 44 00 00 FA 44 00 00 00 00",   // 1500, 2000, 0
@@ -78,10 +78,10 @@ TEST_F(HeaderRowsTest, ToolpathHeaderWritesEveryRowWithItsZClampedToTheBand) {
 }
 
 TEST_F(HeaderRowsTest, LayerAndJobHeadersWriteTheirBoxAsItIsForTheFirstToolpathOfTheFile) {
-  for (auto writer : {WriteHeadLayPcr, WriteHeadTotPcr}) {
+  for (int organisation : {1, 2}) {
     host.files[0].writes.clear();
     ctx->walk.firstPcrInFile = 1;
-    ASSERT_EQ(writer(*ctx), 1);
+    ASSERT_EQ(WriteToolpathHeader(*ctx, OrganisationOf(organisation)), 1);
     std::vector<std::string> w = Writes();
     ASSERT_EQ(w.size(), 7u);
     EXPECT_THAT(std::vector<std::string>(w.begin() + 1, w.end()),
@@ -95,15 +95,15 @@ TEST_F(HeaderRowsTest, LayerAndJobHeadersWriteTheirBoxAsItIsForTheFirstToolpathO
 
 TEST_F(HeaderRowsTest, LaterToolpathsOfTheFileGetOnlyDepthsAndTool) {
   ctx->walk.firstPcrInFile = 0;
-  ASSERT_EQ(WriteHeadLayPcr(*ctx), 1);
-  ASSERT_EQ(WriteHeadTotPcr(*ctx), 1);
+  ASSERT_EQ(WriteToolpathHeader(*ctx, OrganisationOf(1)), 1);
+  ASSERT_EQ(WriteToolpathHeader(*ctx, OrganisationOf(2)), 1);
   EXPECT_THAT(Writes(), ElementsAre("HLP\n", kRow6, kRow7, "HTP\n", kRow6, kRow7));
 }
 
 TEST_F(HeaderRowsTest, ZOfTheToolpathHeaderBelowTheFinalDepthBecomesIt) {
   ctx->extents.toolpathBox.box.v[2] = -0.3;
   ctx->extents.toolpathBox.box.v[5] = -0.2;
-  ASSERT_EQ(WriteHeadPcr(*ctx), 1);
+  ASSERT_EQ(WriteToolpathHeader(*ctx, OrganisationOf(0)), 1);
   float minZ, maxZ;
   std::memcpy(&minZ, host.files[0].writes[2].data() + 9, 4);
   std::memcpy(&maxZ, host.files[0].writes[3].data() + 9, 4);
@@ -113,11 +113,11 @@ TEST_F(HeaderRowsTest, ZOfTheToolpathHeaderBelowTheFinalDepthBecomesIt) {
 
 TEST_F(HeaderRowsTest, FailingListOrRecordStopsTheWriter) {
   host.faults.writeFileOut = 1;
-  EXPECT_EQ(WriteHeadPcr(*ctx), 0);
+  EXPECT_EQ(WriteToolpathHeader(*ctx, OrganisationOf(0)), 0);
   EXPECT_THAT(host.files[0].writes, IsEmpty());
 
   host.faults.writeFileOut = 4;  // the second header record of this run
-  EXPECT_EQ(WriteHeadPcr(*ctx), 0);
+  EXPECT_EQ(WriteToolpathHeader(*ctx, OrganisationOf(0)), 0);
   EXPECT_EQ(Writes().size(), 2u);  // the list line and record 0
 }
 

@@ -46,13 +46,13 @@ class DepthPassTest : public HostTest {
 
   // Opens the toolpath and an output file around `body`, then closes both.
   template <typename Body>
-  int WithToolpath(std::initializer_list<reference_host::MemRecord> records, Body body) {
+  auto WithToolpath(std::initializer_list<reference_host::MemRecord> records, Body body) {
     host.job.layers = {Layer({Toolpath(records, "P1")})};
     ctx->walk.pcr = reference_host::ToolpathHandle(0, 0);
     EXPECT_NE(TenoOpenPcr(ctx->walk.pcr), 0);
     ctx->walk.pcrOpen = 1;
     EXPECT_EQ(OpenOutputFile(*ctx), 1);
-    const int result = body();
+    const auto result = body();
     CloseOutputFile(*ctx);
     TenoClosePcr(ctx->walk.pcr);
     ctx->walk.pcrOpen = 0;
@@ -64,7 +64,8 @@ class DepthPassTest : public HostTest {
   }
 
   // One pass over the band [bottom, top].
-  int Clip(double top, double bottom, std::initializer_list<reference_host::MemRecord> records) {
+  PassEnd Clip(double top, double bottom,
+               std::initializer_list<reference_host::MemRecord> records) {
     return WithToolpath(records, [&] {
       ctx->walk.passTop = top;
       ctx->walk.passBottom = bottom;
@@ -129,21 +130,21 @@ TEST_F(DepthPassTest, CleaningPassSpansTheWholeDepthAndRetractsOnEveryRapid) {
 
 TEST_F(DepthPassTest, RapidAboveTheBandWritesNothingAndTheToolReentersAtTheTop) {
   // The feed from (0.01, 0, 0.005) to (0.02, 0, -0.01) crosses the top at a third of its way.
-  EXPECT_EQ(Clip(0, -0.03, {Rapid(0.01, 0, 0.005), Line(0.02, 0, -0.01)}), 0);
+  EXPECT_EQ(Clip(0, -0.03, {Rapid(0.01, 0, 0.005), Line(0.02, 0, -0.01)}), PassEnd::kDone);
   EXPECT_THAT(Records(), ElementsAre("10 13.333 0.000 2.000", "20 13.333 0.000 0.000",
                                      "20 20.000 0.000 -10.000"));
 }
 
 TEST_F(DepthPassTest, SegmentCrossingBothPlanesIsCutAlongTheBottom) {
   // From (0, 0, 0.01) to (0.03, 0, -0.05): the top at x 0.005, the bottom at x 0.02.
-  EXPECT_EQ(Clip(0, -0.03, {Rapid(0, 0, 0.01), Line(0.03, 0, -0.05)}), 1);
+  EXPECT_EQ(Clip(0, -0.03, {Rapid(0, 0, 0.01), Line(0.03, 0, -0.05)}), PassEnd::kDeeper);
   EXPECT_THAT(Records(), ElementsAre("10 5.000 0.000 2.000", "20 5.000 0.000 0.000",
                                      "20 20.000 0.000 -30.000", "20 30.000 0.000 -30.000"));
 }
 
 TEST_F(DepthPassTest, PassStartingBelowTheBandStillAsksForTheNext) {
   SetPosition(0, 0, -0.08);  // the previous toolpath ended deeper
-  EXPECT_EQ(Clip(0, -0.03, {Line(0.01, 0, -0.08), Line(0.02, 0, -0.01)}), 1);
+  EXPECT_EQ(Clip(0, -0.03, {Line(0.01, 0, -0.08), Line(0.02, 0, -0.01)}), PassEnd::kDeeper);
   // Back up from (0.01, 0, -0.08) to the bottom at five sevenths of the way to (0.02, 0, -0.01).
   EXPECT_THAT(Records(), ElementsAre("20 10.000 0.000 -30.000", "20 17.143 0.000 -30.000",
                                      "20 20.000 0.000 -10.000"));
@@ -173,7 +174,7 @@ TEST_F(DepthPassTest, FeedRowsOfTheClippingTable) {
     host = reference_host::MemoryHost{};
     reference_host::InstallHost(host);
     SetPosition(row.start[0], row.start[1], row.start[2]);
-    EXPECT_EQ(Clip(0, -0.03, {row.record}), row.deeper);
+    EXPECT_EQ(Clip(0, -0.03, {row.record}) == PassEnd::kDeeper, row.deeper == 1);
     EXPECT_THAT(Records(), ElementsAreArray(row.records));
   }
 }
@@ -181,21 +182,21 @@ TEST_F(DepthPassTest, FeedRowsOfTheClippingTable) {
 TEST_F(DepthPassTest, ArcStaysAnArcInsideTheBandAndAlongTheBottom) {
   SetPosition(0.01, 0, -0.01);
   // Quarter circle of radius 0.01 around the origin, counter-clockwise, inside the band.
-  EXPECT_EQ(Clip(0, -0.03, {Arc(3, 0, 0.01, -0.01, 0, 0, 0.5)}), 0);
+  EXPECT_EQ(Clip(0, -0.03, {Arc(3, 0, 0.01, -0.01, 0, 0, 0.5)}), PassEnd::kDone);
   EXPECT_THAT(Records(), ElementsAre("40 0.000 10.000 -10.000"));
   EXPECT_DOUBLE_EQ(ctx->modal.centrePos[2], -10);  // the centre takes the end point's Z
 
   host = reference_host::MemoryHost{};
   reference_host::InstallHost(host);
   SetPosition(0.01, 0, -0.05);
-  EXPECT_EQ(Clip(0, -0.03, {Arc(2, 0, -0.01, -0.05, 0, 0, 0)}), 1);  // below: along the bottom
+  EXPECT_EQ(Clip(0, -0.03, {Arc(2, 0, -0.01, -0.05, 0, 0, 0)}), PassEnd::kDeeper);  // below: along the bottom
   EXPECT_THAT(Records(), ElementsAre("30 0.000 -10.000 -30.000"));
   EXPECT_DOUBLE_EQ(ctx->modal.centrePos[2], -30);
 }
 
 TEST_F(DepthPassTest, ArcCrossingABandPlaneBecomesStraightMoves) {
   SetPosition(0.01, 0, -0.01);
-  EXPECT_EQ(Clip(0, -0.03, {Arc(3, 0, 0.01, -0.05, 0, 0, 0)}), 1);
+  EXPECT_EQ(Clip(0, -0.03, {Arc(3, 0, 0.01, -0.05, 0, 0, 0)}), PassEnd::kDeeper);
   EXPECT_THAT(Records(), ElementsAre("20 5.000 5.000 -30.000", "20 0.000 10.000 -30.000"));
 }
 

@@ -119,7 +119,7 @@ class PathReadingTest : public testing::HostTest {
     ctx.derived.xyzOffOn = 1;
   }
 
-  int Read() { return ReadPathRecord(ctx, &type); }
+  RecordRead Read() { return ReadPathRecord(ctx, &type); }
 
   std::unique_ptr<ExportContext> owner = std::make_unique<ExportContext>();
   ExportContext& ctx = *owner;
@@ -156,12 +156,12 @@ TEST_F(PathReadingTest, RecordsAreClassifiedByTheirTypeByte) {
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << "type byte " << int{row.record.type});
     ctx.walk.recordCentre[0] = ctx.walk.recordCentre[1] = ctx.walk.recordCentre[2] = -99.0;
-    ASSERT_EQ(Read(), 1);
+    ASSERT_EQ(Read(), RecordRead::kRecord);
     EXPECT_EQ(type, row.type);
     ExpectPoint(ctx.walk.recordPoint, row.point, 0.0);
     ExpectPoint(ctx.walk.recordCentre, row.hasCentre ? row.centre : Point{-99, -99, -99}, 0.0);
   }
-  EXPECT_EQ(Read(), 0);
+  EXPECT_EQ(Read(), RecordRead::kEnd);
   EXPECT_TRUE(host.messages.empty());
 }
 
@@ -172,14 +172,14 @@ TEST_F(PathReadingTest, CopiedRecordsPassEveryMappingUnchanged) {
   SetDirectMapping();
   SetOffset(1, 1, 1);
 
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   EXPECT_EQ(type, 48);
   EXPECT_TRUE(std::signbit(ctx.walk.recordPoint[0])) << "a negative zero stays as the host gave it";
   ExpectPoint(ctx.walk.recordPoint, {0, 0.3, 1e-9}, 0.0);
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   EXPECT_EQ(type, 254);
   ExpectPoint(ctx.walk.recordPoint, {0, 0, 0}, 0.0);  // on the cylinder axis, yet not refused
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   EXPECT_EQ(type, 255);
   ExpectPoint(ctx.walk.recordPoint, {1, 2, 3}, 0.0);
   EXPECT_TRUE(host.messages.empty());
@@ -222,10 +222,10 @@ TEST_F(PathReadingTest, RecordsWithASecondPointAreRefusedUnderTheMappings) {
     ctx.derived.matAxeOn = row.matAxeOn;
     if (row.cylDirOn) SetDirectMapping();
 
-    ASSERT_EQ(Read(), 1);
+    ASSERT_EQ(Read(), RecordRead::kRecord);
     double before[3];
     std::memcpy(before, ctx.walk.recordPoint, sizeof before);
-    EXPECT_EQ(Read(), 0);
+    EXPECT_EQ(Read(), RecordRead::kEnd);
     EXPECT_EQ(host.messages, std::vector<std::string>{HostMessageText(row.message, "POCKET")});
     ExpectPoint(ctx.walk.recordPoint, {before[0], before[1], before[2]}, 0.0);
   }
@@ -237,16 +237,16 @@ TEST_F(PathReadingTest, MatrixMapsTheEndPointBeforeTheOffset) {
   std::memcpy(ctx.derived.matAxeMatrix, kQuarterTurn, sizeof kQuarterTurn);
   SetOffset(0.1, 0, 0);
 
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   ExpectPoint(ctx.walk.recordPoint, {2.1, -1, 3});
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   ExpectPoint(ctx.walk.recordPoint, {0.1, 1, 0.5});
 }
 
 TEST_F(PathReadingTest, DirectMappingTurnsAQuarterPointIntoAngleAndRadius) {
   LoadToolpath({Record(0, 0.02, 0.05, 0)});
   SetDirectMapping();
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   EXPECT_EQ(type, 0);
   ExpectPoint(ctx.walk.recordPoint, {0.02, kPi / 2, 0.05});
 }
@@ -297,7 +297,7 @@ TEST_F(PathReadingTest, FeedMovesKeepTheAngleContinuousAcrossTheSeam) {
 
   for (const Step& step : steps) {
     SCOPED_TRACE(::testing::Message() << "type " << step.type << " raw " << step.raw);
-    ASSERT_EQ(Read(), 1);
+    ASSERT_EQ(Read(), RecordRead::kRecord);
     EXPECT_NEAR(ctx.walk.recordPoint[1], step.angle, 1e-12);
     EXPECT_NEAR(ctx.walk.recordPoint[2], 0.05, 1e-15);
     EXPECT_NEAR(ctx.walk.cylAnglePrev, step.raw, 1e-12);
@@ -307,20 +307,20 @@ TEST_F(PathReadingTest, FeedMovesKeepTheAngleContinuousAcrossTheSeam) {
 TEST_F(PathReadingTest, HalfTurnFromTheTopIsHalfATurn) {
   LoadToolpath({Record(0, 0.02, 0, 0.05), Record(1, 0.02, 0, -0.05), Record(1, 0.02, 0, 0.05)});
   SetDirectMapping();
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   EXPECT_EQ(ctx.walk.recordPoint[1], 0.0);
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   EXPECT_DOUBLE_EQ(ctx.walk.recordPoint[1], -kPi) << "never three half turns";
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   EXPECT_DOUBLE_EQ(ctx.walk.recordPoint[1], 0.0) << "and back the same way";
 }
 
 TEST_F(PathReadingTest, ContinuousAngleOutlivesTheToolpath) {
   LoadToolpaths({{RecordAtAngle(0, 3.0)}, {RecordAtAngle(1, -3.0)}});
   SetDirectMapping();
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   OpenToolpath(1);
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   EXPECT_NEAR(ctx.walk.recordPoint[1], 2 * kPi - 3.0, 1e-12);
 }
 
@@ -329,9 +329,9 @@ TEST_F(PathReadingTest, AngleOnX) {
   SetDirectMapping();
   ctx.derived.cylAngleIndex = 0;
   ctx.derived.cylAxisIndex = 1;
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   ExpectPoint(ctx.walk.recordPoint, {kPi / 2, 0.02, 0.05});
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   ExpectPoint(ctx.walk.recordPoint, {3 * kPi / 2, 0.03, 0.05});
 }
 
@@ -339,10 +339,10 @@ TEST_F(PathReadingTest, CylInvNegatesTheWrittenAngleOnly) {
   LoadToolpath({RecordAtAngle(0, 3.0), RecordAtAngle(1, -3.0)});
   SetDirectMapping();
   ctx.settings.CylInv = 1;
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   EXPECT_NEAR(ctx.walk.recordPoint[1], -3.0, 1e-12);
   EXPECT_NEAR(ctx.walk.cylAngleAccum, 3.0, 1e-12);
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   EXPECT_NEAR(ctx.walk.recordPoint[1], -(2 * kPi - 3.0), 1e-12) << "unwrapped on the raw angle";
   EXPECT_NEAR(ctx.walk.cylAnglePrev, -3.0, 1e-12);
 }
@@ -351,7 +351,7 @@ TEST_F(PathReadingTest, CylDirInterWritesTheRadiusAsANegativeZ) {
   LoadToolpath({Record(0, 0.02, 0.05, 0)});
   SetDirectMapping();
   ctx.settings.CylDirInter = 1;
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   ExpectPoint(ctx.walk.recordPoint, {0.02, kPi / 2, -0.05});
 }
 
@@ -359,7 +359,7 @@ TEST_F(PathReadingTest, OffsetShiftsTheMappedPoint) {
   LoadToolpath({Record(0, 0.02, 0.05, 0)});
   SetDirectMapping();
   SetOffset(0.001, 0.1, 0.01);
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   ExpectPoint(ctx.walk.recordPoint, {0.021, kPi / 2 + 0.1, 0.06});
 }
 
@@ -374,8 +374,8 @@ TEST_F(PathReadingTest, PointsTooCloseToTheAxisAreRefused) {
     Reset();
     LoadToolpath({Record(0, 0.02, 0.05, 0), Record(1, 0.02, row.y, row.z)});
     SetDirectMapping();
-    ASSERT_EQ(Read(), 1);
-    EXPECT_EQ(Read(), 0);
+    ASSERT_EQ(Read(), RecordRead::kRecord);
+    EXPECT_EQ(Read(), RecordRead::kEnd);
     EXPECT_EQ(host.messages,
               std::vector<std::string>{HostMessageText(23, "POCKET", row.diameter, 2.0)});
     EXPECT_DOUBLE_EQ(ctx.walk.cylAngleAccum, kPi / 2) << "the continuous angle is untouched";
@@ -394,13 +394,13 @@ TEST_F(PathReadingTest, MatrixAndDirectMappingBringAxisAndRadiusBack) {
   std::memcpy(ctx.derived.matAxeInverse, inverse, sizeof inverse);
   SetDirectMapping();
   SetOffset(0, 0, 0.001);
-  ASSERT_EQ(Read(), 1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
   ExpectPoint(ctx.walk.recordPoint, {0.52, kPi / 2, 0.041});
 }
 
 TEST_F(PathReadingTest, EndOfRecordsLeavesTheType) {
   LoadToolpath({});
-  EXPECT_EQ(Read(), 0);
+  EXPECT_EQ(Read(), RecordRead::kEnd);
   EXPECT_EQ(type, 999);
   EXPECT_TRUE(host.messages.empty());
 }
@@ -409,34 +409,34 @@ TEST_F(PathReadingTest, NonFiniteCoordinatesStopTheExport) {
   struct Row {
     const char* name;
     MemRecord record;
-    int result;  // -1: stopped with the message; 1: read as usual
+    RecordRead result;  // kStop: stopped with the message; kRecord: read as usual
   };
   const Row rows[] = {
-      {"line, end X NaN", Record(1, kNaN, 0, 0), -1},
-      {"rapid, end Z infinite", Record(0, 0, 0, kInf), -1},
-      {"line, end Y minus infinity", Record(1, 0, -kInf, 0), -1},
-      {"arc, centre X NaN", Record(2, 0, 0, 0, kNaN, 0, 0), -1},
-      {"arc, centre Z infinite", Record(3, 0, 0, 0, 0, 0, kInf), -1},
-      {"type 16, centre Y NaN", Record(16, 0, 0, 0, 0, kNaN, 0), -1},
-      {"line, unread second point NaN", Record(1, 0.1, 0.2, 0.3, kNaN, kNaN, kNaN), 1},
-      {"type 48 NaN: copied, skipped by the passes", Record(48, kNaN, 0, 0), 1},
-      {"type 255 infinite: copied, skipped by the passes", Record(255, 0, kInf, 0), 1},
-      {"unknown type NaN: nothing read", Record(7, kNaN, kNaN, kNaN), 1},
+      {"line, end X NaN", Record(1, kNaN, 0, 0), RecordRead::kStop},
+      {"rapid, end Z infinite", Record(0, 0, 0, kInf), RecordRead::kStop},
+      {"line, end Y minus infinity", Record(1, 0, -kInf, 0), RecordRead::kStop},
+      {"arc, centre X NaN", Record(2, 0, 0, 0, kNaN, 0, 0), RecordRead::kStop},
+      {"arc, centre Z infinite", Record(3, 0, 0, 0, 0, 0, kInf), RecordRead::kStop},
+      {"type 16, centre Y NaN", Record(16, 0, 0, 0, 0, kNaN, 0), RecordRead::kStop},
+      {"line, unread second point NaN", Record(1, 0.1, 0.2, 0.3, kNaN, kNaN, kNaN), RecordRead::kRecord},
+      {"type 48 NaN: copied, skipped by the passes", Record(48, kNaN, 0, 0), RecordRead::kRecord},
+      {"type 255 infinite: copied, skipped by the passes", Record(255, 0, kInf, 0), RecordRead::kRecord},
+      {"unknown type NaN: nothing read", Record(7, kNaN, kNaN, kNaN), RecordRead::kRecord},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Reset();
     LoadToolpath({Record(1, 0.1, 0.2, 0.3), row.record, Record(1, 0.4, 0.5, 0.6)});
-    ASSERT_EQ(Read(), 1);
+    ASSERT_EQ(Read(), RecordRead::kRecord);
     EXPECT_EQ(Read(), row.result);
-    if (row.result == -1) {
+    if (row.result == RecordRead::kStop) {
       EXPECT_EQ(host.messages,
                 std::vector<std::string>{"Toolpath POCKET: path record 2 has a coordinate that "
                                          "is not a finite number; export stopped"});
       ExpectPoint(ctx.walk.recordPoint, {0.1, 0.2, 0.3}, 0.0);
     } else {
       EXPECT_TRUE(host.messages.empty());
-      ASSERT_EQ(Read(), 1);
+      ASSERT_EQ(Read(), RecordRead::kRecord);
       ExpectPoint(ctx.walk.recordPoint, {0.4, 0.5, 0.6}, 0.0);
     }
   }
@@ -445,8 +445,8 @@ TEST_F(PathReadingTest, NonFiniteCoordinatesStopTheExport) {
 TEST_F(PathReadingTest, NonFiniteFeedLeavesTheContinuousAngle) {
   LoadToolpath({RecordAtAngle(0, 1.0), Record(1, 0.02, kNaN, 0.05)});
   SetDirectMapping();
-  ASSERT_EQ(Read(), 1);
-  EXPECT_EQ(Read(), -1);
+  ASSERT_EQ(Read(), RecordRead::kRecord);
+  EXPECT_EQ(Read(), RecordRead::kStop);
   EXPECT_NEAR(ctx.walk.cylAngleAccum, 1.0, 1e-12);
   EXPECT_NEAR(ctx.walk.cylAnglePrev, 1.0, 1e-12);
 }
@@ -455,13 +455,13 @@ TEST_F(PathReadingTest, NonFiniteRecordIsNumberedWithinItsToolpath) {
   LoadToolpaths({{Record(1, 0, 0, 0), Record(1, 0, 0, 0), Record(1, 0, 0, 0)},
                  {Record(0, 0, 0, 0), Record(1, 0, 0, 0), Record(1, 0, 0, 0),
                   Record(1, 0, kNaN, 0)}});
-  while (Read() == 1) {
+  while (Read() == RecordRead::kRecord) {
   }
   OpenToolpath(1);
-  EXPECT_EQ(Read(), 1);
-  EXPECT_EQ(Read(), 1);
-  EXPECT_EQ(Read(), 1);
-  EXPECT_EQ(Read(), -1);
+  EXPECT_EQ(Read(), RecordRead::kRecord);
+  EXPECT_EQ(Read(), RecordRead::kRecord);
+  EXPECT_EQ(Read(), RecordRead::kRecord);
+  EXPECT_EQ(Read(), RecordRead::kStop);
   EXPECT_EQ(host.messages,
             std::vector<std::string>{"Toolpath POCKET2: path record 4 has a coordinate that is "
                                      "not a finite number; export stopped"});

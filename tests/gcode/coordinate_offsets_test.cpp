@@ -1,0 +1,95 @@
+// Offsets a program sets (G10 L2, G10 L20, G54..G59.3, G92 and its cancels, G52, G53 with a
+// machine origin) and the machine positions they give, pinned as LinuxCNC's interpreter computes
+// them; where rs274 is installed each program is also run through it and must agree.
+#include "gcode/coordinate_offsets.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/reference_compare.h"
+
+namespace usipost {
+namespace {
+
+using test_support::ReferenceCase;
+
+class OffsetPrograms : public ::testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(OffsetPrograms, ImportToTheMachinePositions) {
+  test_support::ExpectPinnedRecords(GetParam());
+}
+
+TEST_P(OffsetPrograms, AgreeWithTheReference) { test_support::ExpectReferenceRecords(GetParam()); }
+
+gcode::ImportOptions MachineOriginAtZero() {
+  gcode::ImportOptions options;
+  options.machineOriginGiven = true;
+  return options;
+}
+
+#define START "G21 G90 G17 F100\nG0 X1 Y1 Z5\n"
+
+const ReferenceCase kCases[] = {
+    {"WorkOffsetOfTheSystemInForce",
+     START "G10 L2 P1 X10 Y5\nG1 X0 Y0\nG10 L2 P0 Z-2\nX2\nM2\n",
+     {"rapid 1 1 5", "line 10 5 5", "line 12 5 5"}},  // Z keeps its place
+    {"SwitchingSystems",
+     START "G10 L2 P2 X100\nG10 L2 P9 Y-50 Z1\nG55 G1 X0 Y0\nG59.3 X1\nG54 X2\nM2\n",
+     {"rapid 1 1 5", "line 100 0 5", "line 1 0 5", "line 2 0 5"}},
+    {"OriginFromThePosition",  // L20: the tool reads X0 Y0 where it stands
+     START "G10 L20 P1 X0 Y0\nG1 X5\nG10 L20 P2 X10\nG55 X0\nM2\n",
+     {"rapid 1 1 5", "line 6 1 5", "line -4 1 5"}},
+    {"RotatedSystemTurnsLinesAndArcs",
+     START "G10 L2 P1 X10 Y5 R90\nG0 X0 Y0\nG1 X10\nG3 X0 Y10 R10\nM2\n",
+     {"rapid 1 1 5", "rapid 10 5 5", "line 10 15 5", "ccw 0 5 5 @ 10 5 5"}},
+    {"RotationByThirtyDegrees",
+     START "G10 L2 P1 R30\nG1 X10 Y0\nM2\n",
+     {"rapid 1 1 5", "line 8.6603 5 5"}},
+    {"OffsetAfterMotionAndItsCancels",
+     START "G92 X0 Y0\nG1 X2\nG92.2\nX2\nG92.3\nX3\nG92.1\nX4\nM2\n",
+     {"rapid 1 1 5", "line 3 1 5", "line 2 1 5", "line 4 1 5", "line 4 1 5"}},
+    {"OffsetInARotatedSystem",
+     START "G10 L2 P1 X10 R90\nG92 X0 Y0\nG1 X1\nM2\n",
+     {"rapid 1 1 5", "line 1 2 5"}},
+    {"LocalOffsetIsGivenNotMeasured",
+     START "G52 X10\nG1 X0\nG52 Y5\nY0\nG52 X0 Y0\nX0\nM2\n",
+     {"rapid 1 1 5", "line 10 1 5", "line 10 5 5", "line 0 5 5"}},
+    {"OffsetsInInches",
+     "G20 G90 F4\nG0 X0 Y0 Z0\nG10 L2 P1 X1\nG1 X1\nG21 G92 X0\nG1 X10\nM2\n",
+     {"rapid 0 0 0", "line 50.8 0 0", "line 60.8 0 0"}},
+    {"MachineCoordinatesWithOffsets",
+     START "G10 L2 P1 X10 Y10\nG0 X0 Y0\nG53 G0 Z0\nG53 G1 X1 Y2\nG1 X0\nM2\n",
+     {"rapid 1 1 5", "rapid 10 10 5", "rapid 10 10 0", "line 1 2 0", "line 10 2 0"},
+     MachineOriginAtZero()},
+};
+
+#undef START
+
+INSTANTIATE_TEST_SUITE_P(, OffsetPrograms, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OffsetParameters, HoldTheSystemsAndTheOffset) {
+  gcode::CoordinateOffsets offsets;
+  offsets.systems[1].origin[2] = -3;
+  offsets.systems[8].rotationDeg = 45;
+  offsets.savedOffset[1] = 2;
+  offsets.axisOffsetOn = true;
+  offsets.active = 1;
+  const struct {
+    int number;
+    double value;
+  } kParameters[] = {{5210, 1}, {5212, 2}, {5220, 2}, {5243, -3}, {5390, 45}, {5221, 0}};
+  for (const auto& p : kParameters) {
+    double value = -99;
+    ASSERT_TRUE(gcode::OffsetParameter(offsets, p.number, &value)) << p.number;
+    EXPECT_EQ(value, p.value) << p.number;
+  }
+  double value;
+  EXPECT_FALSE(gcode::OffsetParameter(offsets, 5231, &value));  // between two systems
+  EXPECT_FALSE(gcode::OffsetParameter(offsets, 5401, &value));
+}
+
+}  // namespace
+}  // namespace usipost

@@ -1,0 +1,79 @@
+// Drilling cycles as the reference interpreter expands them: every cycle in the three planes,
+// G98 and G99, L repeats under G90 and G91, peck loops in millimetres and inches, and a cycle
+// that starts below its R plane; each program is also run through rs274 where it is installed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/reference_compare.h"
+
+namespace usipost {
+namespace {
+
+using test_support::ReferenceCase;
+
+class CyclePrograms : public ::testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(CyclePrograms, ExpandToTheseMoves) { test_support::ExpectPinnedRecords(GetParam()); }
+
+TEST_P(CyclePrograms, AgreeWithTheReference) { test_support::ExpectReferenceRecords(GetParam()); }
+
+#define START "G21 G90 G17 M3 S1000 F100\nG0 X0 Y0 Z10\n"
+
+const ReferenceCase kCases[] = {
+    {"LeftHandTappingMovesAsTapping",
+     "G21 G90 G17 M4 S1000 F100\nG0 X0 Y0 Z10\nG98 G74 X1 Z-1 R2\nM2\n",
+     {"rapid 0 0 10", "rapid 1 0 10", "rapid 1 0 2", "line 1 0 -1", "line 1 0 10"}},
+    {"TappingFeedsBackToTheInitialLevel",
+     START "G98 G84 X5 Z-3 R2\nM2\n",
+     {"rapid 0 0 10", "rapid 5 0 10", "rapid 5 0 2", "line 5 0 -3", "line 5 0 10"}},
+    {"TappingUnderG99FeedsBackToR",
+     START "G99 G84 X5 Z-3 R2\nM2\n",
+     {"rapid 0 0 10", "rapid 5 0 10", "rapid 5 0 2", "line 5 0 -3", "line 5 0 2"}},
+    {"BoringFeedsToRThenRapids",
+     START "G98 G85 X6 Z-3 R2\nM2\n",
+     {"rapid 0 0 10", "rapid 6 0 10", "rapid 6 0 2", "line 6 0 -3", "line 6 0 2", "rapid 6 0 10"}},
+    {"BoringWithDwellFeedsBackToTheInitialLevel",
+     START "G98 G89 X8 Z-3 R2 P1\nM2\n",
+     {"rapid 0 0 10", "rapid 8 0 10", "rapid 8 0 2", "line 8 0 -3", "line 8 0 10"}},
+    {"BoringWithSpindleStopRapidsOut",
+     START "G98 G86 X7 Z-3 R2 P1\nG82 X9 Z-3 R2 P1\nM2\n",
+     {"rapid 0 0 10", "rapid 7 0 10", "rapid 7 0 2", "line 7 0 -3", "rapid 7 0 10", "rapid 9 0 10",
+      "rapid 9 0 2", "line 9 0 -3", "rapid 9 0 10"}},
+    {"PecksBackToRAndDownAgain",
+     START "G99 G83 X1 Y1 Z-5 R1 Q2\nM2\n",
+     {"rapid 0 0 10", "rapid 1 1 10", "rapid 1 1 1", "line 1 1 -1", "rapid 1 1 1",
+      "rapid 1 1 -0.746", "line 1 1 -3", "rapid 1 1 1", "rapid 1 1 -2.746", "line 1 1 -5",
+      "rapid 1 1 1"}},
+    {"ChipBreakingInInches",
+     "G20 G90 G17 F4\nG0 X0 Y0 Z1\nG98 G73 X1 Z-0.2 R0.1 Q0.15\nM2\n",
+     {"rapid 0 0 25.4", "rapid 25.4 0 25.4", "rapid 25.4 0 2.54", "line 25.4 0 -1.27",
+      "rapid 25.4 0 -1.016", "line 25.4 0 -5.08", "rapid 25.4 0 -4.826", "line 25.4 0 -5.08",
+      "rapid 25.4 0 25.4"}},
+    {"IncrementalRepeatsFromTheInitialLevel",
+     START "G91 G99 G81 X1 Y1 Z-2 R-1 L3\nX1 Z-2 R-1\nM2\n",
+     {"rapid 0 0 10", "rapid 1 1 10", "rapid 1 1 9", "line 1 1 7", "rapid 1 1 9", "rapid 2 2 9",
+      "line 2 2 7", "rapid 2 2 9", "rapid 3 3 9", "line 3 3 7", "rapid 3 3 9", "rapid 4 3 9",
+      "line 4 3 7", "rapid 4 3 9"}},
+    {"BelowTheRPlaneRisesFirst",
+     "G21 G90 F100\nG0 X0 Y0 Z0\nG98 G81 X4 Z-2 R1\nM2\n",
+     {"rapid 0 0 0", "rapid 0 0 1", "rapid 4 0 1", "line 4 0 -2", "rapid 4 0 1"}},
+    {"XZPlaneDrillsAlongY",
+     "G21 G90 G18 F100\nG0 X0 Y0 Z0\nG98 G83 X5 Z5 Y-3 R2 Q2\nG80\nG91 G81 X1 Z1 Y-3 R2 L2\nM2\n",
+     {"rapid 0 0 0", "rapid 0 2 0", "rapid 5 2 5", "line 5 0 5", "rapid 5 2 5", "rapid 5 0.254 5",
+      "line 5 -2 5", "rapid 5 2 5", "rapid 5 -1.746 5", "line 5 -3 5", "rapid 5 2 5", "rapid 5 4 5",
+      "rapid 6 4 6", "line 6 1 6", "rapid 6 4 6", "rapid 7 4 7", "line 7 1 7", "rapid 7 4 7"}},
+    {"YZPlaneDrillsAlongX",
+     "G21 G90 G19 F100\nG0 X5 Y0 Z0\nG91 G99 G81 Y1 Z1 X-3 R2 L2\nM2\n",
+     {"rapid 5 0 0", "rapid 7 0 0", "rapid 7 1 1", "line 4 1 1", "rapid 7 1 1", "rapid 7 2 2",
+      "line 4 2 2", "rapid 7 2 2"}},
+};
+
+#undef START
+
+INSTANTIATE_TEST_SUITE_P(, CyclePrograms, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace usipost

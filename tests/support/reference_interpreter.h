@@ -1,0 +1,293 @@
+// The cutting path of a program as the reference interpreter (LinuxCNC's rs274) reads it and as
+// the import reads it, and their comparison: every point of each path's feed moves and arcs
+// within a tolerance of the other's, in order. rs274 runs one at a time (several at once can die
+// of SIGBUS) and is run again when a signal ended it.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gcode/program_import.h"
+
+namespace usipost::test_support {
+
+inline constexpr const char* kReferenceInterpreter = "/usr/bin/rs274";
+
+// One feed move or arc, in millimetres.
+struct PathPiece {
+  bool arc = false;
+  double start[3] = {}, end[3] = {};
+  int plane = 0;  // 0 XY, 1 XZ, 2 YZ (axes as gcode::kPlaneAxes)
+  double ca = 0, cb = 0, sweep = 0;
+};
+
+struct ReadPath {
+  bool ok = false;
+  std::string error;  // why the interpreter refused the program
+  std::vector<PathPiece> pieces;
+};
+
+// The import's path, taken from its moves as they come.
+inline ReadPath ImportPath(const std::string& programFile) {
+  struct Collector {
+    ReadPath path;
+    double at[3] = {0, 0, 0};
+  } collector;
+  gcode::ImportOptions options;
+  options.maxBlocks = 50000000;
+  options.observer.context = &collector;
+  options.observer.traverse = [](void* c, const double end[3]) {
+    auto* k = static_cast<Collector*>(c);
+    for (int i = 0; i < 3; ++i) k->at[i] = end[i];
+    return true;
+  };
+  options.observer.feed = [](void* c, const double end[3]) {
+    auto* k = static_cast<Collector*>(c);
+    PathPiece p;
+    for (int i = 0; i < 3; ++i) {
+      p.start[i] = k->at[i];
+      p.end[i] = k->at[i] = end[i];
+    }
+    k->path.pieces.push_back(p);
+    return true;
+  };
+  options.observer.arc = [](void* c, const gcode::ArcFeed& a) {
+    auto* k = static_cast<Collector*>(c);
+    PathPiece p;
+    p.arc = true;
+    for (int i = 0; i < 3; ++i) {
+      p.start[i] = a.start[i];
+      p.end[i] = k->at[i] = a.end[i];
+    }
+    p.plane = a.plane;
+    p.ca = a.ca;
+    p.cb = a.cb;
+    p.sweep = a.sweep;
+    k->path.pieces.push_back(p);
+    return true;
+  };
+  gcode::RecordSink sink{nullptr,
+                         [](void*, const gcode::ToolpathStart&, std::string*) { return 1; },
+                         [](void*, const reference_host::MemRecord&, std::string*) { return 1; },
+                         [](void*, std::string*) { return 1; }};
+  gcode::ImportCounts counts;
+  gcode::ImportError error{};
+  collector.path.ok = gcode::ImportProgramFile(programFile.c_str(), options, sink, &counts, &error);
+  if (!collector.path.ok) {
+    collector.path.error = std::to_string(error.line) + ":" + std::to_string(error.column) + ": " +
+                           error.message;
+    collector.path.pieces.clear();
+  }
+  return collector.path;
+}
+
+// Runs rs274 on the program (in its folder, where it finds the files it calls) with the lock
+// held; stdout and stderr into the strings. Returns the exit status, or -signal.
+inline int RunReference(const std::string& programFile, std::string* out, std::string* err) {
+  const int lock = open("/tmp/usipost-rs274.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+  if (lock >= 0) flock(lock, LOCK_EX);
+  int status = 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    char outName[] = "/tmp/usipost_rs274_out_XXXXXX";
+    char errName[] = "/tmp/usipost_rs274_err_XXXXXX";
+    const int outFd = mkstemp(outName), errFd = mkstemp(errName);
+    const std::string dir = programFile.substr(0, programFile.find_last_of('/') + 1);
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(outFd, 1);
+      dup2(errFd, 2);
+      const int nothing = open("/dev/null", O_RDONLY);
+      dup2(nothing, 0);
+      if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+      execl(kReferenceInterpreter, "rs274", "-g", programFile.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    auto slurp = [](const char* name) {
+      std::string text;
+      if (std::FILE* f = std::fopen(name, "rb")) {
+        char chunk[65536];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+        std::fclose(f);
+      }
+      return text;
+    };
+    *out = slurp(outName);
+    *err = slurp(errName);
+    close(outFd);
+    close(errFd);
+    unlink(outName);
+    unlink(errName);
+    status = WIFSIGNALED(wstatus) ? -WTERMSIG(wstatus) : WEXITSTATUS(wstatus);
+    if (status >= 0) break;
+  }
+  if (lock >= 0) close(lock);
+  return status;
+}
+
+// The reference's path. Refusals it makes of what CAM posts write (no program end, G1 before
+// any F) are not counted as refusals: what it read up to them stands.
+inline ReadPath ReferencePath(const std::string& programFile) {
+  ReadPath path;
+  std::string out, err;
+  const int status = RunReference(programFile, &out, &err);
+  std::istringstream errLines(err);
+  std::string message;
+  for (std::string l; std::getline(errLines, l);) {
+    if (l != "executing" && message.empty()) message = l;
+  }
+  const bool dialect = message.find("File ended with no percent sign") != std::string::npos;
+  path.ok = (status == 0 && message.empty()) || dialect;
+  path.error = status < 0 ? "died of signal " + std::to_string(-status) : message;
+  double unit = 1.0;
+  int plane = 0;
+  double at[3] = {0, 0, 0};
+  std::istringstream lines(out);
+  for (std::string l; std::getline(lines, l);) {
+    const size_t open = l.find('(');
+    if (open == std::string::npos) continue;
+    const size_t nameStart = l.rfind(' ', open) + 1;
+    const std::string name = l.substr(nameStart, open - nameStart);
+    std::vector<double> v;
+    if (name == "USE_LENGTH_UNITS") {
+      unit = l.find("INCHES") != std::string::npos ? 25.4 : l.find("CM") != std::string::npos ? 10 : 1;
+      continue;
+    }
+    if (name == "SELECT_PLANE") {
+      plane = l.find("XZ") != std::string::npos ? 1 : l.find("YZ") != std::string::npos ? 2 : 0;
+      continue;
+    }
+    if (name != "STRAIGHT_TRAVERSE" && name != "STRAIGHT_FEED" && name != "ARC_FEED") continue;
+    const char* p = l.c_str() + open + 1;
+    while (*p) {
+      char* next;
+      const double x = std::strtod(p, &next);
+      if (next == p) break;
+      v.push_back(x);
+      p = next;
+      while (*p == ',' || *p == ' ') ++p;
+    }
+    PathPiece piece;
+    for (int i = 0; i < 3; ++i) piece.start[i] = at[i];
+    if (name == "ARC_FEED" && v.size() >= 6) {
+      const gcode::PlaneAxes& axes = gcode::kPlaneAxes[plane];
+      piece.arc = true;
+      piece.plane = plane;
+      piece.end[axes.a] = v[0] * unit;
+      piece.end[axes.b] = v[1] * unit;
+      piece.end[axes.normal] = v[5] * unit;
+      piece.ca = v[2] * unit;
+      piece.cb = v[3] * unit;
+      const int turns = static_cast<int>(v[4]);
+      const double a0 = std::atan2(piece.start[axes.b] - piece.cb, piece.start[axes.a] - piece.ca);
+      const double a1 = std::atan2(piece.end[axes.b] - piece.cb, piece.end[axes.a] - piece.ca);
+      double sweep = a1 - a0;
+      constexpr double kTurn = 2 * std::numbers::pi;
+      if (turns > 0) {
+        while (sweep <= 1e-9) sweep += kTurn;
+        sweep += (turns - 1) * kTurn;
+      } else {
+        while (sweep >= -1e-9) sweep -= kTurn;
+        sweep += (turns + 1) * kTurn;
+      }
+      piece.sweep = sweep;
+    } else if (v.size() >= 3) {
+      for (int i = 0; i < 3; ++i) piece.end[i] = v[i] * unit;
+    } else {
+      continue;
+    }
+    for (int i = 0; i < 3; ++i) at[i] = piece.end[i];
+    if (name != "STRAIGHT_TRAVERSE") path.pieces.push_back(piece);
+  }
+  return path;
+}
+
+// Points along a piece: its ends and, for an arc, every few degrees; the radius and the normal
+// coordinate change evenly.
+inline void SamplePiece(const PathPiece& p, std::vector<std::array<double, 3>>* points) {
+  if (!p.arc) {
+    points->push_back({p.start[0], p.start[1], p.start[2]});
+    points->push_back({(p.start[0] + p.end[0]) / 2, (p.start[1] + p.end[1]) / 2,
+                       (p.start[2] + p.end[2]) / 2});
+    points->push_back({p.end[0], p.end[1], p.end[2]});
+    return;
+  }
+  const gcode::PlaneAxes& axes = gcode::kPlaneAxes[p.plane];
+  const double r0 = std::hypot(p.start[axes.a] - p.ca, p.start[axes.b] - p.cb);
+  const double r1 = std::hypot(p.end[axes.a] - p.ca, p.end[axes.b] - p.cb);
+  const double a0 = std::atan2(p.start[axes.b] - p.cb, p.start[axes.a] - p.ca);
+  const int steps = std::max(2, static_cast<int>(std::fabs(p.sweep) / 0.01));
+  for (int k = 0; k <= steps; ++k) {
+    const double f = static_cast<double>(k) / steps;
+    std::array<double, 3> q;
+    const double r = r0 + (r1 - r0) * f, a = a0 + p.sweep * f;
+    q[axes.a] = p.ca + r * std::cos(a);
+    q[axes.b] = p.cb + r * std::sin(a);
+    q[axes.normal] = p.start[axes.normal] + (p.end[axes.normal] - p.start[axes.normal]) * f;
+    points->push_back(q);
+  }
+}
+
+inline double SegmentDistance(const std::array<double, 3>& q, const std::array<double, 3>& a,
+                              const std::array<double, 3>& b) {
+  double ab[3], aq[3], dot = 0, len = 0;
+  for (int i = 0; i < 3; ++i) {
+    ab[i] = b[i] - a[i];
+    aq[i] = q[i] - a[i];
+    dot += ab[i] * aq[i];
+    len += ab[i] * ab[i];
+  }
+  const double t = len > 0 ? std::clamp(dot / len, 0.0, 1.0) : 0;
+  double d = 0;
+  for (int i = 0; i < 3; ++i) d += (aq[i] - t * ab[i]) * (aq[i] - t * ab[i]);
+  return std::sqrt(d);
+}
+
+// Every point of `a` lies within `tolerance` of `b`'s path, met in order. Empty when so, else
+// what differs first.
+inline std::string FollowsPath(const std::vector<PathPiece>& a, const std::vector<PathPiece>& b,
+                               double tolerance) {
+  std::vector<std::vector<std::array<double, 3>>> bPoints(b.size());
+  for (size_t i = 0; i < b.size(); ++i) SamplePiece(b[i], &bPoints[i]);
+  size_t j = 0;  // the piece of b reached
+  constexpr size_t kWindow = 400;
+  for (size_t i = 0; i < a.size(); ++i) {
+    std::vector<std::array<double, 3>> points;
+    SamplePiece(a[i], &points);
+    for (const auto& q : points) {
+      bool found = false;
+      for (size_t k = j; k < b.size() && k < j + kWindow && !found; ++k) {
+        const auto& s = bPoints[k];
+        for (size_t m = 0; m + 1 < s.size(); ++m) {
+          if (SegmentDistance(q, s[m], s[m + 1]) <= tolerance) {
+            found = true;
+            j = k;
+            break;
+          }
+        }
+      }
+      if (!found) {
+        char text[200];
+        std::snprintf(text, sizeof text, "move %zu: point %.4f %.4f %.4f is off the other path",
+                      i + 1, q[0], q[1], q[2]);
+        return text;
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace usipost::test_support
