@@ -110,6 +110,32 @@ TEST_F(ToolDatabaseTest, AMemberTheModuleChangedIsStoredAndOthersKeepTheirStored
   EXPECT_DOUBLE_EQ(stored.copyLife[0], 120);
 }
 
+// Another writer changes a copy while an export runs (its wear, T, D and life): the booking keeps
+// every change and adds only what the export cut.
+TEST_F(ToolDatabaseTest, AConcurrentWritersChangeOfACopyIsKeptAtTheBooking) {
+  cli::ToolDatabase a, editor;
+  std::string error;
+  ASSERT_TRUE(cli::OpenToolDatabase(a, path, cli::OpenMode::MustExist, 1000, &error));
+  ASSERT_TRUE(cli::OpenToolDatabase(editor, path, cli::OpenMode::MustExist, 1000, &error));
+  TOutil r;
+  ASSERT_EQ(cli::GetTool(a, "EM6", &r, &error), 1);
+  TOutil edited = r;
+  edited.copyUsed[0] = 3;   // a new copy fitted
+  edited.copyT[1] = 7;
+  edited.copyD[1] = 17;
+  edited.copyLife[1] = 55;
+  ASSERT_TRUE(cli::PutTools(editor, {{"EM6", edited}}, &error));
+  r.copyUsed[0] += 2.5;  // what the export cut
+  cli::SaveTool(a, "EM6", r);
+  ASSERT_TRUE(Book(a, &error)) << error;
+  TOutil stored;
+  ASSERT_EQ(cli::GetTool(editor, "EM6", &stored, &error), 1);
+  EXPECT_DOUBLE_EQ(stored.copyUsed[0], 5.5);
+  EXPECT_EQ(stored.copyT[1], 7);
+  EXPECT_EQ(stored.copyD[1], 17);
+  EXPECT_DOUBLE_EQ(stored.copyLife[1], 55);
+}
+
 TEST_F(ToolDatabaseTest, ABookingOnADatabaseLockedTooLongFailsAndBooksNothing) {
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
