@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,6 +142,46 @@ TEST(Publication, APublicationThatCanNoLongerBeFinishedIsSettledOnce) {
   ASSERT_EQ(cli::GetTool(ref, "EM6", &refTool, &error), 1) << error;
   EXPECT_GT(refTool.copyUsed[0], before);
   EXPECT_DOUBLE_EQ(settledTool.copyUsed[0], refTool.copyUsed[0]);
+}
+
+// The order of a publication as the system sees it: every file synced before the first rename,
+// and the folder synced after the last, so that a power cut never leaves a name without its
+// bytes nor a published name that is lost again. Traced with strace where it can run.
+TEST(Publication, TheFilesAreSyncedBeforeTheRenamesAndTheFolderAfter) {
+  TempDir dir;
+  const std::string examples = SourceDir() + "/examples";
+  ASSERT_EQ(RunCli(dir, "tools import " + Quote(examples + "/tools.json") + " --db tools.db").status,
+            0);
+  const CommandResult traced = RunShell(
+      dir, "strace -f -qq -e trace=fsync,renameat2,rename,link,openat -o trace.txt " + Quote(Cli()) +
+               " export " + Quote(examples + "/job.json") + " --profile " +
+               Quote(examples + "/machine.ini") + " --section MILL3 --tools tools.db --out out --quiet");
+  if (traced.status != 0 && !std::filesystem::exists(dir / "out/PLATE-A12-4.nc"))
+    GTEST_SKIP() << "strace cannot trace here: " << traced.err;
+  std::istringstream trace(ReadText(dir / "trace.txt"));
+  std::vector<std::string> events;  // "sync NAME", "rename NAME", "sync-folder"
+  std::map<std::string, std::string> opened;  // descriptor -> path
+  for (std::string line; std::getline(trace, line);) {
+    const std::size_t quote = line.find('"');
+    const std::string path =
+        quote == std::string::npos ? "" : line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+    const std::size_t equals = line.rfind("= ");
+    const std::string result = equals == std::string::npos ? "" : line.substr(equals + 2);
+    if (line.find("openat(") != std::string::npos && path.rfind("out", 0) == 0) opened[result] = path;
+    if (line.find("renameat2(") != std::string::npos && path.rfind("out/", 0) == 0)
+      events.push_back("rename");
+    const std::size_t sync = line.find("fsync(");
+    if (sync != std::string::npos) {
+      const std::string fd = line.substr(sync + 6, line.find(')', sync) - sync - 6);
+      if (opened.count(fd) != 0) events.push_back(opened[fd] == "out" ? "sync-folder" : "sync");
+    }
+  }
+  ASSERT_FALSE(events.empty()) << ReadText(dir / "trace.txt");
+  const auto firstRename = std::find(events.begin(), events.end(), "rename");
+  const auto lastRename = std::find(events.rbegin(), events.rend(), "rename").base();
+  EXPECT_EQ(std::count(events.begin(), firstRename, std::string("sync")), 4);
+  EXPECT_EQ(std::count(firstRename, lastRename, std::string("rename")), 4);
+  EXPECT_EQ(std::count(lastRename, events.end(), std::string("sync-folder")), 1);
 }
 
 TEST(ExportIdentity, TemporaryNamesTellTheirExport) {
