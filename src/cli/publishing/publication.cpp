@@ -64,19 +64,25 @@ std::string WearText(const std::vector<TakenBackWear>& wear) {
   return text.empty() ? "none" : text;
 }
 
+// What a publication has not renamed, kept as FILE.partial: the paths kept, joined.
+std::string KeepUnrenamed(const std::vector<PublicationRename>& renames) {
+  std::string kept;
+  for (const PublicationRename& r : renames) {
+    if (r.from.empty() || !PathExists(r.from)) continue;
+    const std::string partial = r.to + ".partial";
+    kept += (kept.empty() ? "" : ", ") + (RenameNoReplace(r.from, partial) ? partial : r.from);
+    ForgetHiddenFile(r.from);
+  }
+  return kept;
+}
+
 // A publication whose name `taken` is taken: its wear taken back and its rows removed in one
 // transaction, then what it has not renamed kept as FILE.partial; told in one message.
 int Settle(ToolDatabase& tdb, const PendingPublication& pub, const std::string& taken,
            const std::string& whose, std::string* error) {
   std::vector<TakenBackWear> wear;
   if (!SettlePublication(tdb, pub.exportId, &wear, error)) return 0;
-  std::string kept;
-  for (const PublicationRename& r : pub.renames) {
-    if (r.from.empty() || !PathExists(r.from)) continue;
-    const std::string partial = r.to + ".partial";
-    kept += (kept.empty() ? "" : ", ") + (RenameNoReplace(r.from, partial) ? partial : r.from);
-    ForgetHiddenFile(r.from);
-  }
+  const std::string kept = KeepUnrenamed(pub.renames);
   PrintMessage(whose + " could not be finished: " + taken +
                " is taken by another file; the tool wear it booked was taken back (" +
                WearText(wear) + ")" + (kept.empty() ? "" : ", and its files were kept as " + kept));
@@ -140,21 +146,28 @@ int PublishExport(OutputPublisher& publisher, ToolDatabase* tools,
   int ok = ApplyRenames(renames);
   SyncFolder(publisher.options.dir);
   int result = ok ? 1 : -1;
+  // Published: renamed, before what was not is set aside.
+  for (const PendingFile& f : publisher.files) {
+    if (f.tempPath.empty()) continue;
+    if (PathExists(f.finalPath) && !PathExists(f.tempPath)) published->push_back(f.finalPath);
+  }
   // A name taken for good between the booking and its rename: settled now, not left to every
   // later export.
-  if (!ok && tools != nullptr) {
+  if (!ok) {
     if (std::string taken = TakenFinal(recorded); !taken.empty()) {
       std::string error;
-      if (Settle(*tools, {ThisExportId(), recorded}, taken, "the publication", &error)) {
+      if (tools == nullptr) {
+        // Without a database no later export could finish it: its files are kept aside now.
+        const std::string kept = KeepUnrenamed(recorded);
+        PrintMessage("the publication could not be finished: " + taken +
+                     " is taken by another file; its files were kept as " + kept);
+        result = -2;
+      } else if (Settle(*tools, {ThisExportId(), recorded}, taken, "the publication", &error)) {
         result = -2;
       } else {
         PrintError(error);
       }
     }
-  }
-  for (const PendingFile& f : publisher.files) {
-    if (f.tempPath.empty()) continue;
-    if (PathExists(f.finalPath) && !PathExists(f.tempPath)) published->push_back(f.finalPath);
   }
   return result;
 }

@@ -31,7 +31,8 @@ int FinishEarlierPublications(ToolDatabase& tdb, EarlierPublications* earlier, s
 // message when the booking was made but a rename failed (its file stays under its temporary
 // name, and a later export finishes the rename); -2 after a message when a final name was taken
 // for good meanwhile: the publication was settled (its wear taken back, the files not renamed
-// kept as FILE.partial).
+// kept as FILE.partial; without a database, the files kept so, since no later export could
+// finish the publication).
 int PublishExport(OutputPublisher& publisher, ToolDatabase* tools,
                   const std::vector<std::string>& finishedExports,
                   std::vector<std::string>* published);

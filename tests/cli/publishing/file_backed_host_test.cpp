@@ -182,6 +182,19 @@ TEST_F(PublisherTest, AFinalNameThatAppearsAfterThePreflightFailsBeforeTheBookin
   EXPECT_THAT(rows, ::testing::IsEmpty());
 }
 
+// Without a tool database, a name taken after the pre-flight leaves the export's file aside as
+// FILE.partial: no later export could finish its publication.
+TEST_F(PublisherTest, WithoutADatabaseANameTakenLateKeepsTheFileAside) {
+  ASSERT_EQ(WriteFile("program"), 1);
+  WriteText(dir / "JOB-1.nc", "someone else's");
+  std::vector<std::string> published;
+  EXPECT_EQ(cli::PublishExport(publisher, nullptr, {}, &published), -2);
+  EXPECT_THAT(published, ElementsAre());
+  EXPECT_EQ(ReadText(dir / "JOB-1.nc"), "someone else's");
+  EXPECT_EQ(ReadText(dir / "JOB-1.nc.partial"), "program");
+  EXPECT_THAT(FilesIn(dir.path), ElementsAre("JOB-1.nc", "JOB-1.nc.partial"));
+}
+
 // A booked publication cut short after some of its renames: the next export does the rest, and
 // counts only those.
 TEST_F(PublisherTest, APublicationWithSomeRenamesDoneIsResumedWhereItStopped) {
