@@ -354,6 +354,9 @@ struct RadiusCase {
   double radius;
 };
 
+// Named by what it tries, not its address: the test names stay the same from run to run.
+void PrintTo(const RadiusCase& c, std::ostream* os) { *os << c.what; }
+
 class ToolRadius : public ::testing::TestWithParam<RadiusCase> {};
 
 TEST_P(ToolRadius, FollowsTheKindAndDimensions) {
