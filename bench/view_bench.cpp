@@ -1,5 +1,5 @@
 // The views of a program of any size: reading it (the split and the moves), drawing the plot to
-// SVG and packing the 3D view, per million records, with the heap they hold at the peak (flat in
+// SVG and writing the 3D view's page, per million records, with the heap they hold at the peak (flat in
 // the program's size: the aim is under 100 MB and 2 s per million records at ten million).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 #include "cli/views/plot_drawing.h"
 #include "cli/views/program_plot.h"
 #include "cli/programs/program_source.h"
-#include "cli/views/view_geometry.h"
+#include "cli/views/view_page.h"
 #include "support/machine_record_bytes.h"
 
 namespace usipost::bench {
@@ -122,19 +122,14 @@ void BM_ViewsPlotSvg(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewsPlotSvg)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
-void BM_ViewsPack3d(benchmark::State& state) {
-  MeasureDrawnView(state, [](const cli::ProgramSource& source, const std::string& program,
-                             cli::ProgramGeometry& g, cli::ProgramSplit& split, std::string& error) {
-    auto view = std::make_unique<cli::ViewGeometry>();
-    cli::StartViewGeometry(*view, g);
-    const bool ok = cli::ScanMoves(source, program, g, split,
-                                   [&](const cli::PlotMove& m) { cli::AddViewMove(*view, m); },
-                                   nullptr, error);
-    cli::FinishViewGeometry(*view);
-    return ok;
+// The whole page: both readings, the record table deflated as it is read, the overview.
+void BM_ViewsPage3d(benchmark::State& state) {
+  MeasureViews(state, [](const std::string& program) {
+    std::string error;
+    return cli::WriteProgramView(cli::ProgramSource{}, program, program + ".html", true, error);
   });
 }
-BENCHMARK(BM_ViewsPack3d)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewsPage3d)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace usipost::bench

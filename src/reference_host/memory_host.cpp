@@ -393,11 +393,11 @@ int TenoOpenPcr(Pcr* pcr) {
     SetToolpathState(*t, OpenState::OpenFailed);
     return 0;
   }
-  const std::string& recordsFile = ToolpathData(*t, "TenoOpenPcr")->recordsFile;
-  if (!recordsFile.empty()) {
+  const MemToolpath& toolpath = *ToolpathData(*t, "TenoOpenPcr");
+  if (!toolpath.recordsFile.empty() || toolpath.recordSource) {
     if (!t->reader) t->reader = std::make_unique<RecordFileReader>();
     std::string error;
-    if (!OpenRecordFile(*t->reader, recordsFile, &error)) {
+    if (!OpenToolpathRecords(*t->reader, toolpath, &error)) {
       InputError(error);
       SetToolpathState(*t, OpenState::OpenFailed);
       return 0;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct MemRecord {
   double centre[3] = {0, 0, 0};      // second point (arc centre)
 };
 
+struct RecordSource;  // record_file.h
+
 struct MemToolpath {
   std::string name = "PCR";          // TenoGetPcrName
   std::string inputFileName;         // TenoGetPcrFileName
@@ -33,6 +36,9 @@ struct MemToolpath {
   double extent[6] = {0, 0, 0, 0, 0, 0};  // xmin, ymin, zmin, xmax, ymax, zmax when given
   std::vector<MemRecord> records;
   std::string recordsFile;           // non-empty: records streamed from this record file instead
+  // The record file as the job's loading opened it, shared by every later reading of the export
+  // (its bytes when small, else the open file); none: each reading opens `recordsFile`.
+  std::shared_ptr<RecordSource> recordSource;
 };
 
 struct MemLayer {

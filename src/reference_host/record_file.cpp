@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -77,24 +79,159 @@ std::string CutShort(const std::string& path, long long index) {
 
 RecordFileReader::~RecordFileReader() { CloseRecordFile(*this); }
 
+namespace {
+
+unsigned char* MapStorage() {
+  void* pages = ::mmap(nullptr, kStorageBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return pages == MAP_FAILED ? nullptr : static_cast<unsigned char*>(pages);
+}
+
+void StartReading(RecordFileReader& reader) {
+  reader.recordIndex = 0;
+  if (reader.held) {
+    reader.next = reader.first;
+  } else {
+    reader.next = reader.end = reader.chunk;
+  }
+  reader.offset = reader.base;
+}
+
+}  // namespace
+
 int OpenRecordFile(RecordFileReader& reader, const std::string& path, std::string* error) {
   CloseRecordFile(reader);
   reader.path = path;
-  reader.recordIndex = 0;
   reader.fd = OpenRegularFile(path, error);
   if (reader.fd < 0) return 0;
   ::posix_fadvise(reader.fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // read front to back, pass by pass
-  void* pages = ::mmap(nullptr, kStorageBytes, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pages == MAP_FAILED) {
+  reader.storage = MapStorage();
+  if (reader.storage == nullptr) {
     *error = SystemError("cannot read record file", path);
     CloseRecordFile(reader);
     return 0;
   }
-  reader.storage = static_cast<unsigned char*>(pages);
   reader.chunk = reader.storage + kPage;
-  reader.next = reader.end = reader.chunk;
-  reader.offset = 0;
+  StartReading(reader);
+  return 1;
+}
+
+SpoolFile::~SpoolFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+int CreateSpoolFile(SpoolFile& spool, std::string* error) {
+  const char* dir = std::getenv("TMPDIR");
+  const std::string folder = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+  spool.fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (spool.fd < 0) {
+    // A file system without unnamed files: a named one, removed at once.
+    std::string name = folder + "/.usipost-records-XXXXXX";
+    spool.fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (spool.fd >= 0) ::unlink(name.c_str());
+  }
+  if (spool.fd < 0) {
+    *error = SystemError("cannot create a temporary record file in", folder);
+    return 0;
+  }
+  spool.size = 0;
+  return 1;
+}
+
+int AppendToSpool(SpoolFile& spool, const unsigned char* bytes, std::size_t length,
+                  std::string* error) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t put = ::pwrite(spool.fd, bytes + done, length - done,
+                                 static_cast<off_t>(spool.size + static_cast<long long>(done)));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      *error = SystemError("cannot write the temporary record file", "");
+      return 0;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  spool.size += static_cast<long long>(length);
+  return 1;
+}
+
+RecordSource::~RecordSource() {
+  if (fd >= 0) ::close(fd);
+  if (storage != nullptr) ::munmap(storage, kStorageBytes);
+}
+
+int OpenRecordSource(RecordSource& source, const std::string& path, long long holdUpTo,
+                     bool keepOpen, std::string* error) {
+  source.path = path;
+  source.fd = OpenRegularFile(path, error);
+  if (source.fd < 0) return 0;
+  struct stat st;
+  if (::fstat(source.fd, &st) != 0) {
+    *error = SystemError("cannot read record file", path);
+    return 0;
+  }
+  source.size = st.st_size;
+  if (st.st_size % static_cast<off_t>(kRecordSize) != 0) {
+    *error = CutShort(path, st.st_size / static_cast<off_t>(kRecordSize));
+    return 0;
+  }
+  if (source.size <= holdUpTo) {
+    source.bytes.resize(static_cast<std::size_t>(source.size));
+    const ssize_t got = ReadAt(source.fd, 0, reinterpret_cast<unsigned char*>(source.bytes.data()),
+                               source.bytes.size());
+    if (got < 0) {
+      *error = SystemError("cannot read record file", path);
+      return 0;
+    }
+    // A file cut short since it was measured ends at its last whole record.
+    source.bytes.resize(static_cast<std::size_t>(got) / kRecordSize * kRecordSize);
+    source.size = static_cast<long long>(source.bytes.size());
+    source.held = true;
+  }
+  if (source.held || !keepOpen) {
+    ::close(source.fd);
+    source.fd = -1;
+  } else {
+    ::posix_fadvise(source.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+  return 1;
+}
+
+int OpenToolpathRecords(RecordFileReader& reader, const MemToolpath& toolpath, std::string* error) {
+  RecordSource* source = toolpath.recordSource.get();
+  if (source == nullptr || (!source->held && source->fd < 0 && !source->spool)) {
+    return OpenRecordFile(reader, toolpath.recordsFile, error);
+  }
+  CloseRecordFile(reader);
+  reader.path = source->path;
+  reader.ownsFd = false;
+  if (source->spool) {
+    // A range of the spool: its own chunk while it is open, as a record file opened by name.
+    reader.storage = MapStorage();
+    if (reader.storage == nullptr) {
+      *error = SystemError("cannot read record file", source->path);
+      return 0;
+    }
+    reader.fd = source->spool->fd;
+    reader.chunk = reader.storage + kPage;
+    reader.base = source->base;
+    reader.stop = source->base + source->size;
+  } else if (source->held) {
+    reader.held = true;
+    reader.first = reinterpret_cast<const unsigned char*>(source->bytes.data());
+    reader.end = reader.first + source->bytes.size();
+  } else {
+    if (source->storage == nullptr) source->storage = MapStorage();
+    if (source->storage == nullptr) {
+      *error = SystemError("cannot read record file", source->path);
+      return 0;
+    }
+    reader.fd = source->fd;
+    reader.ownsStorage = false;
+    reader.storage = source->storage;
+    reader.chunk = reader.storage + kPage;
+  }
+  StartReading(reader);
   return 1;
 }
 
@@ -103,9 +240,7 @@ int RewindRecordFile(RecordFileReader& reader, std::string* error) {
     *error = "record file " + reader.path + " is not open";
     return 0;
   }
-  reader.recordIndex = 0;
-  reader.next = reader.end = reader.chunk;
-  reader.offset = 0;
+  StartReading(reader);
   return 1;
 }
 
@@ -119,7 +254,9 @@ bool RefillChunk(RecordFileReader& reader) {
   std::memmove(start, reader.next, tail);
   reader.next = start;
   reader.end = reader.chunk;
-  const ssize_t got = ReadAt(reader.fd, reader.offset, reader.chunk, kRecordFileChunkBytes);
+  std::size_t want = kRecordFileChunkBytes;
+  if (reader.stop >= 0) want = std::min<std::size_t>(want, static_cast<std::size_t>(reader.stop - reader.offset));
+  const ssize_t got = ReadAt(reader.fd, reader.offset, reader.chunk, want);
   if (got < 0) return false;
   reader.end = reader.chunk + got;
   reader.offset += got;
@@ -135,6 +272,7 @@ std::size_t BytesLeft(const RecordFileReader& reader) {
 int RefillForRecord(RecordFileReader& reader, std::string* error) {
   if (!reader.IsOpen()) return 0;
   if (BytesLeft(reader) >= kRecordSize) return 1;
+  if (reader.held) return 0;  // held bytes are whole records
   if (!RefillChunk(reader)) {
     *error = SystemError("cannot read record file", reader.path);
     return -1;
@@ -166,9 +304,14 @@ int ReadRecordRun(RecordFileReader& reader, const unsigned char** records, std::
 }
 
 void CloseRecordFile(RecordFileReader& reader) {
-  if (reader.IsOpen()) ::close(reader.fd);
+  if (reader.ownsFd && reader.fd >= 0) ::close(reader.fd);
+  if (reader.ownsStorage && reader.storage != nullptr) ::munmap(reader.storage, kStorageBytes);
   reader.fd = -1;
-  if (reader.storage != nullptr) ::munmap(reader.storage, kStorageBytes);
+  reader.ownsFd = reader.ownsStorage = true;
+  reader.base = 0;
+  reader.stop = -1;
+  reader.held = false;
+  reader.first = nullptr;
   reader.storage = reader.chunk = nullptr;
   reader.next = reader.end = nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ inline constexpr std::size_t kRecordFileChunkBytes = std::size_t{1} << 18;
 // but a file cut short while mapped kills the reader with SIGBUS.)
 struct RecordFileReader {
   int fd = -1;
+  bool ownsFd = true;                   // false: the file belongs to a RecordSource
+  bool ownsStorage = true;              // false: the chunk belongs to a RecordSource
+  bool held = false;                    // reading bytes held in memory: no file, no chunk
+  const unsigned char* first = nullptr; // held: the first record
   std::string path;                     // for messages
   long long recordIndex = 0;            // records read since the last open or rewind
   // The chunk and the page before it, mapped from the system while a file is open and given back
@@ -38,14 +43,63 @@ struct RecordFileReader {
   const unsigned char* next = nullptr;  // the next unread byte
   const unsigned char* end = nullptr;   // the end of the bytes read
   off_t offset = 0;                     // where in the file the next chunk starts
+  off_t base = 0;                       // where the records start in the file
+  off_t stop = -1;                      // where they end; -1: at the end of the file
 
   RecordFileReader() = default;
   RecordFileReader(const RecordFileReader&) = delete;
   RecordFileReader& operator=(const RecordFileReader&) = delete;
   ~RecordFileReader();
 
-  bool IsOpen() const { return fd >= 0; }
+  bool IsOpen() const { return fd >= 0 || held; }
 };
+
+// A toolpath's record file opened once for all the readings of one export (the job's loading,
+// the depth survey, every pass of the module): a small file's bytes are read once and held, a
+// larger file stays open with one chunk of its own, mapped at its first reading.
+// A file of records that belong to several toolpaths, each a range of it (the inline records
+// of a large job, packed into a hidden temporary file as the job is read).
+struct SpoolFile {
+  int fd = -1;
+  long long size = 0;  // bytes written so far
+  SpoolFile() = default;
+  SpoolFile(const SpoolFile&) = delete;
+  SpoolFile& operator=(const SpoolFile&) = delete;
+  ~SpoolFile();
+};
+
+// Creates an unnamed spool file in the temporary folder; 1, else 0 with `error`.
+int CreateSpoolFile(SpoolFile& spool, std::string* error);
+
+// Appends packed records to the spool; 1, else 0 with `error`.
+int AppendToSpool(SpoolFile& spool, const unsigned char* bytes, std::size_t length,
+                  std::string* error);
+
+struct RecordSource {
+  std::string path;                 // for messages
+  long long size = 0;               // bytes, a whole number of records
+  bool held = false;                // `bytes` holds the whole file; no file stays open
+  std::string bytes;
+  int fd = -1;                      // when not held
+  unsigned char* storage = nullptr; // the chunk and the page before it, when not held
+  std::shared_ptr<SpoolFile> spool; // the records are `size` bytes of it from `base`
+  long long base = 0;
+
+  RecordSource() = default;
+  RecordSource(const RecordSource&) = delete;
+  RecordSource& operator=(const RecordSource&) = delete;
+  ~RecordSource();  // closes the file, gives back the chunk
+};
+
+// Opens the record file at `path` into `source` and checks that it holds whole records: held
+// when it has at most `holdUpTo` bytes, else kept open when `keepOpen`, else closed again (the
+// readings open it by its path). 1 on success, else 0 with `error` as a reading would say.
+int OpenRecordSource(RecordSource& source, const std::string& path, long long holdUpTo,
+                     bool keepOpen, std::string* error);
+
+// Opens a reader on the toolpath's record source, or on its record file by name when it has
+// none. 1 on success, else 0 with `error`.
+int OpenToolpathRecords(RecordFileReader& reader, const MemToolpath& toolpath, std::string* error);
 
 // Each returns 1 on success, or 0 with `error` saying what failed.
 int OpenRecordFile(RecordFileReader& reader, const std::string& path, std::string* error);

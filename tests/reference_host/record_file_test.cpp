@@ -89,5 +89,86 @@ TEST(RecordFile, AClosedReaderHoldsNoChunksAndOpensAgainFromTheStart) {
   EXPECT_EQ(Hex(got.bytes, 49), Hex(first.bytes, 49));
 }
 
+// Every record a reader gives until the end, as hex, twice (a rewind between).
+std::vector<std::string> ReadTwice(reference_host::RecordFileReader& reader) {
+  std::vector<std::string> out;
+  std::string error;
+  for (int pass = 0; pass < 2; ++pass) {
+    PathRecord got;
+    while (reference_host::ReadRecordFile(reader, &got, &error) == 1) out.push_back(Hex(got.bytes, 49));
+    EXPECT_TRUE(error.empty()) << error;
+    EXPECT_TRUE(reference_host::RewindRecordFile(reader, &error)) << error;
+  }
+  return out;
+}
+
+std::vector<std::string> Expected(const std::vector<MemRecord>& records) {
+  std::vector<std::string> out;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const MemRecord& r : records) {
+      PathRecord bytes;
+      reference_host::SerialisePathRecord(r, &bytes);
+      out.push_back(Hex(bytes.bytes, 49));
+    }
+  }
+  return out;
+}
+
+// A source opened once serves every reading: held whole below its limit (what the file held then,
+// whatever becomes of it), else kept open with a chunk of its own, read across chunks.
+TEST(RecordSource, HeldOrKeptOpenItReadsAsTheFileDid) {
+  TempDir dir;
+  const std::vector<MemRecord> records = NumberedRecords(kChunkRecords + 5);
+  std::string error;
+  ASSERT_TRUE(reference_host::WriteRecordFile(dir / "p.rec", records, &error)) << error;
+  const long long size = 49LL * static_cast<long long>(records.size());
+  for (long long holdUpTo : {size, size - 49}) {
+    MemToolpath toolpath;
+    toolpath.recordsFile = dir / "p.rec";
+    toolpath.recordSource = std::make_shared<reference_host::RecordSource>();
+    ASSERT_TRUE(reference_host::OpenRecordSource(*toolpath.recordSource, toolpath.recordsFile,
+                                                 holdUpTo, true, &error)) << error;
+    EXPECT_EQ(toolpath.recordSource->held, holdUpTo == size);
+    EXPECT_EQ(toolpath.recordSource->size, size);
+    if (holdUpTo == size) WriteText(dir / "p.rec", "changed");  // held: read before
+    reference_host::RecordFileReader reader;
+    ASSERT_TRUE(reference_host::OpenToolpathRecords(reader, toolpath, &error)) << error;
+    EXPECT_EQ(ReadTwice(reader), Expected(records)) << holdUpTo;
+    reference_host::CloseRecordFile(reader);
+    ASSERT_TRUE(reference_host::WriteRecordFile(dir / "p.rec", records, &error)) << error;
+  }
+  reference_host::RecordSource cut;
+  WriteText(dir / "cut.rec", std::string(50, '\x01'));
+  EXPECT_FALSE(reference_host::OpenRecordSource(cut, dir / "cut.rec", 1 << 20, true, &error));
+  EXPECT_THAT(error, HasSubstr("record 2 is cut short"));
+}
+
+// Toolpaths packed one after another into a spool file: each reads its own range and no more.
+TEST(RecordSource, RangesOfASpoolReadTheirOwnRecords) {
+  auto spool = std::make_shared<reference_host::SpoolFile>();
+  std::string error;
+  ASSERT_TRUE(reference_host::CreateSpoolFile(*spool, &error)) << error;
+  const std::vector<std::vector<MemRecord>> parts = {NumberedRecords(3), NumberedRecords(kChunkRecords + 9),
+                                                     {}, NumberedRecords(1)};
+  std::vector<MemToolpath> toolpaths(parts.size());
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    auto source = std::make_shared<reference_host::RecordSource>();
+    source->spool = spool;
+    source->base = spool->size;
+    for (const MemRecord& r : parts[k]) {
+      PathRecord bytes;
+      reference_host::SerialisePathRecord(r, &bytes);
+      ASSERT_TRUE(reference_host::AppendToSpool(*spool, bytes.bytes, 49, &error)) << error;
+    }
+    source->size = spool->size - source->base;
+    toolpaths[k].recordSource = source;
+  }
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    reference_host::RecordFileReader reader;
+    ASSERT_TRUE(reference_host::OpenToolpathRecords(reader, toolpaths[k], &error)) << error;
+    EXPECT_EQ(ReadTwice(reader), Expected(parts[k])) << "toolpath " << k;
+  }
+}
+
 }  // namespace
 }  // namespace usipost::testing

@@ -702,7 +702,10 @@ TEST_F(CommandFaults, TwoExportsOfTheSameNamesAtOncePublishAndBookOnce) {
     const int loser = exits[0] == 0 ? 1 : 0;
     EXPECT_EQ(exits[1 - loser], 0) << errors[1 - loser];
     EXPECT_EQ(exits[loser], 1) << errors[loser];
-    EXPECT_THAT(errors[loser], HasSubstr("; nothing was booked"));
+    // Found at its booking (the names claimed), or at the open of a later file of its own when
+    // the other export had published by then.
+    EXPECT_THAT(errors[loser], AnyOf(HasSubstr("; nothing was booked"),
+                                     HasSubstr("already exists; use --force to replace it")));
     EXPECT_THAT(errors[loser], HasSubstr("the export failed; nothing was published and no tool "
                                          "wear booked"));
     EXPECT_EQ(UsedLengths(dir, dir / "same.db"), once);

@@ -410,7 +410,7 @@ bool Overridden(const std::vector<ProfileOverride>& overrides, const char* key) 
 bool AddKeepDepths(const reference_host::MemJob& job, const DepthBand& band,
                    std::vector<ProfileOverride>* overrides, std::string* error) {
   std::vector<ToolpathDepths> depths;
-  if (!SurveyDepths(job, band, &depths, error)) return false;
+  if (!SurveyDepths(job, band, true, &depths, error)) return false;
   double bottom = 0, top = 0;
   if (!JobZRange(depths, &bottom, &top)) return true;
   const std::vector<ProfileOverride> derived = {
@@ -442,7 +442,7 @@ int CheckDepthBand(const reference_host::MemJob& job, const std::string& profile
   const DepthBand band = ReadDepthBand(profile.c_str(), section.c_str());
   std::vector<ToolpathDepths> depths;
   std::string error;
-  if (!SurveyDepths(job, band, &depths, &error)) {
+  if (!SurveyDepths(job, band, false, &depths, &error)) {
     if (Interruption() == 0) PrintError(error);
     return 1;
   }

@@ -30,10 +30,11 @@ extern const CommandSpec kViewCommand = {
     "zoom; top, front, side and iso views; fit), rapids dashed, feeds coloured by toolpath or\n"
     "by depth pass with a list to show or hide each, arcs drawn round about the centres the\n"
     "write listing notes (else as dotted chords, 'centre unknown'), the extents box with its\n"
-    "dimensions, and a slider that replays the program, showing the tool and the record there.\n"
-    "The geometry is simplified at 1/4000 of the extents, so a program of any size stays a\n"
-    "file of a few MB that the browser draws at once. The page appears under its name only once\n"
-    "it is whole, never over an existing file unless --force.",
+    "dimensions, and a slider that replays the program record by record, showing the tool and\n"
+    "the record decoded. The records are packed and deflated in the page (a few bytes each);\n"
+    "the first picture is an overview simplified at 1/1000 of the extents, and zooming in\n"
+    "makes every segment in sight anew from the records, down to any size. The page appears\n"
+    "under its name only once it is whole, never over an existing file unless --force.",
     kViewOptions,
     nullptr,
     "usipost view out/PLATE-A12-1.nc -o out/PLATE-A12-1.html",

@@ -9,11 +9,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "module/module_surface.h"
 #include "cli/text/json_reader.h"
+#include "cli/jobs/job_stream.h"
 #include "cli/jobs/toolpath_extent.h"
 #include "reference_host/record_file.h"
 
@@ -42,7 +45,20 @@ struct JobReading {
   std::string baseDir;  // record files are relative to it
   std::vector<Colour> colours;
   std::vector<ColourUse> colourUses;
+  long long heldBytes = 0;  // of the record files held in memory
+  int keptOpen = 0;         // record files kept open
+  const StreamedJob* streamed = nullptr;  // a streamed reading's records, by array
 };
+
+// A record file is opened once for the whole export: one of at most a chunk's size is held in
+// memory (up to 16 MiB for the job with its inline records: thousands of short toolpaths cost
+// one open and one read each), a larger one is kept open with its chunk (the first 16; later ones
+// are opened by name at each reading, as their reading outweighs the open).
+constexpr long long kHeldFileBytes = static_cast<long long>(reference_host::kRecordFileChunkBytes);
+constexpr long long kHeldJobBytes = 16ll << 20;
+// Job files from this size on are streamed: their inline records are never all in memory.
+constexpr long long kStreamedJobBytes = 8ll << 20;
+constexpr int kKeptOpenFiles = 16;
 
 struct LayerReading {
   JobReading* job;
@@ -57,6 +73,7 @@ struct ToolpathReading {
   bool hasRecords = false;
   bool hasRecordsFile = false;
   std::size_t recordsFileOffset = 0;
+  const StreamedRecords* streamed = nullptr;  // its records as a streamed reading read them
 };
 
 struct RecordReading {
@@ -198,6 +215,14 @@ int ReadExtent(JsonFile& file, JsonValue& value, ToolpathReading& t) {
 
 int ReadRecords(JsonFile& file, JsonValue& value, ToolpathReading& t) {
   t.hasRecords = true;
+  if (const StreamedJob* streamed = t.job->streamed) {
+    const auto& at = streamed->arrays;
+    const auto found = std::lower_bound(at.begin(), at.end(), OffsetOf(file, value));
+    if (found != at.end() && *found == OffsetOf(file, value)) {
+      t.streamed = &streamed->records[static_cast<std::size_t>(found - at.begin())];
+      t.toolpath->recordSource = t.streamed->source;
+    }
+  }
   return ReadArray(file, value, "the path records", [&](JsonFile& f, JsonValue& v, std::size_t) {
     MemRecord record;
     if (Interruption() != 0) return FailAt(f, OffsetOf(f, v), "interrupted");
@@ -229,17 +254,23 @@ const JsonField<ToolpathReading> kToolpathFields[] = {
     {"records_file", ReadRecordsFile, false},  // or a record file, streamed
 };
 
-// The record file must hold whole records; its extent is computed here when not given. A file
-// whose extent the job gives is not read before the export: its size tells whether it is whole.
+// The record file must hold whole records (its size tells); its extent is computed here when
+// the job does not give it. The file stays open, or its bytes held, for the export's readings.
 int CheckRecordsFile(JsonFile& file, ToolpathReading& t, ExtentBuilder& extent) {
   std::string error;
-  if (!t.toolpath->extentFromRecords) {
-    return reference_host::CheckRecordFileSize(t.toolpath->recordsFile, &error)
-               ? 1
-               : FailAt(file, t.recordsFileOffset, error);
+  JobReading& j = *t.job;
+  auto source = std::make_shared<reference_host::RecordSource>();
+  const long long holdUpTo = std::min(kHeldFileBytes, kHeldJobBytes - j.heldBytes);
+  if (!reference_host::OpenRecordSource(*source, t.toolpath->recordsFile, holdUpTo,
+                                        j.keptOpen < kKeptOpenFiles, &error)) {
+    return FailAt(file, t.recordsFileOffset, error);
   }
+  if (source->held) j.heldBytes += source->size;
+  if (source->fd >= 0) ++j.keptOpen;
+  t.toolpath->recordSource = std::move(source);
+  if (!t.toolpath->extentFromRecords) return 1;
   reference_host::RecordFileReader reader;
-  if (!reference_host::OpenRecordFile(reader, t.toolpath->recordsFile, &error)) {
+  if (!reference_host::OpenToolpathRecords(reader, *t.toolpath, &error)) {
     return FailAt(file, t.recordsFileOffset, error);
   }
   const unsigned char* records;
@@ -259,6 +290,7 @@ int ReadToolpath(JsonFile& file, JsonValue& value, ToolpathReading& t) {
     return FailAt(file, at, "a toolpath has \"records\" or \"records_file\", not both");
   }
   ExtentBuilder extent;
+  if (t.streamed != nullptr) extent = t.streamed->extent;
   if (t.hasRecordsFile && !CheckRecordsFile(file, t, extent)) return 0;
   for (const MemRecord& r : t.toolpath->records) AddToExtent(extent, r);
   if (t.toolpath->extentFromRecords) {
@@ -395,10 +427,15 @@ int ResolveColours(JsonFile& file, JobReading& j) {
   return 1;
 }
 
-int ReadJob(JsonFile& file, const std::string& baseDir, MemJob* job, std::string* error) {
+int ReadJob(JsonFile& file, const std::string& baseDir, MemJob* job, std::string* error,
+            const StreamedJob* streamed = nullptr) {
   *job = MemJob{};
   job->outputName = std::filesystem::path(file.path).stem().string();
   JobReading reading{job, baseDir, {}, {}};
+  if (streamed != nullptr) {
+    reading.streamed = streamed;
+    reading.heldBytes = streamed->heldBytes;
+  }
   if (!file.error.set && ReadRootObject(file, kJobFields, reading, "the job") &&
       ResolveColours(file, reading)) {
     return 1;
@@ -407,13 +444,39 @@ int ReadJob(JsonFile& file, const std::string& baseDir, MemJob* job, std::string
   return 0;
 }
 
+// The streamed reading; 0 when it did not succeed, and the whole-file reading is to follow.
+int ReadStreamedJob(const std::string& path, const std::string& baseDir, MemJob* job) {
+  StreamedJob streamed;
+  if (!StreamJobFile(path, ReadRecord, kHeldJobBytes, &streamed)) return 0;
+  JsonFile file;
+  std::string error;
+  if (OpenJsonText(file, streamed.skeleton, path) && ReadJob(file, baseDir, job, &error, &streamed)) {
+    return 1;
+  }
+  *job = MemJob{};
+  return 0;
+}
+
 }  // namespace
+
+int ReadJobFileStreamed(const std::string& path, MemJob* job, std::string* error) {
+  std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  if (ReadStreamedJob(path, dir.empty() ? "." : dir.string(), job)) return 1;
+  return ReadJobFileWhole(path, job, error);
+}
 
 int ReadJobFile(const std::string& path, MemJob* job, std::string* error) {
   if (std::string refusal = NotARegularFile(path, "the job"); !refusal.empty()) {
     *error = refusal;
     return 0;
   }
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && static_cast<long long>(size) >= kStreamedJobBytes) return ReadJobFileStreamed(path, job, error);
+  return ReadJobFileWhole(path, job, error);
+}
+
+int ReadJobFileWhole(const std::string& path, MemJob* job, std::string* error) {
   JsonFile file;
   if (!OpenJsonFileOrSay(file, path, error)) return 0;
   std::filesystem::path dir = std::filesystem::path(path).parent_path();

@@ -12,7 +12,15 @@ namespace usipost::cli {
 
 // Reads the job file at `path` into `job`; record files are checked and their extents computed
 // here, their records are streamed later. 0 with `error` ("FILE:LINE:COLUMN: ...") on a fault.
+// A file of 8 MiB or more is streamed (job_stream.h): its inline records are packed as they are
+// read, held in memory up to 16 MiB, the rest in a hidden temporary file.
 int ReadJobFile(const std::string& path, reference_host::MemJob* job, std::string* error);
+
+// The two readings ReadJobFile chooses between, whatever the size: streamed (falling back on
+// the whole-file reading for any fault, so that it is told as that reading tells it), and the
+// whole file in memory.
+int ReadJobFileStreamed(const std::string& path, reference_host::MemJob* job, std::string* error);
+int ReadJobFileWhole(const std::string& path, reference_host::MemJob* job, std::string* error);
 
 // The same for a job given as text; record files are taken relative to `baseDir`.
 int ReadJobText(std::string_view text, const std::string& label, const std::string& baseDir,

@@ -44,11 +44,29 @@ void CountRecord(ToolpathDepths& t, const DepthBand& band, const reference_host:
   if (z < band.finalDepth || from < band.finalDepth) ++t.feedsBelow;
 }
 
+// A toolpath of a record file (not held in memory) whose extent keeps it inside the band and no
+// higher than the clearance: the band leaves every move as it is, which its extent tells without
+// a reading of the file. Its Z range is then that of the extent.
+bool InsideBand(const reference_host::MemToolpath& toolpath, const DepthBand& band,
+                ToolpathDepths* t) {
+  const reference_host::RecordSource* source = toolpath.recordSource.get();
+  const double* box = toolpath.extent;
+  if (source == nullptr || source->held || !toolpath.hasExtent || !(box[5] <= band.top) ||
+      !(box[5] <= band.clearance) || !(box[2] >= band.finalDepth)) {
+    return false;
+  }
+  t->records = source->size / reference_host::kRecordFileRecordSize;
+  t->zMin = t->records > 0 ? box[2] : 0;
+  t->zMax = t->records > 0 ? box[5] : 0;
+  return true;
+}
+
 bool SurveyToolpath(const reference_host::MemToolpath& toolpath, const DepthBand& band,
-                    ToolpathDepths* t, std::string* error) {
+                    bool exactRange, ToolpathDepths* t, std::string* error) {
   t->name = toolpath.name;
+  if (!exactRange && InsideBand(toolpath, band, t)) return true;
   double lastZ = 0;
-  if (toolpath.recordsFile.empty()) {
+  if (toolpath.recordsFile.empty() && !toolpath.recordSource) {
     for (const reference_host::MemRecord& r : toolpath.records) {
       CountRecord(*t, band, r, t->records > 0 ? &lastZ : nullptr);
       lastZ = r.end[2];
@@ -56,7 +74,7 @@ bool SurveyToolpath(const reference_host::MemToolpath& toolpath, const DepthBand
     return true;
   }
   reference_host::RecordFileReader reader;
-  if (!reference_host::OpenRecordFile(reader, toolpath.recordsFile, error)) return false;
+  if (!reference_host::OpenToolpathRecords(reader, toolpath, error)) return false;
   const unsigned char* records = nullptr;
   std::size_t count = 0;
   int got;
@@ -115,12 +133,12 @@ DepthBand ReadDepthBand(const char* profilePath, const char* section) {
   return band;
 }
 
-bool SurveyDepths(const reference_host::MemJob& job, const DepthBand& band,
+bool SurveyDepths(const reference_host::MemJob& job, const DepthBand& band, bool exactRange,
                   std::vector<ToolpathDepths>* toolpaths, std::string* error) {
   for (const reference_host::MemLayer& layer : job.layers) {
     for (const reference_host::MemToolpath& toolpath : layer.toolpaths) {
       toolpaths->emplace_back();
-      if (!SurveyToolpath(toolpath, band, &toolpaths->back(), error)) return false;
+      if (!SurveyToolpath(toolpath, band, exactRange, &toolpaths->back(), error)) return false;
     }
   }
   return true;

@@ -34,8 +34,9 @@ struct ToolpathDepths {
 };
 
 // The toolpaths of a job against the band, in job order; false with `error` when a record file
-// cannot be read.
-bool SurveyDepths(const reference_host::MemJob& job, const DepthBand& band,
+// cannot be read. A record file whose extent lies inside the band is not read (its Z range is
+// the extent's) unless `exactRange` asks for the Z range of the records themselves.
+bool SurveyDepths(const reference_host::MemJob& job, const DepthBand& band, bool exactRange,
                   std::vector<ToolpathDepths>* toolpaths, std::string* error);
 
 // Whole job's Z range over every record; false when the job has no records.

@@ -70,19 +70,49 @@ const ProfileKey* WordKey(const char* name) {
   return nullptr;
 }
 
-// One line without its line end; false at the end of the file.
-bool ReadLine(ListingReader& reader, std::string& line) {
-  line.clear();
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, reader.file) != nullptr) {
-    line += buffer;
-    if (line.back() == '\n') break;
+constexpr std::size_t kListingChunk = 256 * 1024;
+
+// One line without its line end, valid until the next read; false at the end of the file.
+bool ReadLine(ListingReader& reader, std::string_view& line) {
+  std::vector<char>& b = reader.buffer;
+  if (reader.again) {
+    reader.again = false;
+    ++reader.lineNumber;
+    line = std::string_view(b.data() + reader.lineStart, reader.lineLength);
+    return true;
   }
-  if (line.empty()) return false;
+  const char* found = nullptr;
+  for (;;) {
+    if (reader.end > reader.next) {
+      found = static_cast<const char*>(std::memchr(b.data() + reader.next, '\n', reader.end - reader.next));
+    }
+    if (found != nullptr || reader.file == nullptr) break;
+    // Keep the unfinished line, and read more behind it.
+    if (reader.end > reader.next) std::memmove(b.data(), b.data() + reader.next, reader.end - reader.next);
+    reader.end -= reader.next;
+    reader.next = 0;
+    if (b.size() - reader.end < kListingChunk) b.resize(reader.end + kListingChunk);
+    const std::size_t got = std::fread(b.data() + reader.end, 1, b.size() - reader.end, reader.file);
+    reader.end += got;
+    if (got == 0) break;
+  }
+  const std::size_t start = reader.next;
+  const std::size_t stop = found != nullptr ? static_cast<std::size_t>(found - b.data()) : reader.end;
+  if (stop == start && found == nullptr) return false;
+  reader.next = found != nullptr ? stop + 1 : stop;
   ++reader.lineNumber;
-  if (line.back() == '\n') line.pop_back();
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::size_t length = stop - start;
+  if (length > 0 && b[start + length - 1] == '\r') --length;
+  reader.lineStart = start;
+  reader.lineLength = length;
+  line = std::string_view(b.data() + start, length);
   return true;
+}
+
+// The line read last is read again by the next ReadLine.
+void ReadLineAgain(ListingReader& reader) {
+  reader.again = true;
+  --reader.lineNumber;
 }
 
 // A whole number of the listing, at least 0.
@@ -187,22 +217,20 @@ bool OpenListingReader(ListingReader& reader, const std::string& path, std::stri
     return false;
   }
   // The header, then the optional block-end line (read ahead: a write line is put back).
-  std::string line;
+  std::string_view line;
   while (ReadLine(reader, line)) {
     if (line.empty() || line[0] == '#') continue;
     if (line == kListingHeader || line == kListingHeaderVersion1) {
       reader.notes = line == kListingHeader;
-      const long start = std::ftell(reader.file);
-      const int lineNumber = reader.lineNumber;
-      if (ReadLine(reader, line) && line.rfind("block-end", 0) == 0) {
-        std::string text = line.size() > 10 ? line.substr(10) : std::string();
+      if (!ReadLine(reader, line)) return true;
+      if (line.rfind("block-end", 0) == 0) {
+        std::string_view text = line.size() > 10 ? line.substr(10) : std::string_view();
         std::vector<char> decoded(text.begin(), text.end());
         decoded.push_back('\0');
         DecodeEscapes(decoded.data());
         reader.blockEnd = decoded.data();
       } else {
-        std::fseek(reader.file, start, SEEK_SET);
-        reader.lineNumber = lineNumber;
+        ReadLineAgain(reader);
       }
       return true;
     }
@@ -216,50 +244,55 @@ bool OpenListingReader(ListingReader& reader, const std::string& path, std::stri
   return false;
 }
 
+// The words of a line, into a list kept from line to line.
+void SplitWords(std::string_view line, std::vector<std::string_view>& words) {
+  words.clear();
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  while (p < end) {
+    while (p < end && *p == ' ') ++p;
+    const char* start = p;
+    while (p < end && *p != ' ') ++p;
+    if (p > start) words.emplace_back(start, static_cast<std::size_t>(p - start));
+  }
+}
+
 int NextListingEntry(ListingReader& reader, ListingEntry& entry, std::string& error) {
-  std::string line;
+  std::string_view line;
+  std::vector<std::string_view>& words = reader.words;
   while (ReadLine(reader, line)) {
     if (line.empty() || line[0] == '#') continue;
     auto fail = [&](const std::string& what) {
       error = "line " + std::to_string(reader.lineNumber) + ": " + what;
       return -1;
     };
-    std::string_view rest = line;
-    std::vector<std::string_view> words;
-    while (!rest.empty()) {
-      const std::size_t start = rest.find_first_not_of(' ');
-      if (start == std::string_view::npos) break;
-      rest.remove_prefix(start);
-      const std::size_t end = std::min(rest.find(' '), rest.size());
-      words.push_back(rest.substr(0, end));
-      rest.remove_prefix(end);
-    }
+    SplitWords(line, words);
+    const std::string_view* w = words.data();
     entry = ListingEntry{};
-    if (words.size() < 3 || !WholeNumber(words[0], entry.offset) ||
-        !WholeNumber(words[1], entry.length) || entry.length <= 0) {
+    if (words.size() < 3 || !WholeNumber(w[0], entry.offset) ||
+        !WholeNumber(w[1], entry.length) || entry.length <= 0) {
       return fail("expected \"OFFSET LENGTH KIND\"");
     }
-    if (words[2] == "text") {
+    if (w[2] == "text") {
       entry.kind = WriteKind::Text;
-    } else if (words[2] == "record") {
+    } else if (w[2] == "record") {
       entry.kind = WriteKind::Record;
     } else {
-      return fail("unknown kind \"" + std::string(words[2]) + "\" (text or record)");
+      return fail("unknown kind \"" + std::string(w[2]) + "\" (text or record)");
     }
     // The notes of version 2; a version 1 reader ignores them, and so do we in a version 1 file.
-    for (std::size_t i = 3; reader.notes && i < words.size(); ++i) {
-      if (words[i] == "pass") {
+    const std::size_t count = words.size();
+    for (std::size_t i = 3; reader.notes && i < count; ++i) {
+      if (w[i] == "pass") {
         entry.passStart = true;
-      } else if (words[i] == "centre" && i + 3 < words.size() &&
-                 RealNumber(words[i + 1], entry.centre[0]) &&
-                 RealNumber(words[i + 2], entry.centre[1]) &&
-                 (words[i + 3] == "cw" || words[i + 3] == "ccw")) {
+      } else if (w[i] == "centre" && i + 3 < count && RealNumber(w[i + 1], entry.centre[0]) &&
+                 RealNumber(w[i + 2], entry.centre[1]) && (w[i + 3] == "cw" || w[i + 3] == "ccw")) {
         entry.hasCentre = true;
-        entry.clockwise = words[i + 3] == "cw";
+        entry.clockwise = w[i + 3] == "cw";
         i += 3;
       } else {
-        const std::size_t at = static_cast<std::size_t>(words[i].data() - line.data());
-        return fail("unknown note \"" + line.substr(at) + "\" (pass, centre X Y cw|ccw)");
+        const std::size_t at = static_cast<std::size_t>(w[i].data() - line.data());
+        return fail("unknown note \"" + std::string(line.substr(at)) + "\" (pass, centre X Y cw|ccw)");
       }
     }
     return 1;

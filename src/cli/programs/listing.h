@@ -78,12 +78,18 @@ struct ListingEntry {
 };
 
 // Reads a listing one write at a time, so that a program of any size is split in bounded memory.
+// Its lines are taken from a buffer of a few hundred kilobytes, read a buffer at a time.
 struct ListingReader {
   std::FILE* file = nullptr;         // the open listing
   std::string path;                  // for messages
   std::string blockEnd = "\r\n";     // from its block-end line
   bool notes = false;                // version 2
   int lineNumber = 0;                // of the line read last
+  std::vector<char> buffer;          // bytes read and not yet taken: [next, end)
+  std::size_t next = 0, end = 0;
+  bool again = false;                // the line read last is to be read once more
+  std::size_t lineStart = 0, lineLength = 0;  // that line in the buffer
+  std::vector<std::string_view> words;        // of the line read last
 };
 
 // Opens a listing and reads its header and block end; false with `error` when it is not one.

@@ -226,17 +226,17 @@ std::string ListingMismatch(const std::string& listingPath, long long fileBytes)
   long long expected = 0;
   int status;
   while ((status = NextListingEntry(reader, entry, error)) > 0) {
-    const std::string where = "write at offset " + std::to_string(entry.offset) + ": ";
+    const auto where = [&] { return "write at offset " + std::to_string(entry.offset) + ": "; };
     if (entry.offset != expected) {
-      error = where + "expected offset " + std::to_string(expected);
+      error = where() + "expected offset " + std::to_string(expected);
       break;
     }
     if (entry.offset + entry.length > fileBytes) {
-      error = where + "runs past the end of the file (" + std::to_string(fileBytes) + " bytes)";
+      error = where() + "runs past the end of the file (" + std::to_string(fileBytes) + " bytes)";
       break;
     }
     if (entry.kind == WriteKind::Record && entry.length != kRecordLength) {
-      error = where + "a record must be 13 bytes";
+      error = where() + "a record must be 13 bytes";
       break;
     }
     expected = entry.offset + entry.length;

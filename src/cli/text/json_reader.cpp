@@ -108,13 +108,14 @@ const char* ParseErrorText(simdjson::error_code code) {
   }
 }
 
-// The value's text as it stands in the file, cut for a message.
-std::string Excerpt(JsonValue& value) {
-  std::string_view raw = value.raw_json_token();
+// A value's text as it stands in the file, cut for a message.
+std::string ExcerptOf(std::string_view raw) {
   while (!raw.empty() && IsJsonSpace(raw.back())) raw.remove_suffix(1);
   if (raw.size() > 24) return std::string(raw.substr(0, 24)) + "...";
   return std::string(raw);
 }
+
+std::string Excerpt(JsonValue& value) { return ExcerptOf(value.raw_json_token()); }
 
 }  // namespace
 
@@ -198,9 +199,9 @@ int ReadNumber(JsonFile& file, JsonValue& value, double* out) {
   if (!IsJsonType(value, json_type::number)) {
     return FailAtValue(file, value, "expected a number, found " + Excerpt(value));
   }
-  std::string text = Excerpt(value);
+  const std::string_view raw = value.raw_json_token();  // for the message, made only on a fault
   if (value.get_double().get(*out) || !std::isfinite(*out)) {
-    return FailAtValue(file, value, "not a number that fits a double: " + text);
+    return FailAtValue(file, value, "not a number that fits a double: " + ExcerptOf(raw));
   }
   return 1;
 }

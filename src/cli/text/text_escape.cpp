@@ -1,10 +1,10 @@
 // Escaping and quoting of texts for the decode, check and keys commands.
 #include "cli/text/text_escape.h"
 
+#include "cli/text/shortest_text.h"
+
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <type_traits>
 
 namespace usipost::cli {
 namespace {
@@ -48,30 +48,6 @@ void AppendEscaped(std::string& out, std::string_view bytes, bool json, bool lat
   }
 }
 
-// The shortest text that reads back as the same value: plain decimals where the value is neither
-// tiny nor huge (a program listing reads 1000 better than 1e+03), else the fewest digits of %g.
-template <typename T>
-std::string ShortestText(T value, double plainBelow, int maxDecimals, int maxDigits) {
-  char text[64];
-  const auto readsBack = [&] {
-    if constexpr (std::is_same_v<T, float>) return std::strtof(text, nullptr) == value;
-    return std::strtod(text, nullptr) == value;
-  };
-  const double v = static_cast<double>(value);
-  const double a = std::fabs(v);
-  if (std::isfinite(v) && (a == 0.0 || (a >= 1e-5 && a < plainBelow))) {
-    for (int decimals = 0; decimals <= maxDecimals; ++decimals) {
-      std::snprintf(text, sizeof text, "%.*f", decimals, v);
-      if (readsBack()) return text;
-    }
-  }
-  for (int digits = 1; digits <= maxDigits; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, v);
-    if (readsBack()) break;
-  }
-  return text;
-}
-
 }  // namespace
 
 std::string Latin1ToUtf8(std::string_view bytes) {
@@ -113,13 +89,19 @@ std::string CsvField(std::string_view text) {
   return out;
 }
 
-std::string FloatText(float value) { return ShortestText(value, 1e9, 12, 9); }
+std::string FloatText(float value) {
+  char text[kShortestTextBytes];
+  return std::string(text, WriteFloatText(text, value));
+}
 
 std::string JsonNumber(float value) {
   return std::isfinite(value) ? FloatText(value) : std::string("null");
 }
 
-std::string DoubleText(double value) { return ShortestText(value, 1e15, 17, 17); }
+std::string DoubleText(double value) {
+  char text[kShortestTextBytes];
+  return std::string(text, WriteDoubleText(text, value));
+}
 
 std::string FixedText(double value, int decimals) {
   char text[352];  // room for the largest double in fixed notation

@@ -430,6 +430,12 @@ int StoreGet(void* context, const char* name, TOutil* record) {
     *record = saved->second;
     return 1;
   }
+  // A tool read once serves the export's other toolpaths: the booking merges the wear into
+  // what is stored then, against this very reading.
+  if (auto read = tdb.readAt.find(name); read != tdb.readAt.end()) {
+    *record = read->second;
+    return 1;
+  }
   std::string error;
   int found = GetTool(tdb, name, record, &error);
   if (found < 0) {

@@ -143,13 +143,23 @@ bool TrackItem(MoveTracker& t, const ProgramItem& item, const ProgramSplit& spli
 bool ScanMoves(const ProgramSource& source, const std::string& path, ProgramGeometry& g,
                ProgramSplit& split, const std::function<void(const PlotMove&)>& visit,
                ScanProgress* progress, std::string& error) {
+  return ScanRecordsAndMoves(source, path, g, split, visit, nullptr, progress, error);
+}
+
+bool ScanRecordsAndMoves(const ProgramSource& source, const std::string& path, ProgramGeometry& g,
+                         ProgramSplit& split, const std::function<void(const PlotMove&)>& visit,
+                         const RecordVisitor& record, ScanProgress* progress, std::string& error) {
   g = ProgramGeometry{};
   MoveTracker tracker;
   PlotMove move{};
   return source.Scan(
       path, split,
       [&](const ProgramItem& item, const ProgramSplit& s) {
-        if (TrackItem(tracker, item, s, g, move) && visit) VisitMove(move, visit);
+        const bool moved = TrackItem(tracker, item, s, g, move);
+        if (record && (item.kind == ItemKind::Record || item.kind == ItemKind::TextRecord)) {
+          record(item, g, moved ? &move : nullptr);
+        }
+        if (moved && visit) VisitMove(move, visit);
         if (progress != nullptr) ShowScanProgress(*progress, item.offset, s.fileBytes);
       },
       error);

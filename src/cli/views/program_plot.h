@@ -76,6 +76,16 @@ bool ScanMoves(const ProgramSource& source, const std::string& path, ProgramGeom
                ProgramSplit& split, const std::function<void(const PlotMove&)>& visit,
                ScanProgress* progress, std::string& error);
 
+// Called for each record (binary or in text form) once it is tracked into `g`: `move` is the move
+// it made from a known position, nullptr for a header record or a first move.
+using RecordVisitor =
+    std::function<void(const ProgramItem& item, const ProgramGeometry& g, const PlotMove* move)>;
+
+// ScanMoves that also hands each record to `record`, before its moves go to `visit`.
+bool ScanRecordsAndMoves(const ProgramSource& source, const std::string& path, ProgramGeometry& g,
+                         ProgramSplit& split, const std::function<void(const PlotMove&)>& visit,
+                         const RecordVisitor& record, ScanProgress* progress, std::string& error);
+
 // The angle of `move`'s start around its centre and its signed sweep (radians, counter-
 // clockwise positive), and its radius to the end point; false for a move without a centre.
 bool ArcOf(const PlotMove& move, double& startAngle, double& sweep, double& radius);

@@ -1,8 +1,6 @@
-// The geometry of the 3D view: a program's moves as line segments packed for the browser (end
-// points as floats, the record's offset and code, a group of toolpath, pass and kind), simplified
-// at a resolution of the extents so that any program stays a few MB: runs of moves that stay
-// within the tolerance of one straight segment become that segment, and a segment drawn once
-// in its group is not drawn again. Arcs with a centre become chains of short segments.
+// The overview of the 3D view: a program's moves as line segments on a grid across the extents,
+// one list per kind in record order, simplified at a resolution of the extents (runs within the
+// tolerance of one segment merged, a segment kept once in its group) so it follows what is seen.
 #pragma once
 
 #include <cstdint>
@@ -27,17 +25,24 @@ struct SegmentRun {
   std::uint32_t group = 0;    // of the run
   Point3 anchor{0, 0, 0};     // where the run's segment starts
   Point3 last{0, 0, 0};       // where the run ends so far
-  double offset = 0;          // of the record that ended the run
-  std::uint8_t code = 0;      // and its code
+  std::uint32_t record = 0;   // index of the record that ended the run
   std::vector<Point3> inner;  // points the run passed, each within the tolerance
 };
 
+// The segments of one kind, in record order.
+struct ViewSegments {
+  std::vector<std::uint16_t> positions;  // x, y, z of both ends on the grid, per segment
+  std::vector<std::uint32_t> records;    // index of the record each segment shows
+  std::vector<std::uint32_t> groups;     // group of each segment
+};
+
+constexpr double kViewGridSteps = 65535;
+
 struct ViewGeometry {
   double tolerance = 0;                 // machine units a merged run may stray from its segment
-  std::vector<float> positions;         // x, y, z of both ends, per segment
-  std::vector<double> offsets;          // file offset of the record of each segment
-  std::vector<std::uint8_t> codes;      // record code of each segment
-  std::vector<std::uint32_t> groupOf;   // group of each segment
+  Point3 origin{0, 0, 0};               // the grid: origin + step / 65535 * scale per axis
+  Point3 scale{1, 1, 1};
+  ViewSegments kinds[3];                // by SegmentKind
   std::vector<SegmentGroup> groups;     // in order of first use
   std::map<std::uint64_t, std::uint32_t> groupIndex;  // (toolpath, pass, kind) to its group
   std::vector<std::uint64_t> drawn;     // open-addressing set of the segments kept (hashes)
@@ -48,8 +53,11 @@ struct ViewGeometry {
 // Starts the geometry for a program with these extents.
 void StartViewGeometry(ViewGeometry& v, const ProgramGeometry& g);
 
-// Adds one move.
-void AddViewMove(ViewGeometry& v, const PlotMove& move);
+// Adds one move, the record of index `record`.
+void AddViewMove(ViewGeometry& v, const PlotMove& move, std::uint32_t record);
+
+// Segments kept, all kinds.
+std::size_t ViewSegmentCount(const ViewGeometry& v);
 
 // Ends the last run.
 void FinishViewGeometry(ViewGeometry& v);

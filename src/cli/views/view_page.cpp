@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,8 @@
 
 #include "cli/files/replaced_file.h"
 #include "cli/reporting/host_messages.h"
+#include "cli/views/view_record_table.h"
+#include "module/module_surface.h"
 #include "cli/text/text_escape.h"
 #include "cli/reporting/scan_progress.h"
 
@@ -25,81 +28,115 @@ extern const char kThreeOrbitControlsJs[];
 
 namespace {
 
-constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-template <typename T>
-std::string PackedArray(const std::vector<T>& values) {
-  return "\"" + Base64(values.data(), values.size() * sizeof(T)) + "\"";
-}
+constexpr int kOverviewCompression = 6;
 
 std::string Number(double v) { return DoubleText(std::round(v * 1e6) / 1e6); }
 
-// The data object of the page, as JSON: only numbers and base64 texts.
-std::string ViewData(const ProgramGeometry& g, const ViewGeometry& v) {
-  std::string data = "{\n\"extents\": {\"min\": [" + Number(g.min.x) + ", " + Number(g.min.y) +
-                     ", " + Number(g.min.z) + "], \"max\": [" + Number(g.max.x) + ", " +
-                     Number(g.max.y) + ", " + Number(g.max.z) + "]},\n\"toolpaths\": [";
+std::string Triple(const Point3& p, bool exact = false) {
+  const auto n = [&](double v) { return exact ? DoubleText(v) : Number(v); };
+  return "[" + n(p.x) + ", " + n(p.y) + ", " + n(p.z) + "]";
+}
+
+// A JSON string that is safe inside a script element.
+std::string ScriptString(std::string_view text) {
+  std::string json = JsonStringFromLatin1(text), out;
+  for (char c : json) out += c == '<' ? std::string("\\u003c") : std::string(1, c);
+  return out;
+}
+
+template <typename T>
+std::string JoinedNumbers(const std::vector<T>& values) {
+  std::string text;
+  for (std::size_t i = 0; i < values.size(); ++i) text += (i ? "," : "") + std::to_string(values[i]);
+  return text;
+}
+
+// The page's description of the program and of its packed data, as JSON.
+std::string ViewMeta(const ProgramGeometry& g, const ViewGeometry& v, const RecordTable& t) {
+  std::string data = "{\n\"extents\": {\"min\": " + Triple(g.min) + ", \"max\": " + Triple(g.max) +
+                     "},\n\"toolpaths\": [";
   int mostPasses = 0;
   for (std::size_t i = 0; i < g.toolpaths.size(); ++i) {
-    const PlotToolpath& t = g.toolpaths[i];
-    data += std::string(i ? ", " : "") + "{\"tool\": " + std::to_string(t.toolNumber) +
-            ", \"passes\": " + std::to_string(t.passes) + "}";
-    mostPasses = std::max(mostPasses, t.passes);
+    const PlotToolpath& tp = g.toolpaths[i];
+    data += std::string(i ? ", " : "") + "{\"tool\": " + std::to_string(tp.toolNumber) +
+            ", \"passes\": " + std::to_string(tp.passes) + "}";
+    mostPasses = std::max(mostPasses, tp.passes);
   }
   data += "],\n\"mostPasses\": " + std::to_string(mostPasses) + ",\n\"counts\": {\"rapids\": " +
           std::to_string(g.rapids) + ", \"feeds\": " + std::to_string(g.feeds) + ", \"arcs\": " +
           std::to_string(g.arcs) + ", \"arcsWithoutCentre\": " + std::to_string(g.arcsWithoutCentre) +
-          ", \"records\": " + std::to_string(g.rapids + g.feeds + g.arcs) + "},\n\"groupList\": [";
+          ", \"moves\": " + std::to_string(g.rapids + g.feeds + g.arcs) + "},\n\"groupList\": [";
   for (std::size_t i = 0; i < v.groups.size(); ++i) {
     const SegmentGroup& s = v.groups[i];
-    data += std::string(i ? ", " : "") + "{\"toolpath\": " + std::to_string(s.toolpath) +
-            ", \"pass\": " + std::to_string(s.pass) +
-            ", \"kind\": " + std::to_string(static_cast<int>(s.kind)) + "}";
+    data += std::string(i ? ", " : "") + "[" + std::to_string(s.toolpath) + ", " +
+            std::to_string(s.pass) + ", " + std::to_string(static_cast<int>(s.kind)) + "]";
   }
-  data += "],\n\"positions\": " + PackedArray(v.positions) + ",\n\"offsets\": " +
-          PackedArray(v.offsets) + ",\n\"codes\": " + PackedArray(v.codes) + ",\n\"groups\": " +
-          PackedArray(v.groupOf) + "\n}";
+  data += "],\n\"tolerance\": " + DoubleText(v.tolerance) + ",\n\"grid\": {\"origin\": " +
+          Triple(v.origin, true) + ", \"scale\": " + Triple(v.scale, true) + ", \"steps\": " +
+          DoubleText(kViewGridSteps) + "},\n\"overview\": [" +
+          std::to_string(v.kinds[0].records.size()) + ", " + std::to_string(v.kinds[1].records.size()) +
+          ", " + std::to_string(v.kinds[2].records.size()) + "],\n\"records\": " +
+          std::to_string(t.count) + ", \"block\": " + std::to_string(kRecordBlock) + ",\n\"codes\": [";
+  for (std::size_t i = 0; i < t.codes.size(); ++i) {
+    const RecordCode* code = FindRecordCode(t.codes[i]);
+    data += std::string(i ? ", " : "") + "[" + std::to_string(t.codes[i]) + ", " +
+            ScriptString(code != nullptr ? code->name : "") + ", " +
+            ScriptString(code != nullptr ? code->meaning : "") + "]";
+  }
+  data += "],\n\"runs\": [" + JoinedNumbers(t.runs) + "]\n}";
   return data;
 }
 
-// The template with each marker replaced, in the order they stand in it.
-bool FillTemplate(std::string_view page, const std::vector<std::pair<std::string_view, std::string_view>>& fills,
-                  std::FILE* out) {
-  std::size_t at = 0;
-  while (at < page.size()) {
-    std::size_t next = std::string_view::npos;
-    const std::pair<std::string_view, std::string_view>* fill = nullptr;
-    for (const auto& f : fills) {
-      const std::size_t found = page.find(f.first, at);
-      if (found < next) next = found, fill = &f;
+// Packs `values` as the differences from the value `stride` before (modulo the type's range), their low
+// bytes first and then each higher byte: runs of alike steps, which deflate well.
+template <typename T>
+void PackDifferences(PackedStream& s, const std::vector<T>& values, std::size_t stride) {
+  std::vector<std::uint8_t> plane(values.size());
+  for (std::size_t byte = 0; byte < sizeof(T); ++byte) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const T before = i >= stride ? values[i - stride] : 0;
+      plane[i] = static_cast<std::uint8_t>(static_cast<T>(values[i] - before) >> (8 * byte));
     }
-    const std::size_t end = fill != nullptr ? next : page.size();
-    if (std::fwrite(page.data() + at, 1, end - at, out) != end - at) return false;
-    if (fill == nullptr) break;
-    if (std::fwrite(fill->second.data(), 1, fill->second.size(), out) != fill->second.size()) return false;
-    at = end + fill->first.size();
+    PackBytes(s, plane.data(), plane.size());
   }
-  return true;
+  PackPadding(s, 8);
+}
+
+// The overview's segments, kind by kind: the grid positions (each axis from the vertex before) and
+// the records as differences, then the groups, each padded to 8 bytes.
+bool PackOverview(const ViewGeometry& v, std::FILE* out) {
+  PackedStream s;
+  StartPackedStream(s, out, kOverviewCompression);
+  for (const ViewSegments& k : v.kinds) {
+    PackDifferences(s, k.positions, 3);
+    PackDifferences(s, k.records, 1);
+    PackBytes(s, k.groups.data(), k.groups.size() * sizeof(std::uint32_t));
+    PackPadding(s, 8);
+  }
+  return FinishPackedStream(s);
+}
+
+using TemplateFill = std::pair<std::string_view, std::function<bool(std::FILE*)>>;
+
+bool WriteText(std::FILE* out, std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
+// The template with each marker replaced by what its fill writes, in the order they stand in it.
+bool FillTemplate(std::string_view page, const std::vector<TemplateFill>& fills, std::FILE* out) {
+  std::size_t at = 0;
+  for (const TemplateFill& fill : fills) {
+    const std::size_t found = page.find(fill.first, at);
+    if (found == std::string_view::npos) return false;
+    if (!WriteText(out, page.substr(at, found - at)) || !fill.second(out)) return false;
+    at = found + fill.first.size();
+  }
+  return WriteText(out, page.substr(at));
 }
 
 }  // namespace
 
 bool ViewPageAvailable() { return kThreeJs[0] != '\0' && kThreeOrbitControlsJs[0] != '\0'; }
-
-std::string Base64(const void* data, std::size_t n) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  std::string text;
-  text.reserve((n + 2) / 3 * 4);
-  for (std::size_t i = 0; i < n; i += 3) {
-    const unsigned a = bytes[i], b = i + 1 < n ? bytes[i + 1] : 0, c = i + 2 < n ? bytes[i + 2] : 0;
-    const unsigned triple = (a << 16) | (b << 8) | c;
-    text += kBase64Digits[(triple >> 18) & 63];
-    text += kBase64Digits[(triple >> 12) & 63];
-    text += i + 1 < n ? kBase64Digits[(triple >> 6) & 63] : '=';
-    text += i + 2 < n ? kBase64Digits[triple & 63] : '=';
-  }
-  return text;
-}
 
 std::string HtmlEscaped(const std::string& text) {
   std::string out;
@@ -116,48 +153,64 @@ std::string HtmlEscaped(const std::string& text) {
   return out;
 }
 
-bool WriteViewPage(const std::string& path, bool force, const std::string& title,
-                   const ProgramGeometry& g, const ViewGeometry& v, std::string& error) {
+bool WriteProgramView(const ProgramSource& source, const std::string& program,
+                      const std::string& page, bool force, std::string& error) {
   if (!ViewPageAvailable()) {
     error = "this usipost was built without three.js (Debian package libjs-three)";
     return false;
   }
-  ReplacedFile page;
-  if (!OpenReplacedFile(page, path, force, &error)) return false;
-  const std::string escapedTitle = HtmlEscaped(DisplayText(title));
-  const std::string data = ViewData(g, v);
-  const bool filled = FillTemplate(kViewPageTemplate,
-                                   {{"@TITLE@", escapedTitle},
-                                    {"/*@THREE_JS@*/", kThreeJs},
-                                    {"/*@ORBIT_CONTROLS_JS@*/", kThreeOrbitControlsJs},
-                                    {"/*@VIEW_DATA@*/", data}},
-                                   page.file);
-  if (!filled) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    AbandonReplacedFile(page);
-    return false;
-  }
-  return CommitReplacedFile(page, &error);
-}
-
-bool WriteProgramView(const ProgramSource& source, const std::string& program,
-                      const std::string& page, bool force, std::string& error) {
   ProgramGeometry geometry;
   ProgramSplit split;
   ScanProgress progress = StartScanProgress("view");
   progress.stage = "reading";
-  bool ok = ScanMoves(source, program, geometry, split, nullptr, &progress, error);
-  auto view = std::make_unique<ViewGeometry>();
-  if (ok) {
-    StartViewGeometry(*view, geometry);
-    progress.stage = "packing";
-    ProgramGeometry again;
-    ok = ScanMoves(source, program, again, split,
-                   [&](const PlotMove& m) { AddViewMove(*view, m); }, &progress, error);
-    FinishViewGeometry(*view);
+  if (!ScanMoves(source, program, geometry, split, nullptr, &progress, error)) {
+    EndScanProgress(progress);
+    return false;
   }
+  ReplacedFile file;
+  if (!OpenReplacedFile(file, page, force, &error)) {
+    EndScanProgress(progress);
+    return false;
+  }
+  std::FILE* out = file.file;
+  // The second reading packs the record table straight into the page and gathers the overview,
+  // written after it.
+  auto view = std::make_unique<ViewGeometry>();
+  auto table = std::make_unique<RecordTable>();
+  StartViewGeometry(*view, geometry);
+  progress.stage = "packing";
+  bool scanned = true;
+  const auto records = [&](std::FILE* file) {
+    StartRecordTable(*table, file);
+    ProgramGeometry again;
+    scanned = ScanRecordsAndMoves(
+        source, program, again, split,
+        [&](const PlotMove& m) { AddViewMove(*view, m, table->count - 1); },
+        [&](const ProgramItem& item, const ProgramGeometry& g, const PlotMove* move) {
+          AddTableRecord(*table, item, g, move);
+        },
+        &progress, error);
+    FinishViewGeometry(*view);
+    return FinishRecordTable(*table) && scanned;
+  };
+  const std::string escapedTitle = HtmlEscaped(DisplayText(program));
+  const auto text = [](std::string_view t) { return [t](std::FILE* f) { return WriteText(f, t); }; };
+  bool ok = FillTemplate(kViewPageTemplate,
+                         {{"@TITLE@", text(escapedTitle)},
+                          {"@TITLE@", text(escapedTitle)},
+                          {"/*@THREE_JS@*/", text(kThreeJs)},
+                          {"/*@ORBIT_CONTROLS_JS@*/", text(kThreeOrbitControlsJs)},
+                          {"@RECORDS@", records},
+                          {"@OVERVIEW@", [&](std::FILE* f) { return PackOverview(*view, f); }},
+                          {"@META@", [&](std::FILE* f) { return WriteText(f, ViewMeta(geometry, *view, *table)); }}},
+                         out);
   EndScanProgress(progress);
-  return ok && WriteViewPage(page, force, program, geometry, *view, error);
+  if (!ok) {
+    if (scanned) error = "cannot write " + page + ": " + std::strerror(errno);
+    AbandonReplacedFile(file);
+    return false;
+  }
+  return CommitReplacedFile(file, &error);
 }
 
 }  // namespace usipost::cli

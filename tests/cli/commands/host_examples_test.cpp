@@ -58,11 +58,20 @@ class HostExamples : public ::testing::Test {
 
 TempDir* HostExamples::prefix = nullptr;
 
+// Under the sanitizers the installed module is instrumented, so a host that loads it must carry
+// the same runtime, first in its link.
+#ifdef USIPOST_SANITIZED
+constexpr const char* kHostSanitizers = " -fsanitize=address,undefined";
+#else
+constexpr const char* kHostSanitizers = "";
+#endif
+
 TEST_F(HostExamples, CHostBuiltWithPkgConfigWritesWhatTheCommandWrites) {
   std::filesystem::copy(Examples() + "/host-c", dir / "host-c");
   CommandResult build = RunShell(
       dir, "export PKG_CONFIG_PATH=$(dirname $(find " + Quote(Installed("lib")) +
-               " -name usipost.pc)) && make -s -C host-c CFLAGS='-O2 -Werror'");
+               " -name usipost.pc)) && make -s -C host-c CFLAGS='-O2 -Werror" +
+               kHostSanitizers + "'");
   ASSERT_EQ(build.status, 0) << build.out << build.err;
   const std::string source = ReadText(dir / "host-c/host.c");
   EXPECT_LT(std::count(source.begin(), source.end(), '\n'), 300);  // a host to read in one go
@@ -80,7 +89,8 @@ TEST_F(HostExamples, CppHostBuiltWithFindPackageWritesWhatTheCommandWrites) {
   const std::string cmake = Quote(EnvPath("USIPOST_CMAKE"));
   CommandResult build = RunShell(
       dir, cmake + " -S host-cpp -B host-cpp/build -DCMAKE_PREFIX_PATH=" + Quote(prefix->path) +
-               " -DCMAKE_CXX_FLAGS=-Werror >/dev/null && " + cmake + " --build host-cpp/build");
+               " '-DCMAKE_CXX_FLAGS=-Werror" + kHostSanitizers + "' >/dev/null && " + cmake +
+               " --build host-cpp/build");
   ASSERT_EQ(build.status, 0) << build.out << build.err;
 
   std::filesystem::create_directory(dir / "cpp-out");

@@ -1,7 +1,6 @@
-// usipost view opened in a real browser: headless Chromium renders fixed views of the example's
-// programs, and the screenshots are read back: the round pocket's pixels lie on its circles, each
-// toolpath's colour is there, rapids are dashed, and the page reports no error. Skipped when
-// Chromium is not installed.
+// usipost view in headless Chromium, screenshots read back: round arcs, each toolpath's colour,
+// dashed rapids, the replay's decoded records, and for 300,000 records the record table across its
+// blocks and the detail zoomed in. Skipped when Chromium is not installed.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -35,6 +34,8 @@ std::string RunChromium(const ScratchDir& dir, const std::string& what, const st
                         " --headless --disable-gpu --disable-quic --no-first-run"
                         " --disable-background-networking --disable-component-update --disable-sync"
                         " --user-data-dir=" + ShellQuoted(dir / "profile") +
+                        // The page inflates its data asynchronously: virtual time lets it finish.
+                        " --virtual-time-budget=30000" +
                         " --window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight);
   if (::geteuid() == 0) command += " --no-sandbox";  // Chromium refuses its sandbox as root
   command += " " + ShellQuoted(what) + " " + ShellQuoted(url) + " 2>/dev/null >" +
@@ -88,6 +89,41 @@ bool Coloured(const Rgb& c) {  // neither the white page nor the grey extents bo
   return std::max({std::abs(c.r - c.g), std::abs(c.g - c.b), std::abs(c.r - c.b)}) > 30;
 }
 
+// The pixels of one colour and their bounding box.
+struct Pixels {
+  std::vector<std::pair<int, int>> at;
+  int x0 = kWidth, x1 = 0, y0 = kHeight, y1 = 0;
+  double cx() const { return (x0 + x1) / 2.0; }
+  double cy() const { return (y0 + y1) / 2.0; }
+};
+
+Pixels PixelsOf(const Picture& p, const Rgb& colour) {
+  Pixels found;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      if (!Near(p.at(x, y), colour)) continue;
+      found.at.push_back({x, y});
+      found.x0 = std::min(found.x0, x), found.x1 = std::max(found.x1, x);
+      found.y0 = std::min(found.y0, y), found.y1 = std::max(found.y1, y);
+    }
+  }
+  return found;
+}
+
+// True when a pixel of `colour` lies within `reach` pixels (on each axis) of the point at
+// angle `a` on the circle of `radius` about (cx, cy).
+bool CircleReached(const Picture& p, const Rgb& colour, double cx, double cy, double radius,
+                   double a, int reach) {
+  for (int dx = -reach; dx <= reach; ++dx) {
+    for (int dy = -reach; dy <= reach; ++dy) {
+      const int x = static_cast<int>(std::lround(cx + radius * std::cos(a))) + dx;
+      const int y = static_cast<int>(std::lround(cy + radius * std::sin(a))) + dy;
+      if (x >= 0 && y >= 0 && x < p.width && y < p.height && Near(p.at(x, y), colour)) return true;
+    }
+  }
+  return false;
+}
+
 struct ViewBrowserTest : ::testing::Test {
   ScratchDir dir;
 
@@ -125,38 +161,22 @@ struct ViewBrowserTest : ::testing::Test {
 TEST_F(ViewBrowserTest, TheRoundPocketIsRoundSeenFromAbove) {
   const Picture p = Screenshot(ExampleView(0, 1), "view=top&bare&crisp");
   // The pocket: rings of radius 20 and 12 about (60, 75), joined by a feed along Y = 75.
-  std::vector<std::pair<int, int>> blue;
-  int x0 = kWidth, x1 = 0, y0 = kHeight, y1 = 0;
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      if (!Near(p.at(x, y), kToolpathColours[0])) continue;
-      blue.push_back({x, y});
-      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    }
-  }
-  ASSERT_GT(blue.size(), 200u);
-  EXPECT_NEAR(x1 - x0, y1 - y0, 3) << "as wide as high";
-  const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0, outer = (x1 - x0) / 2.0;
+  const Pixels blue = PixelsOf(p, kToolpathColours[0]);
+  ASSERT_GT(blue.at.size(), 200u);
+  EXPECT_NEAR(blue.x1 - blue.x0, blue.y1 - blue.y0, 3) << "as wide as high";
+  const double cx = blue.cx(), cy = blue.cy(), outer = (blue.x1 - blue.x0) / 2.0;
   const double inner = outer * 12 / 20;
   int onCircles = 0;
-  for (const auto& [x, y] : blue) {
+  for (const auto& [x, y] : blue.at) {
     const double d = std::hypot(x - cx, y - cy);
     const bool joining = std::abs(y - cy) <= 2 && x - cx >= inner - 2;
     onCircles += (std::abs(d - outer) <= 2.5 || std::abs(d - inner) <= 2.5 || joining) ? 1 : 0;
   }
-  EXPECT_GE(onCircles, static_cast<int>(blue.size() * 0.98)) << "pixels off the circles";
+  EXPECT_GE(onCircles, static_cast<int>(blue.at.size() * 0.98)) << "pixels off the circles";
   // Every direction reaches the outer circle: no chord cuts inside it.
   for (int k = 0; k < 72; ++k) {
-    const double a = k * 2 * M_PI / 72;
-    bool found = false;
-    for (int dx = -2; dx <= 2 && !found; ++dx) {
-      for (int dy = -2; dy <= 2 && !found; ++dy) {
-        const int x = static_cast<int>(std::lround(cx + outer * std::cos(a))) + dx;
-        const int y = static_cast<int>(std::lround(cy + outer * std::sin(a))) + dy;
-        found = x >= 0 && y >= 0 && x < p.width && y < p.height && Near(p.at(x, y), kToolpathColours[0]);
-      }
-    }
-    EXPECT_TRUE(found) << "no pixel of the circle at " << k * 5 << " degrees";
+    EXPECT_TRUE(CircleReached(p, kToolpathColours[0], cx, cy, outer, k * 2 * M_PI / 72, 2))
+        << "no pixel of the circle at " << k * 5 << " degrees";
   }
 }
 
@@ -197,14 +217,98 @@ TEST_F(ViewBrowserTest, RapidsAreDashedAndFeedsSolid) {
 
 TEST_F(ViewBrowserTest, ThePageReportsNoErrorAndReplaysToARecord) {
   const std::string page = ExampleView(0, 1);
-  const std::string dom = RunChromium(dir, "--dump-dom", "file://" + page + "#replay=0");
-  EXPECT_NE(dom.find("<div id=\"status\">ready "), std::string::npos) << dom.substr(0, 2000);
-  // The first segment: the plunge of the first pass, merged with the feed that follows it on
-  // the spot; the segment shows the last record it stands for.
-  EXPECT_NE(dom.find("<div id=\"line\">offset 339: 20 feed  X 80  Y 75  Z -2   toolpath 1 (T3), "
-                     "pass 1</div>"),
-            std::string::npos)
-      << dom.substr(dom.find("id=\"line\""), 200);
+  // The replay reaches every record, header records too, each decoded as decode lists it.
+  const struct {
+    int record;
+    const char* line;
+  } kCases[] = {
+      {0, "record 1 of 30: offset 235, 13 bytes, record 0 start  0  0  0  toolpath header start   toolpath 1 (T3)"},
+      {8, "record 9 of 30: offset 339, 13 bytes, record 20 feed  80  75  -2  feed move (also the plunge "
+          "ending a rapid)   toolpath 1 (T3), pass 1"},
+      {9, "record 10 of 30: offset 352, 13 bytes, record 40 arc  40  75  -2  arc to its end point (second "
+          "direction); centre 60 75 counter-clockwise   toolpath 1 (T3), pass 1"},
+      {14, "record 15 of 30: offset 417, 13 bytes, record 10 rapid  80  75  5  rapid traverse at the "
+           "clearance height; depth pass begins   toolpath 1 (T3), pass 2"},
+  };
+  for (const auto& c : kCases) {
+    const std::string dom = RunChromium(dir, "--dump-dom", "file://" + page + "#replay=" + std::to_string(c.record));
+    EXPECT_NE(dom.find("\">ready 30 records"), std::string::npos) << dom.substr(dom.find("id=\"status\""), 200);
+    EXPECT_NE(dom.find("<div id=\"line\">" + std::string(c.line) + "</div>"), std::string::npos)
+        << dom.substr(dom.find("id=\"line\""), 300);
+  }
+}
+
+// A program of 300,000 records exported with its view: a long line of feeds and, far from it, a
+// circle of radius 0.8 about (500, 10), two arcs, that the overview (at 1/1000 of the 500.8 units
+// of the extents) draws with 16 chords.
+struct LargeViewTest : ViewBrowserTest {
+  static constexpr int kFeeds = 300000;
+
+  std::string LargeView() {
+    const std::string examples = std::string(std::getenv("USIPOST_SOURCE_DIR")) + "/examples";
+    std::string program = "%\nG21 G90 G17\nT3 M6\nG0 X0 Y0 Z5\nG1 Z-1 F1000\n";
+    for (int i = 1; i <= kFeeds; ++i) {
+      program += "G1 X" + std::to_string(i * (400.0 / kFeeds)) + (i % 2 ? " Y0.1\n" : " Y0\n");
+    }
+    program += "G0 Z5\nG0 X500.8 Y10\nG1 Z-1\nG3 X499.2 Y10 I-0.8 J0\nG3 X500.8 Y10 I0.8 J0\n"
+               "G0 Z5\nG0 X1000 Y0\nM30\n";
+    WriteFileBytes(dir / "large.nc", program);
+    EXPECT_EQ(RunUsipost({"tools", "import", examples + "/tools.json", "--db", dir / "tools.db"}, dir).status, 0);
+    const CommandResult r = RunUsipost({"export", dir / "large.nc", "--profile", examples + "/machine.ini",
+                                        "--section", "MILL3", "--tools", dir / "tools.db", "--out",
+                                        dir / "out", "--view", "--quiet"}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return dir / "out/large-1.nc.html";
+  }
+};
+
+TEST_F(LargeViewTest, ZoomedInTheSmallCircleIsRound) {
+  // Seen from above, 175 times the fitted size: the circle's 1.6 units take some 400 pixels of
+  // the 600, far more than the overview's chords can follow.
+  const Picture p = Screenshot(LargeView(), "view=top&bare&crisp&zoom=175&at=500,10,-1");
+  const Pixels blue = PixelsOf(p, kToolpathColours[0]);
+  ASSERT_GT(blue.at.size(), 500u);
+  EXPECT_NEAR(blue.x1 - blue.x0, blue.y1 - blue.y0, 3) << "as wide as high";
+  EXPECT_GT(blue.x1 - blue.x0, 300) << "the circle fills most of the picture";
+  const double cx = blue.cx(), cy = blue.cy(), radius = (blue.x1 - blue.x0) / 2.0;
+  int onCircle = 0;
+  for (const auto& [x, y] : blue.at) onCircle += std::abs(std::hypot(x - cx, y - cy) - radius) <= 1.5 ? 1 : 0;
+  EXPECT_GE(onCircle, static_cast<int>(blue.at.size() * 0.98)) << "pixels off the circle";
+  // 16 chords of a circle of 200 pixels stray 3.8 pixels inside it half-way along each.
+  for (int k = 0; k < 64; ++k) {
+    EXPECT_TRUE(CircleReached(p, kToolpathColours[0], cx, cy, radius, (k + 0.5) * 2 * M_PI / 64, 1))
+        << "no pixel of the circle at " << (k + 0.5) * 360 / 64 << " degrees";
+  }
+}
+
+TEST_F(LargeViewTest, TheReplayReachesRecordsInEveryBlock) {
+  const std::string page = LargeView();
+  const CommandResult decoded = RunUsipost({"decode", dir / "out/large-1.nc", "--csv"}, dir);
+  ASSERT_EQ(decoded.status, 0);
+  // The CSV's record lines, in order: offset,length,record,code,name,x,y,z,...
+  std::vector<std::string> rows;
+  for (std::size_t at = 0, end; (end = decoded.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string row = decoded.out.substr(at, end - at);
+    if (row.find(",record,") != std::string::npos) rows.push_back(row);
+  }
+  ASSERT_GT(rows.size(), static_cast<std::size_t>(kFeeds));
+  // The first and last records of a block of 65536, and the last record of all.
+  for (std::size_t record : {std::size_t{65535}, std::size_t{65536}, std::size_t{262143}, rows.size() - 1}) {
+    std::vector<std::string> field;
+    for (std::size_t at = 0, end = 0; end != std::string::npos; at = end + 1) {
+      end = rows[record].find(',', at);
+      field.push_back(rows[record].substr(at, end == std::string::npos ? end : end - at));
+    }
+    const std::string expected = "record " + std::to_string(record + 1) + " of ";
+    const std::string values = ": offset " + field[0] + ", " + field[1] + " bytes, record " + field[3] + " " +
+                               field[4] + "  " + field[5] + "  " + field[6] + "  " + field[7] + "  ";
+    const std::string dom = RunChromium(dir, "--dump-dom", "file://" + page + "#replay=" + std::to_string(record));
+    const std::size_t line = dom.find("<div id=\"line\">");
+    ASSERT_NE(line, std::string::npos) << dom.substr(0, 2000);
+    const std::string shown = dom.substr(line, 300);
+    EXPECT_NE(shown.find(values), std::string::npos) << shown << "\nexpected " << values;
+    EXPECT_NE(shown.find(expected), std::string::npos) << shown;
+  }
 }
 
 }  // namespace

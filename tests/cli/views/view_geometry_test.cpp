@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "cli/views/view_geometry.h"
 
@@ -31,9 +32,10 @@ cli::PlotMove Arc(cli::Point3 from, cli::Point3 to, double cx, double cy, bool c
 std::size_t SegmentsOf(const std::vector<cli::PlotMove>& moves) {
   cli::ViewGeometry v;
   cli::StartViewGeometry(v, Extents());
-  for (const cli::PlotMove& m : moves) cli::AddViewMove(v, m);
+  std::uint32_t record = 0;
+  for (const cli::PlotMove& m : moves) cli::AddViewMove(v, m, record++);
   cli::FinishViewGeometry(v);
-  return v.positions.size() / 6;
+  return cli::ViewSegmentCount(v);
 }
 
 TEST(ViewGeometry, AClockwiseArcIsDrawnAsFinelyAsTheSameArcCounterClockwise) {
@@ -43,8 +45,10 @@ TEST(ViewGeometry, AClockwiseArcIsDrawnAsFinelyAsTheSameArcCounterClockwise) {
   const std::size_t cw = SegmentsOf({Arc(north, east, 50, 50, true)});
   EXPECT_GT(ccw, 8u);
   EXPECT_EQ(cw, ccw);
-  // Three quarters clockwise: three times the segments of one quarter.
-  EXPECT_EQ(SegmentsOf({Arc(east, north, 50, 50, true)}), 3 * ccw);
+  // Three quarters clockwise: about three times the segments of one quarter.
+  const std::size_t most = SegmentsOf({Arc(east, north, 50, 50, true)});
+  EXPECT_GE(most, 3 * ccw - 2);
+  EXPECT_LE(most, 3 * ccw + 2);
 }
 
 TEST(ViewGeometry, ARunMergesWhileItsPointsStayWithinTheTolerance) {
