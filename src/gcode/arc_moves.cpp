@@ -105,8 +105,12 @@ bool MoveArc(ImportState& state, const double end[3], const BlockWords& w, bool 
   }
   if (!RequireKnownStart(state, column, "an arc")) return false;
   if (Has(w, plane.notInPlane)) {
-    return SetError(&state.error, Column(w, plane.notInPlane), "%c is no arc centre word in the %s",
-                    plane.notInPlane, plane.name);
+    // Posts for printers and grbl write K0 on every XY arc: a zero along the normal says nothing.
+    if (Value(w, plane.notInPlane) != 0) {
+      return SetError(&state.error, Column(w, plane.notInPlane),
+                      "%c is no arc centre word in the %s", plane.notInPlane, plane.name);
+    }
+    NoteDialect(state, kNormalCentreZero);
   }
   const bool hasOffsets = Has(w, plane.offsetA) || Has(w, plane.offsetB);
   if (Has(w, 'R') && hasOffsets) {

@@ -25,7 +25,7 @@ enum GGroup {
   kWorkOffsetGroup,    // G54..G59.3
   kFeedModeGroup,      // G93 G94 G95
   kSpindleModeGroup,   // G96 G97
-  kCutterGroup,        // G40
+  kCutterGroup,        // G40 G41 G41.1 G42 G42.1
   kLengthGroup,        // G43 G44 G49
   kPathGroup,          // G61 G61.1 G64
   kCancelGroup,        // G15 G50.1 G67 G69: cancel modes the import refuses anyway
@@ -43,9 +43,6 @@ struct GCodeRow {
   const char* refusal;  // why the import cannot follow it (kRefusedGroup only)
 };
 
-constexpr const char* kCutterRefusal =
-    "cutter radius compensation (G41, G42) cannot be imported: the path would move by the tool "
-    "radius, which the program does not give";
 constexpr const char* kReferenceRefusal =
     "setting the machine's reference position (G28.1, G30.1) cannot be imported";
 constexpr const char* kCycleRefusal =
@@ -86,11 +83,11 @@ constexpr GCodeRow kGCodes[] = {
     {383, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
     {384, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
     {385, kRefusedGroup, "probing (G38) cannot be imported: its path depends on the part"},
-    {400, kCutterGroup, nullptr},  // cutter compensation off: the path as programmed
-    {410, kRefusedGroup, kCutterRefusal},
-    {411, kRefusedGroup, kCutterRefusal},
-    {420, kRefusedGroup, kCutterRefusal},
-    {421, kRefusedGroup, kCutterRefusal},
+    {400, kCutterGroup, nullptr},  // cutter compensation off
+    {410, kCutterGroup, nullptr},
+    {411, kCutterGroup, nullptr},
+    {420, kCutterGroup, nullptr},
+    {421, kCutterGroup, nullptr},
     {430, kLengthGroup, nullptr},  // tool length offset: the program gives the tool tip
     {440, kLengthGroup, nullptr},
     {490, kLengthGroup, nullptr},
@@ -405,6 +402,8 @@ bool CheckMotionWords(ImportState& state, const BlockWords& w) {
 // Polar words give X and Y as a radius "@" and an angle "^" (degrees) about the origin of the
 // system in force, in the XY plane only; under G91 they add to the radius and the angle of the
 // position. A word not given keeps the position's radius or angle.
+}  // namespace
+
 [[gnu::noinline]] bool PolarPoint(ImportState& state, const BlockWords& w, double end[3],
                                   bool given[3]) {
   const int column = Column(w, Has(w, kPolarRadius) ? kPolarRadius : kPolarAngle);
@@ -436,6 +435,8 @@ bool CheckMotionWords(ImportState& state, const BlockWords& w) {
   return true;
 }
 
+namespace {
+
 // The end point of a move from the axis words: absolute or added to the position (mm).
 bool TargetPoint(ImportState& state, const BlockWords& w, double end[3], bool given[3]) {
   static constexpr char kAxes[] = "XYZ";
@@ -460,6 +461,13 @@ bool TargetPoint(ImportState& state, const BlockWords& w, double end[3], bool gi
   return true;
 }
 
+// A feed move with the spindle or laser off: travel, counted, and a rapid when the user says so.
+[[gnu::cold]] bool MoveTravel(ImportState& state, const double end[3], const bool given[3]) {
+  NoteDialect(state, kTravelMoves);
+  if (state.options.travelAsRapids) return MoveRapid(state, end, given);
+  return MoveFeed(state, end);
+}
+
 bool RunMotion(ImportState& state, const BlockWords& w, int column) {
   if (state.motion == kNoMotion) {
     return Fail(state, column,
@@ -474,6 +482,10 @@ bool RunMotion(ImportState& state, const BlockWords& w, int column) {
   double end[3];
   bool given[3];
   if (!TargetPoint(state, w, end, given)) return false;
+  if (state.motion != 0 && SpindleOff(state)) [[unlikely]] {
+    if (state.motion == 10) return MoveTravel(state, end, given);
+    NoteDialect(state, kTravelMoves);
+  }
   switch (state.motion) {
     case 0:
       return MoveRapid(state, end, given);
@@ -517,7 +529,9 @@ bool RunPlainMove(ImportState& state, const BlockWords& w) {
   double end[3];
   bool given[3];
   if (!TargetPoint(state, w, end, given)) return false;
+  if (w.present & LetterBit('S')) [[unlikely]] state.speedZero = Value(w, 'S') == 0;
   if (state.motion == 0) return MoveRapid(state, end, given);
+  if (SpindleOff(state)) [[unlikely]] return MoveTravel(state, end, given);
   return MoveFeed(state, end);
 }
 
@@ -636,6 +650,65 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
   return true;
 }
 
+// While cutter compensation is on, the path is offset from the programmed one: what would change
+// the system it is measured in, or leave the plane of the offset, must wait for G40.
+bool CheckUnderCompensation(ImportState& state, const BlockWords& w, const CodesByGroup& byGroup,
+                            bool toolChange, bool axisWords) {
+  static constexpr GGroup kWaitingGroups[] = {kPlaneGroup, kUnitsGroup, kWorkOffsetGroup,
+                                              kOffsetGroup, kMachinePlaceGroup};
+  for (GGroup group : kWaitingGroups) {
+    const BlockCode* g = byGroup[group];
+    if (g == nullptr) continue;
+    if (group == kPlaneGroup && g->code == state.plane) continue;
+    if (group == kUnitsGroup && (g->code == 200) == (state.unitMm != 1.0)) continue;
+    char text[16];
+    GCodeText(g->code, text, sizeof text);
+    return SetError(&state.error, g->column, "%s cannot stand while cutter compensation is on "
+                    "(G40 must end it first)", text);
+  }
+  const BlockCode* motion = byGroup[kMotionGroup];
+  if ((motion != nullptr && IsCycleMotion(motion->code)) ||
+      (motion == nullptr && IsCycleMotion(state.motion) && axisWords)) {
+    return Fail(state, motion != nullptr ? motion->column : FirstAxisColumn(w),
+                "drilling cycles cannot run while cutter compensation is on (G40 must end it "
+                "first)");
+  }
+  if (toolChange || (Has(w, 'T') && !state.usesToolChange)) {
+    return Fail(state, Has(w, 'T') ? Column(w, 'T') : w.m[0].column,
+                "the tool cannot change while cutter compensation is on (G40 must end it first)");
+  }
+  return true;
+}
+
+// The words beside an M code the import skips (M66 P2 L0, M204 P500 R1000) are that code's: they
+// move nothing, even while an arc or a cycle is the motion mode.
+bool SkipMCodeWords(ImportState& state, const BlockWords& w, bool programEnd) {
+  constexpr unsigned kOwnWords = LetterBit('N') | LetterBit('F') | LetterBit('S') | LetterBit('T');
+  if (w.present & ~kOwnWords) NoteDialect(state, kMCodeWords);
+  if (programEnd) state.ended = true;
+  return true;
+}
+
+// The modal codes of the block in the order of a machine: plane, units, work offset, distances,
+// retract mode, cutter compensation, then the motion mode.
+bool ApplyModes(ImportState& state, const BlockWords& w, const CodesByGroup& byGroup) {
+  if (const BlockCode* g = byGroup[kPlaneGroup]) state.plane = g->code;
+  if (const BlockCode* g = byGroup[kUnitsGroup]) {
+    state.unitMm = g->code == 200 ? kMillimetresPerInch : 1.0;
+  }
+  if (const BlockCode* g = byGroup[kWorkOffsetGroup]) {
+    if (!SelectWorkSystem(state, *g)) return false;
+  }
+  if (const BlockCode* g = byGroup[kDistanceGroup]) state.incremental = g->code == 910;
+  if (const BlockCode* g = byGroup[kCentreGroup]) state.centreAbsolute = g->code == 901;
+  if (const BlockCode* g = byGroup[kReturnGroup]) state.retractToR = g->code == 990;
+  if (const BlockCode* g = byGroup[kCutterGroup]) {
+    if (!SetCompensation(state, w, *g)) return false;
+  }
+  if (const BlockCode* g = byGroup[kMotionGroup]) return SetMotion(state, w, *g);
+  return true;
+}
+
 // Every other block, with all its checks; apart, so that a plain move does not pay for them.
 [[gnu::noinline]] bool ExecuteFullBlock(ImportState& state, const BlockWords& w) {
   if (Has(w, 'O')) return ProgramNumber(state, w);
@@ -643,18 +716,27 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
   CodesByGroup byGroup;
   if (w.gCount > 0 && !SortCodes(state, w, byGroup)) return false;
   const bool axisWords = (w.present & (kAxisLetters | kPolarWords)) != 0;
-  bool programEnd = false, toolChange = false;
+  bool programEnd = false, toolChange = false, skippedM = false;
   for (int i = 0; i < w.mCount; ++i) {
     const MCodeRow* row = FindMCode(w.m[i].code);
     if (row == nullptr) {
       if (!SkipUnknownMCode(state, w.m[i], axisWords)) return false;
+      skippedM = true;
       continue;
+    }
+    if (w.m[i].code >= 3 && w.m[i].code <= 5) {
+      state.spindleKnown = true;
+      state.spindleRunning = w.m[i].code != 5;
     }
     if (row->action == kMRefused) return Fail(state, w.m[i].column, row->refusal);
     if (row->action == kMProgramEnd) programEnd = true;
     if (row->action == kMToolChange) toolChange = true;
   }
   if (w.present || w.gCount || w.mCount) state.programStarted = true;
+  if (state.comp.side != kCompensationOff &&
+      !CheckUnderCompensation(state, w, byGroup, toolChange, axisWords)) {
+    return false;
+  }
 
   // In the order of a machine: comment, tool, dwell, plane, units, distances, retract, motion.
   if (!w.comment.empty()) {
@@ -669,23 +751,10 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
     return Fail(state, byGroup[kDwellGroup]->column,
                 "G4 with axis words: some machines read X as the dwell time");
   }
-  if (const BlockCode* g = byGroup[kPlaneGroup]) state.plane = g->code;
-  if (const BlockCode* g = byGroup[kUnitsGroup]) {
-    state.unitMm = g->code == 200 ? kMillimetresPerInch : 1.0;
-  }
-  if (const BlockCode* g = byGroup[kWorkOffsetGroup]) {
-    if (!SelectWorkSystem(state, *g)) return false;
-  }
-  if (const BlockCode* g = byGroup[kDistanceGroup]) state.incremental = g->code == 910;
-  if (const BlockCode* g = byGroup[kCentreGroup]) state.centreAbsolute = g->code == 901;
-  if (const BlockCode* g = byGroup[kReturnGroup]) state.retractToR = g->code == 990;
-  if (const BlockCode* g = byGroup[kMotionGroup]) {
-    if (!SetMotion(state, w, *g)) return false;
-  }
-  if ((w.present & kPolarWords) &&
-      (byGroup[kMachinePlaceGroup] || byGroup[kOffsetGroup] || IsCycleMotion(state.motion))) {
+  if (!ApplyModes(state, w, byGroup)) return false;
+  if ((w.present & kPolarWords) && (byGroup[kMachinePlaceGroup] || byGroup[kOffsetGroup])) {
     return Fail(state, Column(w, Has(w, kPolarRadius) ? kPolarRadius : kPolarAngle),
-                "polar coordinates (@, ^) can only give the end of a move (G0, G1, G2, G3)");
+                "polar coordinates (@, ^) can only give the end of a move or a hole");
   }
   if (const BlockCode* g = byGroup[kMachinePlaceGroup]) {
     if (!MoveToMachinePlace(state, w, *g)) return false;
@@ -697,6 +766,8 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
     if (programEnd) state.ended = true;
     return true;
   }
+  if (Has(w, 'S')) state.speedZero = Value(w, 'S') == 0;
+  if (skippedM && !axisWords && !byGroup[kMotionGroup]) return SkipMCodeWords(state, w, programEnd);
   if (!CheckMotionWords(state, w)) return false;
 
   const bool arcWords =

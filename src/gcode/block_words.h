@@ -17,6 +17,7 @@ struct ImportError {
   int column = 0;              // 1-based byte column in that line; 0 for the whole line
   char message[kMessageSize];  // what is wrong, in the programmer's words
   bool writeFailed = false;    // the records could not be written: not the program's fault
+  std::string file;            // the subroutine file the line is in; "": the program itself
 };
 
 // Letter words and the two polar words, "@" (radius) and "^" (angle), after Z.

@@ -24,6 +24,9 @@ struct MoveSink {
   bool (*traverse)(void* context, const double end[3]) = nullptr;
   bool (*feed)(void* context, const double end[3]) = nullptr;
   bool (*arc)(void* context, const ArcFeed& arc) = nullptr;
+  // The program changed its coordinate system (G10, G5x, G92, G52): the tool, where it stands,
+  // reads `position` in the new one.
+  void (*reframe)(void* context, const double position[3]) = nullptr;
 };
 
 // Axes of the three planes: a then b (a x b is the normal).

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "gcode/expressions.h"
+#include "gcode/subroutine_files.h"
 
 namespace usipost::gcode {
 
@@ -162,6 +163,29 @@ bool LeaveSub(ImportState& state, ControlFlow& flow, bool subprogram) {
   return false;
 }
 
+// A subroutine not yet defined: its file, when a search folder holds one, is read from its first
+// line for the definition (as the reference does, before the rest of the program); else the
+// program is searched.
+bool LookInFile(ImportState& state, ControlFlow& flow, const std::string& label, int column) {
+  std::string fileName;
+  if (!SubroutineFileName(label, column, &fileName, &state.error)) return false;
+  const std::string path = FindSubroutineFile(flow.folders, fileName);
+  if (path.empty()) return true;
+  int file = 1;
+  while (file < static_cast<int>(flow.files.size()) && flow.files[file] != path) ++file;
+  if (file == static_cast<int>(flow.files.size())) {
+    if (file > kMaxSubroutineFiles) {
+      return SetError(&state.error, column, "the program calls more than %d subroutine files",
+                      kMaxSubroutineFiles);
+    }
+    flow.files.push_back(path);
+  }
+  flow.call.file = file;
+  flow.rewound = true;  // the definition must be in that file
+  JumpTo(flow, LinePlace{0, 1, file});
+  return true;
+}
+
 bool Call(ImportState& state, ControlFlow& flow, const OWordText& o, const std::string& label,
           LinePlace here, LinePlace next) {
   PendingCall& call = flow.call;
@@ -175,7 +199,7 @@ bool Call(ImportState& state, ControlFlow& flow, const OWordText& o, const std::
   if (found != flow.subs.end()) return EnterSub(state, flow, call, found->second);
   Skip(flow, kSkipFindSub, label);
   flow.rewound = false;
-  return true;
+  return LookInFile(state, flow, label, o.column);
 }
 
 bool Return(ImportState& state, ControlFlow& flow, const OWordText& o, const std::string& label) {
@@ -214,7 +238,7 @@ bool While(ImportState& state, ControlFlow& flow, const OWordText& o, const std:
     return true;
   }
   const bool again = top != nullptr && top->kind == kWhileFrame && top->label == label &&
-                     top->start.offset == here.offset;
+                     top->start.offset == here.offset && top->start.file == here.file;
   if (condition == 0) {
     if (again) flow.frames.pop_back();
     Skip(flow, kSkipLoop, label);
@@ -464,24 +488,49 @@ bool ReturnFromSubprogram(ImportState& state, ControlFlow& flow, int column) {
   return true;
 }
 
+namespace {
+
+// The file of a line, as errors name it: "" for the program.
+const std::string& FileOf(const ControlFlow& flow, int file) {
+  static const std::string kProgram;
+  return file == 0 ? kProgram : flow.files[file];
+}
+
+bool FailAtCall(ImportState& state, const ControlFlow& flow, const char* format) {
+  state.error.line = flow.call.from.line;
+  state.error.file = FileOf(flow, flow.call.from.file);
+  const std::string& file = FileOf(flow, flow.call.file);
+  return SetError(&state.error, flow.call.column, format, flow.call.label.c_str(), file.c_str());
+}
+
+}  // namespace
+
 bool FinishFlow(ImportState& state, ControlFlow& flow, LinePlace end) {
+  if (flow.skip == kSkipFindSub && flow.call.file != 0) {
+    return FailAtCall(state, flow, "the subroutine o%s is not defined in its file %s");
+  }
   if (flow.skip == kSkipFindSub || flow.skip == kSkipFindSubprogram) {
     if (!flow.rewound) {
       flow.rewound = true;  // look again from the first line
-      JumpTo(flow, LinePlace{0, 1});
+      JumpTo(flow, LinePlace{0, 1, end.file});
       return true;
     }
-    state.error.line = flow.call.from.line;
-    return SetError(&state.error, flow.call.column,
-                    flow.skip == kSkipFindSub ? "the subroutine o%s is not defined"
-                                              : "the subprogram O%s of M98 is not in the program",
-                    flow.call.label.c_str());
+    return FailAtCall(state, flow,
+                      flow.skip == kSkipFindSub ? "the subroutine o%s is not defined%s"
+                                                : "the subprogram O%s of M98 is not in the program%s");
   }
-  (void)end;
+  state.error.file = FileOf(flow, end.file);
   if (flow.skip != kNotSkipping) {
     state.error.line = flow.skipLine;
     return SetError(&state.error, flow.skipColumn,
                     "the program ends inside o%s, which is never closed", flow.skipLabel.c_str());
+  }
+  if (end.file != 0 && !flow.frames.empty()) {  // a subroutine file read to its end
+    const FlowFrame* sub = &flow.frames.back();
+    while (sub != flow.frames.data() && sub->kind != kCallFrame) --sub;
+    state.error.line = sub->start.line - 1;
+    return SetError(&state.error, 0, "the subroutine o%s has no endsub in its file",
+                    sub->label.c_str());
   }
   return true;
 }

@@ -13,10 +13,12 @@
 
 namespace usipost::gcode {
 
-// Where a line starts in the program: its byte offset and its line number.
+// Where a line starts: its byte offset and its line number in its file (0: the program, else a
+// subroutine file, ControlFlow::files).
 struct LinePlace {
   long long offset = 0;
   long long line = 0;
+  int file = 0;
 };
 
 enum FlowKind { kCallFrame, kWhileFrame, kDoFrame, kRepeatFrame, kIfFrame, kSubprogramFrame };
@@ -54,6 +56,7 @@ struct PendingCall {
   int column = 0;
   long long repeats = 1;  // M98 L
   bool subprogram = false;  // M98
+  int file = 0;  // the subroutine file looked in (not 0: the subroutine must be there)
 };
 
 struct ControlFlow {
@@ -69,6 +72,10 @@ struct ControlFlow {
   LinePlace target;
   bool rewound = false;  // the search for a subroutine started again from the first line
   int callDepth = 0;
+  // Files lines come from: the program's path ("" for a program in memory), then each
+  // subroutine file as it is first called; and the folders subroutine files are looked for in.
+  std::vector<std::string> files{""};
+  std::vector<std::string> folders;
 };
 
 // Calls nested deeper than this are taken for a recursion without end.
@@ -89,8 +96,10 @@ bool CallSubprogram(ImportState& state, ControlFlow& flow, const BlockWords& wor
                     LinePlace here, LinePlace next);
 bool ReturnFromSubprogram(ImportState& state, ControlFlow& flow, int column);
 
-// At the end of the program: false with state.error filled when lines were still being passed
-// over (a construct without its end, a subroutine nowhere defined). `end` is past the last line.
+// At the end of a file: false with state.error filled when lines were still being passed over
+// (a construct without its end, a subroutine nowhere defined) or a subroutine file ends inside
+// its subroutine. `end` is past the last line. An error in another file than `end.file` names
+// that file in state.error.file.
 bool FinishFlow(ImportState& state, ControlFlow& flow, LinePlace end);
 
 }  // namespace usipost::gcode

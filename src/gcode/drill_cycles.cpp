@@ -164,7 +164,15 @@ bool DrillHoles(ImportState& state, const BlockWords& w) {
   const double stepA = Has(w, letterA) ? Value(w, letterA) : 0;
   const double stepB = Has(w, letterB) ? Value(w, letterB) : 0;
   for (long long i = 0; i < repeats; ++i) {
-    if (state.incremental) {
+    if (w.present & kPolarWords) {
+      // Each repeat turns or moves out from the hole before, under G91.
+      double end[3];
+      bool given[3];
+      for (int k = 0; k < 3; ++k) end[k] = state.pos[k];
+      if (!PolarPoint(state, w, end, given)) return false;
+      hole.a = end[axes.a] / unit;
+      hole.b = end[axes.b] / unit;
+    } else if (state.incremental) {
       hole.a += stepA;
       hole.b += stepB;
     } else {

@@ -19,6 +19,8 @@ void Reframe(ImportState& state, Change change) {
   change(state.offsets);
   UpdateOffsets(state.offsets);
   FromMachine(state.offsets, machine, state.pos);
+  const MoveSink& o = state.options.observer;
+  if (o.reframe != nullptr) o.reframe(o.context, state.pos);
 }
 
 bool AnyAxis(const BlockWords& w) { return Has(w, 'X') || Has(w, 'Y') || Has(w, 'Z'); }

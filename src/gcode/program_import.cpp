@@ -10,8 +10,10 @@
 #include <cstring>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "gcode/control_flow.h"
+#include "gcode/subroutine_files.h"
 
 namespace usipost::gcode {
 
@@ -19,13 +21,14 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // How often (in executed blocks) the import asks whether it was interrupted.
-constexpr long long kInterruptionCheck = 1 << 16;
+constexpr long long kInterruptionCheck = 1 << 12;
 
 struct LineReader {
   ImportState state;
   BlockWords words;
   ControlFlow flow;
   long long executed = 0;  // blocks executed, loops counted each time round
+  int file = 0;            // the file being read (flow.files)
 };
 
 [[gnu::cold]] bool CountedOut(LineReader& reader) {
@@ -118,6 +121,22 @@ bool ExecuteLine(LineReader& reader, bool parsed, LinePlace here, LinePlace next
   return true;
 }
 
+// A line the reader refused may be a dialect line a CAM post writes: counted, and read as the
+// block it holds. The reader's error stands when it is none.
+[[gnu::cold]] bool ReadAsDialect(LineReader& reader, std::string_view line) {
+  ImportState& state = reader.state;
+  DialectLine dialect;
+  if (!ReadDialectLine(line, state.programStarted, &dialect)) return false;
+  const ImportError refused = state.error;
+  if (!ParseBlock(dialect.block, &reader.words, &state.error, &state.parameters)) {
+    state.error = refused;
+    return false;
+  }
+  reader.words.tapeMarker = dialect.tapeMarker;
+  NoteDialect(state, dialect.kind);
+  return true;
+}
+
 // Parses and executes one line; `tryPlainReader`: a "\n" follows it in memory and the reader of
 // plain blocks has not refused it yet.
 bool ImportLine(LineReader& reader, std::string_view line, bool tryPlainReader, LinePlace here,
@@ -133,9 +152,10 @@ bool ImportLine(LineReader& reader, std::string_view line, bool tryPlainReader, 
     return false;
   }
   ParameterStore* parameters = &state.parameters;
-  const bool parsed = tryPlainReader
-                          ? ParseBlockBeforeLineEnd(line, &reader.words, &state.error, parameters)
-                          : ParseBlock(line, &reader.words, &state.error, parameters);
+  bool parsed = tryPlainReader
+                    ? ParseBlockBeforeLineEnd(line, &reader.words, &state.error, parameters)
+                    : ParseBlock(line, &reader.words, &state.error, parameters);
+  if (!parsed) [[unlikely]] parsed = ReadAsDialect(reader, line);
   return ExecuteLine(reader, parsed, here, next);
 }
 
@@ -152,18 +172,18 @@ const char* ImportLines(LineReader& reader, const char* buffer, const char* p, c
   while (!reader.state.ended) {
     if (flow.jump) {
       const long long at = flow.target.offset - base;
-      if (at < 0 || at >= end - buffer) return p;
+      if (at < 0 || at >= end - buffer || flow.target.file != reader.file) return p;
       p = buffer + at;
       reader.state.line = flow.target.line - 1;
       flow.jump = false;
     }
     if (p >= end) break;
-    const LinePlace here{base + (p - buffer), reader.state.line + 1};
+    const LinePlace here{base + (p - buffer), reader.state.line + 1, reader.file};
     const char* lineEnd =
         flow.skip == kNotSkipping ? ParsePlainLine(p, &reader.words) : nullptr;
     if (lineEnd != nullptr && (lineEnd < end || atEnd)) {
       ++reader.state.line;  // the first line is never plain when it starts with a byte order mark
-      const LinePlace next{base + (lineEnd + 1 - buffer), here.line + 1};
+      const LinePlace next{base + (lineEnd + 1 - buffer), here.line + 1, reader.file};
       if (!ExecuteLine(reader, true, here, next)) return nullptr;
       p = lineEnd + 1;
       continue;
@@ -175,17 +195,27 @@ const char* ImportLines(LineReader& reader, const char* buffer, const char* p, c
     }
     // The plain reader refused this line (a line with a byte order mark is read in full too).
     const std::string_view line(p, static_cast<size_t>(lineEnd - p));
-    const LinePlace next{base + (lineEnd + 1 - buffer), here.line + 1};
+    const LinePlace next{base + (lineEnd + 1 - buffer), here.line + 1, reader.file};
     if (!ImportLine(reader, line, false, here, next)) return nullptr;
     p = lineEnd + 1;
   }
   return p;
 }
 
-void StartReader(LineReader& reader, const ImportOptions& options, const RecordSink& sink) {
+// `path`: the program's file, "" for a program in memory; its folder is searched first for the
+// subroutine files it calls (unless the options name another).
+void StartReader(LineReader& reader, const ImportOptions& options, const RecordSink& sink,
+                 const char* path) {
   reader.state.options = options;
   reader.state.sink = sink;
   AnswerStateParameters(reader.state);
+  reader.flow.files[0] = path;
+  std::string folder = options.programFolder;
+  if (folder.empty() && *path != '\0') {
+    const char* slash = std::strrchr(path, '/');
+    folder = slash == nullptr ? "." : std::string(path, static_cast<size_t>(slash - path + 1));
+  }
+  reader.flow.folders = SubroutineFolders(folder, options.includeFolders);
 }
 
 bool FinishReader(LineReader& reader, ImportCounts* counts, ImportError* error) {
@@ -209,13 +239,29 @@ bool Failed(LineReader& reader, ImportError* error) {
   return false;
 }
 
-// Where the program comes from: a file read in order (and sought when the control flow goes
-// back), or a text in memory.
+// A line of the file being read failed.
+bool FailedLine(LineReader& reader, ImportError* error) {
+  if (reader.file != 0) reader.state.error.file = reader.flow.files[reader.file];
+  return Failed(reader, error);
+}
+
+// Where lines come from: a file read in order (and sought when the control flow goes back), or
+// a text in memory.
 struct ProgramSource {
   int fd = -1;
   std::string_view text;
-  const char* path = "";
+  std::string path;
   long long position = 0;  // of the next byte read
+};
+
+// The program (first) and the subroutine files it calls, opened as they are first read.
+struct ProgramSources {
+  std::vector<ProgramSource> list;
+  ~ProgramSources() {
+    for (const ProgramSource& s : list) {
+      if (s.fd >= 0) close(s.fd);
+    }
+  }
 };
 
 // Reads up to n bytes at `offset`; -1 with `error` filled.
@@ -228,7 +274,7 @@ ssize_t ReadAt(ProgramSource& source, long long offset, char* to, size_t n, Impo
   }
   if (offset != source.position) {
     if (lseek(source.fd, offset, SEEK_SET) < 0) {
-      SetError(error, 0, "cannot go back in %s to run a loop or a subroutine: %s", source.path,
+      SetError(error, 0, "cannot go back in %s to run a loop or a subroutine: %s", source.path.c_str(),
                std::strerror(errno));
       return -1;
     }
@@ -241,20 +287,42 @@ ssize_t ReadAt(ProgramSource& source, long long offset, char* to, size_t n, Impo
       return got;
     }
     if (errno == EINTR) continue;
-    SetError(error, 0, "cannot read %s: %s", source.path, std::strerror(errno));
+    SetError(error, 0, "cannot read %s: %s", source.path.c_str(), std::strerror(errno));
     return -1;
   }
 }
 
-// Reads and imports the whole program, chunk by chunk, following the jumps of its control flow.
-bool ImportSource(LineReader& reader, ProgramSource& source, ImportError* error) {
+// The source of the file being read, a subroutine file opened when first read from.
+ProgramSource* SourceOf(LineReader& reader, ProgramSources& sources, ImportError* error) {
+  const std::vector<std::string>& files = reader.flow.files;
+  while (sources.list.size() <= static_cast<size_t>(reader.file)) {
+    ProgramSource source;
+    source.path = files[sources.list.size()];
+    source.fd = open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source.fd < 0) {
+      SetError(error, 0, "cannot open the subroutine file %s: %s", source.path.c_str(),
+               std::strerror(errno));
+      error->line = reader.flow.call.from.line;
+      error->file = reader.flow.call.from.file == 0 ? "" : files[reader.flow.call.from.file];
+      return nullptr;
+    }
+    sources.list.push_back(source);
+  }
+  return &sources.list[static_cast<size_t>(reader.file)];
+}
+
+// Reads and imports the whole program, chunk by chunk, following the jumps of its control flow
+// within a file and between the program and its subroutine files.
+bool ImportSource(LineReader& reader, ProgramSources& sources, ImportError* error) {
   // One byte more than a chunk, for the line end that stops the reader of plain blocks.
   std::unique_ptr<char[]> buffer(new char[kReadChunkSize + 1]);
-  long long base = 0;  // program offset of buffer[0]
+  long long base = 0;  // offset of buffer[0] in its file
   size_t held = 0;     // bytes of an unfinished line at the start of the buffer
   ImportState& state = reader.state;
   while (!state.ended) {
-    const ssize_t got = ReadAt(source, base + static_cast<long long>(held), buffer.get() + held,
+    ProgramSource* source = SourceOf(reader, sources, error);
+    if (source == nullptr) return false;
+    const ssize_t got = ReadAt(*source, base + static_cast<long long>(held), buffer.get() + held,
                                kReadChunkSize - held, error);
     if (got < 0) {
       error->line = state.line + 1;
@@ -264,18 +332,19 @@ bool ImportSource(LineReader& reader, ProgramSource& source, ImportError* error)
     char* const end = buffer.get() + held + static_cast<size_t>(got);
     *end = '\n';
     const char* rest = ImportLines(reader, buffer.get(), buffer.get(), end, atEnd, base);
-    if (rest == nullptr) return Failed(reader, error);
+    if (rest == nullptr) return FailedLine(reader, error);
     if (reader.flow.jump && !state.ended) {  // to a line outside the buffer
       base = reader.flow.target.offset;
       state.line = reader.flow.target.line - 1;
+      reader.file = reader.flow.target.file;
       reader.flow.jump = false;
       held = 0;
       continue;
     }
     if (state.ended) break;
     if (atEnd) {
-      const LinePlace end{base + (rest - buffer.get()), state.line + 1};
-      if (!FinishFlow(state, reader.flow, end)) return Failed(reader, error);
+      const LinePlace fileEnd{base + (rest - buffer.get()), state.line + 1, reader.file};
+      if (!FinishFlow(state, reader.flow, fileEnd)) return Failed(reader, error);
       if (reader.flow.jump) continue;  // a subroutine is looked for from the first line
       break;
     }
@@ -283,6 +352,7 @@ bool ImportSource(LineReader& reader, ProgramSource& source, ImportError* error)
     if (held == kReadChunkSize) {
       SetError(error, 0, "the line is longer than %zu bytes", kReadChunkSize);
       error->line = state.line + 1;
+      error->file = reader.file == 0 ? "" : reader.flow.files[reader.file];
       return false;
     }
     std::memmove(buffer.get(), rest, held);
@@ -296,10 +366,11 @@ bool ImportSource(LineReader& reader, ProgramSource& source, ImportError* error)
 bool ImportProgramText(std::string_view text, const ImportOptions& options, const RecordSink& sink,
                        ImportCounts* counts, ImportError* error) {
   auto reader = std::make_unique<LineReader>();
-  StartReader(*reader, options, sink);
-  ProgramSource source;
-  source.text = text;
-  if (!ImportSource(*reader, source, error)) return false;
+  StartReader(*reader, options, sink, "");
+  ProgramSources sources;
+  sources.list.emplace_back();
+  sources.list[0].text = text;
+  if (!ImportSource(*reader, sources, error)) return false;
   return FinishReader(*reader, counts, error);
 }
 
@@ -313,13 +384,12 @@ bool ImportProgramFile(const char* path, const ImportOptions& options, const Rec
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   auto reader = std::make_unique<LineReader>();
-  StartReader(*reader, options, sink);
-  ProgramSource source;
-  source.fd = fd;
-  source.path = path;
-  const bool ok = ImportSource(*reader, source, error);
-  close(fd);
-  if (!ok) return false;
+  StartReader(*reader, options, sink, path);
+  ProgramSources sources;
+  sources.list.emplace_back();
+  sources.list[0].fd = fd;
+  sources.list[0].path = path;
+  if (!ImportSource(*reader, sources, error)) return false;
   return FinishReader(*reader, counts, error);
 }
 

@@ -6,10 +6,13 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "gcode/block_words.h"
 #include "gcode/canonical_moves.h"
 #include "gcode/coordinate_offsets.h"
+#include "gcode/cutter_compensation.h"
+#include "gcode/dialect_lines.h"
 #include "gcode/parameters.h"
 #include "reference_host/memory_host.h"
 
@@ -48,8 +51,20 @@ struct ImportOptions {
   void* noteContext = nullptr;
   // Where the machine's zero lies in the job's coordinates: given, moves in machine coordinates
   // (G53) become records; otherwise they are left out and the axes they move become unknown.
+  // The diameter of a tool (mm) for cutter compensation, or a negative number when it is not
+  // known; none: no tool's diameter is known.
+  double (*toolDiameterMm)(void* context, int tool) = nullptr;
+  void* toolContext = nullptr;
+  // Feed moves with the spindle or laser off (after M5, or at S0) are travel: written as rapids
+  // when set, else only counted.
+  bool travelAsRapids = false;
   bool machineOriginGiven = false;
   double machineOrigin[3] = {0, 0, 0};  // mm
+  // Where a subroutine the program calls but does not define is looked for, as NAME.ngc: the
+  // program's folder (this one when given; else the folder of the program's file, none for a
+  // program in memory), then these, in order.
+  std::string programFolder;
+  std::vector<std::string> includeFolders;
 };
 
 // A toolpath the import starts: what the job says about it.
@@ -85,6 +100,8 @@ struct ImportCounts {
   long long unknownMSkipped = 0;    // M codes the import does not know, skipped
   int unknownMCodes[8] = {};        // the first different ones, for the summary
   int unknownMCodeCount = 0;
+  long long dialect[kDialectKinds] = {};      // dialect lines and words taken, by kind
+  long long dialectLine[kDialectKinds] = {};  // the first line of each kind
 };
 
 // No place at all: equal to no coordinate.
@@ -122,9 +139,6 @@ struct ImportState {
   bool moved = false;           // a motion block ran (program numbers may only stand before)
   bool ended = false;           // M2, M30 or the closing "%": the rest is not read
 
-  // The coordinate systems: records are in machine coordinates, the position in the system in
-  // force.
-  CoordinateOffsets offsets;
   double pos[3] = {0, 0, 0};              // current position, mm, in the system in force
   // The last end point written, in mm and on the grid in metres: an axis that does not move
   // keeps its metres without being converted again.
@@ -132,6 +146,8 @@ struct ImportState {
   double lastEndMetres[3] = {0, 0, 0};
   bool known[3] = {false, false, false};  // the program has given this axis
   DrillCycle cycle{};
+  // The spindle (or laser): given by M3, M4 or M5 at least once; turning; its speed S is 0.
+  bool spindleKnown = false, spindleRunning = false, speedZero = false;
 
   // A record was written and X, Y and Z are known: a feed move may start from the position.
   bool startReady = false;
@@ -147,10 +163,25 @@ struct ImportState {
   char lineComment[kToolpathNameSize] = "";  // the last comment on a line of its own since a move
   std::string sinkError;                     // what the sink said when it failed
 
+  // The coordinate systems: records are in machine coordinates, the position in the system in
+  // force. And the cutter compensation stage.
+  CoordinateOffsets offsets;
+  CutterCompensation comp;
+
   // Parameters of the program (#1.., #<name>); the machine state answers the read-only ones
   // (position, modes, offsets) through parameters.hook.
   ParameterStore parameters;
 };
+
+// A feed move now is travel: the program turned the spindle or laser off (M5, S0).
+inline bool SpindleOff(const ImportState& state) {
+  return state.spindleKnown && (!state.spindleRunning || state.speedZero);
+}
+
+// Counts a dialect line or word the import took, for the summary.
+inline void NoteDialect(ImportState& state, DialectKind kind) {
+  if (state.counts.dialect[kind]++ == 0) state.counts.dialectLine[kind] = state.line;
+}
 
 // Makes the store answer the read-only parameters (#5420.., #<_x>, #<_metric>, ...) from the
 // state.
@@ -174,6 +205,19 @@ bool Traverse(ImportState& state, const double end[3]);
 bool Feed(ImportState& state, const double end[3]);
 bool Arc(ImportState& state, const ArcFeed& arc);
 
+// The same, written at once: what the cutter compensation stage hands on.
+bool WriteTraverse(ImportState& state, const double end[3]);
+bool WriteFeed(ImportState& state, const double end[3]);
+bool WriteArc(ImportState& state, const ArcFeed& arc);
+
+// Cutter compensation: G40, G41, G42, G41.1, G42.1 (false with state.error filled); the moves
+// while it is engaged (`end` the programmed end; kind 0 traverse, 1 feed); the moves it holds,
+// written (at the program's end).
+bool SetCompensation(ImportState& state, const BlockWords& words, const BlockCode& code);
+bool CompensatedStraight(ImportState& state, int kind, const double end[3]);
+bool CompensatedArc(ImportState& state, const ArcFeed& arc);
+bool FlushCompensation(ImportState& state);
+
 // Ends the open toolpath, if any (at the end of the program). False when the sink failed.
 bool FinishToolpaths(ImportState& state);
 
@@ -183,6 +227,10 @@ bool MoveRapid(ImportState& state, const double end[3], const bool given[3]);
 bool MoveFeed(ImportState& state, const double end[3]);  // from a ready start
 bool MoveArc(ImportState& state, const double end[3], const BlockWords& words, bool clockwise);
 bool DrillHoles(ImportState& state, const BlockWords& words);
+
+// X and Y of the polar words "@" (radius) and "^" (angle) of the block, and Z of its Z word, in
+// `end` (mm; the axes given in `given`). False with state.error filled.
+bool PolarPoint(ImportState& state, const BlockWords& words, double end[3], bool given[3]);
 
 // G10 L2, G10 L20, G52, G92, G92.1, G92.2, G92.3: false with state.error filled.
 bool SetOffsets(ImportState& state, const BlockWords& words, const BlockCode& code);

@@ -179,6 +179,7 @@ bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
 }
 
 bool FinishToolpaths(ImportState& state) {
+  if (!FlushCompensation(state)) return false;
   if (!state.toolpathOpen) return true;
   state.toolpathOpen = false;
   if (!state.sink.endToolpath(state.sink.context, &state.sinkError)) {
@@ -188,19 +189,19 @@ bool FinishToolpaths(ImportState& state) {
 }
 
 
-bool Traverse(ImportState& state, const double end[3]) {
+bool WriteTraverse(ImportState& state, const double end[3]) {
   const MoveSink& o = state.options.observer;
   if (o.traverse != nullptr && !o.traverse(o.context, end)) return false;
   return EmitRecord(state, kRapidRecord, end, kNoCentre);
 }
 
-bool Feed(ImportState& state, const double end[3]) {
+bool WriteFeed(ImportState& state, const double end[3]) {
   const MoveSink& o = state.options.observer;
   if (o.feed != nullptr && !o.feed(o.context, end)) return false;
   return EmitRecord(state, kLineRecord, end, kNoCentre);
 }
 
-bool Arc(ImportState& state, const ArcFeed& arc) {
+bool WriteArc(ImportState& state, const ArcFeed& arc) {
   const MoveSink& o = state.options.observer;
   if (o.arc != nullptr && !o.arc(o.context, arc)) return false;
   const bool helical = std::fabs(arc.end[kPlaneAxes[arc.plane].normal] -
@@ -210,6 +211,21 @@ bool Arc(ImportState& state, const ArcFeed& arc) {
     return WriteArcLines(state, kPlaneAxes[arc.plane], shape, arc.start, arc.end, arc.column);
   }
   return WriteArcRecords(state, shape, arc.start, arc.end, arc.clockwise);
+}
+
+bool Traverse(ImportState& state, const double end[3]) {
+  if (state.comp.engaged) [[unlikely]] return CompensatedStraight(state, 0, end);
+  return WriteTraverse(state, end);
+}
+
+bool Feed(ImportState& state, const double end[3]) {
+  if (state.comp.engaged) [[unlikely]] return CompensatedStraight(state, 1, end);
+  return WriteFeed(state, end);
+}
+
+bool Arc(ImportState& state, const ArcFeed& arc) {
+  if (state.comp.engaged) [[unlikely]] return CompensatedArc(state, arc);
+  return WriteArc(state, arc);
 }
 
 }  // namespace usipost::gcode

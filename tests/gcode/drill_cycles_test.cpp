@@ -22,6 +22,15 @@ TEST_P(CyclePrograms, AgreeWithTheReference) { test_support::ExpectReferenceReco
 #define START "G21 G90 G17 M3 S1000 F100\nG0 X0 Y0 Z10\n"
 
 const ReferenceCase kCases[] = {
+    {"PolarHolesTurnEachRepeat",
+     "G20 G90 G17 F10\nG0 X1.5 Y0 Z0\nG91 G81 R.1 Z-.5 ^60 L3\nM2\n",
+     {"rapid 38.1 0 0", "rapid 38.1 0 2.54", "rapid 19.05 32.9956 2.54",
+      "line 19.05 32.9956 -10.16", "rapid 19.05 32.9956 2.54", "rapid -19.05 32.9956 2.54",
+      "line -19.05 32.9956 -10.16", "rapid -19.05 32.9956 2.54", "rapid -38.1 0 2.54",
+      "line -38.1 0 -10.16", "rapid -38.1 0 2.54"}},
+    {"PolarHoleInAbsoluteDistances",
+     START "G98 G81 @1 ^90 R2 Z-3\nM2\n",
+     {"rapid 0 0 10", "rapid 0 1 10", "rapid 0 1 2", "line 0 1 -3", "rapid 0 1 10"}},
     {"LeftHandTappingMovesAsTapping",
      "G21 G90 G17 M4 S1000 F100\nG0 X0 Y0 Z10\nG98 G74 X1 Z-1 R2\nM2\n",
      {"rapid 0 0 10", "rapid 1 0 10", "rapid 1 0 2", "line 1 0 -1", "line 1 0 10"}},

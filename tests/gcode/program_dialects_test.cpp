@@ -1,6 +1,7 @@
 // Programs as controllers and CAM systems write them: moves before the program gives every
 // axis (taken from the start position), G92 before the first move, mode-reset blocks, a dwell
-// before a move, comments after "%", blanks inside numbers and M codes the import does not know.
+// before a move, comments after "%", blanks inside numbers and M codes the import does not know;
+// and the dialects CAM posts write, each taken as its controller means it and counted.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -80,6 +81,62 @@ const DialectCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, Dialects, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PostDialectCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> records;
+  gcode::DialectKind kind;  // counted
+  long long count;
+  long long firstLine;
+  bool travelAsRapids = false;
+};
+
+void PrintTo(const PostDialectCase& c, std::ostream* out) { *out << c.name; }
+
+class PostDialects : public ::testing::TestWithParam<PostDialectCase> {};
+
+TEST_P(PostDialects, AreTakenAndCounted) {
+  const PostDialectCase& c = GetParam();
+  gcode::ImportOptions options;
+  options.travelAsRapids = c.travelAsRapids;
+  const test_support::ImportRun run = Import(c.program, options);
+  ASSERT_TRUE(run.ok) << run.error.line << ":" << run.error.column << ": " << run.error.message;
+  EXPECT_EQ(AllRecords(run.job), c.records);
+  EXPECT_EQ(run.counts.dialect[c.kind], c.count);
+  EXPECT_EQ(run.counts.dialectLine[c.kind], c.firstLine);
+}
+
+#define START "G0 X0 Y0 Z0\n"
+
+const PostDialectCase kPostCases[] = {
+    {"ZeroCentreAlongTheNormal", START "G2 X10 Y0 I5 J0 K0\nG3 X0 Y0 I-5 K0\n",
+     {"rapid 0 0 0", "cw 10 0 0 @ 5 0 0", "ccw 0 0 0 @ 5 0 0"}, gcode::kNormalCentreZero, 2, 2},
+    {"TextAfterTheTapeMark", "% vfd enable\n" START "%prog1\nG1 X1\n%\nG1 X5\n",
+     {"rapid 0 0 0", "line 1 0 0"}, gcode::kTapeText, 2, 1},
+    {"ProgramNameAfterTheTapeMark", "%prog1\n" START "G1 X1\n",
+     {"rapid 0 0 0", "line 1 0 0"}, gcode::kTapeText, 1, 1},
+    {"FileNameFirst", "plate_2.nc\n" START "G1 X1\n", {"rapid 0 0 0", "line 1 0 0"},
+     gcode::kFileNameLine, 1, 1},
+    {"MessagesOfPrinterAndStop", START "M117 Printing layer 1\nN5 M0 Insert the pen\nG1 X2\n",
+     {"rapid 0 0 0", "line 2 0 0"}, gcode::kMessageText, 2, 2},
+    {"GrblCommands", "$H\n$X\n$32=1\n" START "G1 X3\n", {"rapid 0 0 0", "line 3 0 0"},
+     gcode::kGrblCommand, 3, 1},
+    {"WordsOfSkippedMCodesMoveNothing",  // R beside M204 is no arc radius, L no repeat
+     START "G2 X10 Y0 R5\nM204 P500 R1000\nM66 P2 L0\nG1 X11\n",
+     {"rapid 0 0 0", "cw 10 0 0 @ 5 0 0", "line 11 0 0"}, gcode::kMCodeWords, 2, 3},
+    {"LaserOffMovesCounted", "M4 S0\n" START "G1 X5 S800\nX6 S0\nM5\nG1 X7\nM3 S100\nX8\n",
+     {"rapid 0 0 0", "line 5 0 0", "line 6 0 0", "line 7 0 0", "line 8 0 0"},
+     gcode::kTravelMoves, 2, 4},
+    {"LaserOffMovesAsRapids", "M4 S0\n" START "G1 X5 S800\nX6 S0\nM5\nG1 X7\nM3 S100\nX8\n",
+     {"rapid 0 0 0", "line 5 0 0", "rapid 6 0 0", "rapid 7 0 0", "line 8 0 0"},
+     gcode::kTravelMoves, 2, 4, true},
+};
+
+#undef START
+
+INSTANTIATE_TEST_SUITE_P(Programs, PostDialects, ::testing::ValuesIn(kPostCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Dialects, UnknownMCodesAreCountedOnceEach) {

@@ -26,26 +26,21 @@ using test_support::ReferencePath;
 
 constexpr double kToleranceMm = 0.01 + 0.001;  // the import's arc tolerance and 0.001 mm
 
-// Refusals the import keeps (what no job can hold or the program does not give), and those of
-// constructs still to be built (offsets, compensation, cycles outside G17, polar words).
+// Refusals the import keeps: what no job can hold or the program does not give (other axes, an
+// extruder, probing, motion that follows the spindle, lathe cycles, splines, scaling, mirroring,
+// rotation, macro calls, the machine's configuration, codes of no controller the import knows).
 constexpr const char* kAcceptedRefusals[] = {
     "the axis ",       "the word E",         "probing",          "threading",
-    "spindle-synchronised",
+    "spindle-synchronised", "follows the spindle",
     "lathe",           "splines",            "NURBS",            "scaling",
-    "mirroring",       "rotation",           "macro calls",      "cutter radius compensation",
-    "G10 ",            "coordinate offsets", "local coordinate", "work offset",
-    "cancelling the offset", "G92.3",        "this cycle",       "drilling cycles can only",
-    "polar",           "G53 with a feed",    "M6",               "machine's configuration",
+    "mirroring",       "rotation (G68)",     "macro calls",      "back boring",
+    "M6",              "machine's configuration",
     "is not a G code the import can follow", "is not an M code", "reference position",
-    "unexpected character '^'", "unexpected character '@'",
-    // Subroutines in files of their own (NAME.ngc beside the program): still to be read.
-    "is not defined",
 };
 
-// Programs whose paths still differ because of constructs being built beside this work.
-constexpr const char* kPendingDifferences[] = {
-    "offsets.ngc", "systems.ngc", "comp.ngc", "comp-g1.ngc", "comp311.ngc", "comp311_2.ngc",
-};
+// Programs whose paths still differ because of constructs being built beside this work: none
+// now (a name no program has keeps the list).
+constexpr const char* kPendingDifferences[] = {"/none/"};
 
 bool Listed(const std::string& text, const char* const* list, size_t n) {
   return std::any_of(list, list + n, [&](const char* s) { return text.find(s) != std::string::npos; });
@@ -54,6 +49,7 @@ bool Listed(const std::string& text, const char* const* list, size_t n) {
 struct Tally {
   int agree = 0, bothRefuse = 0, onlyReferenceRefuses = 0, acceptedRefusal = 0, pending = 0;
   std::vector<std::string> failures;
+  std::vector<std::string> outcomes;  // one line a program, printed with USIPOST_REFERENCE_VERBOSE
 };
 
 void Compare(const std::string& file, Tally* tally) {
@@ -61,6 +57,8 @@ void Compare(const std::string& file, Tally* tally) {
   const test_support::ReadPath reference = ReferencePath(file);
   const std::string name = fs::path(file).filename().string();
   const bool noMoves = !mine.ok && mine.error.find("has no moves") != std::string::npos;
+  tally->outcomes.push_back(name + ": import " + (mine.ok ? "reads it" : "refuses: " + mine.error) +
+                            "; reference " + (reference.ok ? "reads it" : "refuses: " + reference.error));
   if (noMoves && reference.ok && reference.pieces.empty()) {
     ++tally->agree;  // neither cuts anything
   } else if (!mine.ok && !reference.ok) {
@@ -93,6 +91,9 @@ std::string Report(const Tally& t) {
                        " refused by the import for a kept reason, " + std::to_string(t.pending) +
                        " pending, " + std::to_string(t.failures.size()) + " failing";
   for (const std::string& f : t.failures) report += "\n  " + f;
+  if (std::getenv("USIPOST_REFERENCE_VERBOSE") != nullptr) {
+    for (const std::string& o : t.outcomes) report += "\n    " + o;
+  }
   return report;
 }
 
@@ -117,21 +118,34 @@ TEST(ReferenceInterpreter, ProgramsAgree) {
   EXPECT_TRUE(tally.failures.empty()) << Report(tally);
 }
 
-TEST(ReferenceInterpreter, RandomProgramsAgree) {
-  if (!HaveReference()) GTEST_SKIP() << "rs274 (Debian package linuxcnc-uspace) is not installed";
-  const char* seedsText = std::getenv("USIPOST_REFERENCE_SEEDS");
-  const int seeds = seedsText != nullptr ? std::atoi(seedsText) : 60;
-  const fs::path dir = fs::temp_directory_path() / ("usipost_random_" + std::to_string(getpid()));
+// Random programs, `seeds` of them (USIPOST_REFERENCE_SEEDS gives more), all of which must
+// agree with the reference.
+void RandomProgramsAgree(const char* kind, bool full, int seeds) {
+  if (const char* seedsText = std::getenv("USIPOST_REFERENCE_SEEDS")) seeds = std::atoi(seedsText);
+  const fs::path dir = fs::temp_directory_path() /
+                       ("usipost_random_" + std::string(kind) + "_" + std::to_string(getpid()));
   fs::create_directories(dir);
   Tally tally;
   for (int seed = 1; seed <= seeds; ++seed) {
     const std::string file = (dir / ("seed" + std::to_string(seed) + ".ngc")).string();
-    std::ofstream(file) << test_support::GenerateLanguageProgram(static_cast<unsigned>(seed));
+    std::ofstream(file) << test_support::GenerateLanguageProgram(static_cast<unsigned>(seed), full);
     Compare(file, &tally);
   }
-  std::printf("random programs: %s\n", Report(tally).c_str());
+  std::printf("random programs (%s): %s\n", kind, Report(tally).c_str());
   EXPECT_EQ(tally.agree, seeds) << Report(tally) << "\n(programs in " << dir << ")";
   if (tally.agree == seeds) fs::remove_all(dir);
+}
+
+TEST(ReferenceInterpreter, RandomProgramsAgree) {
+  if (!HaveReference()) GTEST_SKIP() << "rs274 (Debian package linuxcnc-uspace) is not installed";
+  RandomProgramsAgree("language", false, 60);
+}
+
+// With the further motion constructs: every work system, G92 and its family, G53 moves,
+// compensation by the tool's diameter, incremental polar words, inch and inverse-time parts.
+TEST(ReferenceInterpreter, RandomProgramsOfTheFullLanguageAgree) {
+  if (!HaveReference()) GTEST_SKIP() << "rs274 (Debian package linuxcnc-uspace) is not installed";
+  RandomProgramsAgree("full", true, 60);
 }
 
 }  // namespace

@@ -725,3 +725,45 @@ TEST_F(CommandFaults, TwoExportsOfTheSameNamesAtOncePublishAndBookOnce) {
 
 }  // namespace
 }  // namespace usipost::testing
+
+namespace usipost::testing {
+namespace {
+
+// Ctrl-C during the import of a program that never ends: the import stops at once (within half
+// a second of the signal), exits with 128 + SIGINT and leaves no job file.
+TEST(ImportInterruption, CtrlCEndsAnEndlessProgramAtOnceAndLeavesNoJob) {
+  TempDir dir;
+  WriteText(dir / "endless.ngc",
+            "G0 X0 Y0 Z5\n(MSG, started)\no1 while [1]\nG1 X1 F100\nG1 X0\no1 endwhile\nM2\n");
+  const pid_t pid = StartCli(dir, {"import", dir / "endless.ngc", "-o", dir / "endless.json",
+                                   "--records-threshold", "10"});
+  ASSERT_GT(pid, 0);
+  // The note of the program's second line: the import is running, its handlers set.
+  for (int waited = 0; waited < 10000 && ReadText(dir / "kill.err").find("started") == std::string::npos;
+       ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_THAT(ReadText(dir / "kill.err"), HasSubstr("note:"));
+  kill(pid, SIGINT);
+  const auto sent = std::chrono::steady_clock::now();
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0 &&
+         std::chrono::steady_clock::now() - sent < std::chrono::milliseconds(500)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool ended = WIFEXITED(status) || WIFSIGNALED(status);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the import still ran half a second after Ctrl-C";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  const std::string err = ReadText(dir / "kill.err");
+  EXPECT_THAT(err, HasSubstr("interrupted"));
+  EXPECT_THAT(err, HasSubstr("no job was written"));
+  std::vector<std::string> left = FilesIn(dir.path);
+  EXPECT_THAT(left, ::testing::UnorderedElementsAre("endless.ngc", "kill.out", "kill.err"));
+}
+
+}  // namespace
+}  // namespace usipost::testing

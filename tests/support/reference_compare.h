@@ -41,7 +41,7 @@ inline std::string Joined(const std::vector<std::string>& records) {
 
 inline ::testing::AssertionResult SameRecords(const std::vector<std::string>& actual,
                                               const std::vector<std::string>& expected,
-                                              double toleranceMm = 0.0011) {
+                                              double toleranceMm) {
   bool same = actual.size() == expected.size();
   for (size_t i = 0; same && i < actual.size(); ++i) {
     same = SameRecord(actual[i], expected[i], toleranceMm);
@@ -72,12 +72,15 @@ inline void ExpectPinnedRecords(const ReferenceCase& c) {
   EXPECT_TRUE(SameRecords(AllRecords(run.job), c.records, 0));
 }
 
+// Half the last decimal the reference prints in inches (0.00005 inch), in millimetres.
+inline constexpr double kReferencePrintMm = 0.0013;
+
 // The reference, where installed, gives them too (within its four printed decimals).
 inline void ExpectReferenceRecords(const ReferenceCase& c) {
   if (!ReferenceInstalled()) GTEST_SKIP() << "rs274 is not installed";
   const ReferenceRun reference = RunReference(c.program, c.toolTable);
   ASSERT_TRUE(reference.ran) << reference.output;
-  EXPECT_TRUE(SameRecords(reference.records, c.records)) << reference.output;
+  EXPECT_TRUE(SameRecords(reference.records, c.records, kReferencePrintMm)) << reference.output;
 }
 
 }  // namespace usipost::test_support

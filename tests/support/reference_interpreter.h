@@ -39,15 +39,26 @@ struct ReadPath {
   std::vector<PathPiece> pieces;
 };
 
-// The import's path, taken from its moves as they come.
-inline ReadPath ImportPath(const std::string& programFile) {
+// The import's path, taken from its moves as they come; subroutine files are looked for in the
+// program's folder, then in `includes`.
+inline ReadPath ImportPath(const std::string& programFile,
+                           const std::vector<std::string>& includes = {}) {
   struct Collector {
     ReadPath path;
     double at[3] = {0, 0, 0};
   } collector;
   gcode::ImportOptions options;
   options.maxBlocks = 50000000;
+  options.includeFolders = includes;
+  // rs274 without a tool table reads its own: tools 1, 2 and 3 of 0.125, 0.0625 and 0.201 inch.
+  options.toolDiameterMm = [](void*, int tool) {
+    return tool == 1 ? 3.175 : tool == 2 ? 1.5875 : tool == 3 ? 5.1054 : -1.0;
+  };
   options.observer.context = &collector;
+  options.observer.reframe = [](void* c, const double position[3]) {
+    auto* k = static_cast<Collector*>(c);
+    for (int i = 0; i < 3; ++i) k->at[i] = position[i];
+  };
   options.observer.traverse = [](void* c, const double end[3]) {
     auto* k = static_cast<Collector*>(c);
     for (int i = 0; i < 3; ++i) k->at[i] = end[i];
@@ -86,16 +97,18 @@ inline ReadPath ImportPath(const std::string& programFile) {
   gcode::ImportError error{};
   collector.path.ok = gcode::ImportProgramFile(programFile.c_str(), options, sink, &counts, &error);
   if (!collector.path.ok) {
-    collector.path.error = std::to_string(error.line) + ":" + std::to_string(error.column) + ": " +
+    collector.path.error = (error.file.empty() ? "" : error.file + ":") + std::to_string(error.line) + ":" + std::to_string(error.column) + ": " +
                            error.message;
     collector.path.pieces.clear();
   }
   return collector.path;
 }
 
-// Runs rs274 on the program (in its folder, where it finds the files it calls) with the lock
-// held; stdout and stderr into the strings. Returns the exit status, or -signal.
-inline int RunReference(const std::string& programFile, std::string* out, std::string* err) {
+// Runs rs274 on the program (in its folder, where it finds the files it calls first; then in the
+// SUBROUTINE_PATH of `ini`, when given) with the lock held; stdout and stderr into the strings.
+// Returns the exit status, or -signal.
+inline int RunReference(const std::string& programFile, std::string* out, std::string* err,
+                        const std::string& ini = "") {
   const int lock = open("/tmp/usipost-rs274.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
   if (lock >= 0) flock(lock, LOCK_EX);
   int status = 0;
@@ -111,7 +124,12 @@ inline int RunReference(const std::string& programFile, std::string* out, std::s
       const int nothing = open("/dev/null", O_RDONLY);
       dup2(nothing, 0);
       if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-      execl(kReferenceInterpreter, "rs274", "-g", programFile.c_str(), static_cast<char*>(nullptr));
+      if (ini.empty()) {
+        execl(kReferenceInterpreter, "rs274", "-g", programFile.c_str(), static_cast<char*>(nullptr));
+      } else {
+        execl(kReferenceInterpreter, "rs274", "-i", ini.c_str(), "-g", programFile.c_str(),
+              static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     int wstatus = 0;
@@ -138,12 +156,63 @@ inline int RunReference(const std::string& programFile, std::string* out, std::s
   return status;
 }
 
+// The numbers of a canonical call, from just after its "(".
+inline std::vector<double> CallNumbers(const char* p) {
+  std::vector<double> v;
+  while (*p) {
+    char* next;
+    const double x = std::strtod(p, &next);
+    if (next == p) break;
+    v.push_back(x);
+    p = next;
+    while (*p == ',' || *p == ' ') ++p;
+  }
+  return v;
+}
+
+// The coordinate system the reference reports its points in (its work offset, G92 offset and
+// rotation, in millimetres): when it changes, the point the tool stands at is the same place
+// read in the new system, as the import reads it.
+struct ReferenceFrame {
+  double origin[3] = {0, 0, 0}, offset[3] = {0, 0, 0};
+  double rotationDeg = 0;
+
+  void ToMachine(const double p[3], double m[3]) const {
+    const double r = rotationDeg * std::numbers::pi / 180;
+    const double x = p[0] + offset[0], y = p[1] + offset[1];
+    m[0] = origin[0] + x * std::cos(r) - y * std::sin(r);
+    m[1] = origin[1] + x * std::sin(r) + y * std::cos(r);
+    m[2] = origin[2] + p[2] + offset[2];
+  }
+  void FromMachine(const double m[3], double p[3]) const {
+    const double r = rotationDeg * std::numbers::pi / 180;
+    const double x = m[0] - origin[0], y = m[1] - origin[1];
+    p[0] = x * std::cos(r) + y * std::sin(r) - offset[0];
+    p[1] = -x * std::sin(r) + y * std::cos(r) - offset[1];
+    p[2] = m[2] - origin[2] - offset[2];
+  }
+  // A SET_G5X_OFFSET, SET_G92_OFFSET or SET_XY_ROTATION call (its numbers at `args`, in the
+  // units in force), and `at` read again in the new system.
+  void Change(const std::string& name, const char* args, double unit, double at[3]) {
+    const std::vector<double> v = CallNumbers(args);
+    double machine[3];
+    ToMachine(at, machine);
+    if (name == "SET_XY_ROTATION" && !v.empty()) rotationDeg = v[0];
+    const size_t first = name == "SET_G5X_OFFSET" ? 1 : 0;
+    double* target = name == "SET_G5X_OFFSET" ? origin : offset;
+    if (name != "SET_XY_ROTATION" && v.size() >= first + 3) {
+      for (size_t i = 0; i < 3; ++i) target[i] = v[first + i] * unit;
+    }
+    FromMachine(machine, at);
+  }
+};
+
 // The reference's path. Refusals it makes of what CAM posts write (no program end, G1 before
 // any F) are not counted as refusals: what it read up to them stands.
-inline ReadPath ReferencePath(const std::string& programFile) {
+inline ReadPath ReferencePath(const std::string& programFile, const std::string& ini = "") {
   ReadPath path;
   std::string out, err;
-  const int status = RunReference(programFile, &out, &err);
+  const int status = RunReference(programFile, &out, &err, ini);
   std::istringstream errLines(err);
   std::string message;
   for (std::string l; std::getline(errLines, l);) {
@@ -155,6 +224,7 @@ inline ReadPath ReferencePath(const std::string& programFile) {
   double unit = 1.0;
   int plane = 0;
   double at[3] = {0, 0, 0};
+  ReferenceFrame frame;
   std::istringstream lines(out);
   for (std::string l; std::getline(lines, l);) {
     const size_t open = l.find('(');
@@ -170,16 +240,12 @@ inline ReadPath ReferencePath(const std::string& programFile) {
       plane = l.find("XZ") != std::string::npos ? 1 : l.find("YZ") != std::string::npos ? 2 : 0;
       continue;
     }
-    if (name != "STRAIGHT_TRAVERSE" && name != "STRAIGHT_FEED" && name != "ARC_FEED") continue;
-    const char* p = l.c_str() + open + 1;
-    while (*p) {
-      char* next;
-      const double x = std::strtod(p, &next);
-      if (next == p) break;
-      v.push_back(x);
-      p = next;
-      while (*p == ',' || *p == ' ') ++p;
+    if (name == "SET_G5X_OFFSET" || name == "SET_G92_OFFSET" || name == "SET_XY_ROTATION") {
+      frame.Change(name, l.c_str() + open + 1, unit, at);
+      continue;
     }
+    if (name != "STRAIGHT_TRAVERSE" && name != "STRAIGHT_FEED" && name != "ARC_FEED") continue;
+    v = CallNumbers(l.c_str() + open + 1);
     PathPiece piece;
     for (int i = 0; i < 3; ++i) piece.start[i] = at[i];
     if (name == "ARC_FEED" && v.size() >= 6) {
@@ -196,6 +262,10 @@ inline ReadPath ReferencePath(const std::string& programFile) {
       const double a1 = std::atan2(piece.end[axes.b] - piece.cb, piece.end[axes.a] - piece.ca);
       double sweep = a1 - a0;
       constexpr double kTurn = 2 * std::numbers::pi;
+      // An end within the printed precision of the start closes a full turn.
+      const double chord = std::hypot(piece.end[axes.a] - piece.start[axes.a],
+                                      piece.end[axes.b] - piece.start[axes.b]);
+      if (chord < 0.0005 * unit) sweep = 0;
       if (turns > 0) {
         while (sweep <= 1e-9) sweep += kTurn;
         sweep += (turns - 1) * kTurn;
@@ -262,7 +332,8 @@ inline std::string FollowsPath(const std::vector<PathPiece>& a, const std::vecto
                                double tolerance) {
   std::vector<std::vector<std::array<double, 3>>> bPoints(b.size());
   for (size_t i = 0; i < b.size(); ++i) SamplePiece(b[i], &bPoints[i]);
-  size_t j = 0;  // the piece of b reached
+  size_t j = 0;       // the piece of b reached
+  size_t reached = 0;  // and the segment of its points: the path is followed forwards
   constexpr size_t kWindow = 400;
   for (size_t i = 0; i < a.size(); ++i) {
     std::vector<std::array<double, 3>> points;
@@ -271,10 +342,11 @@ inline std::string FollowsPath(const std::vector<PathPiece>& a, const std::vecto
       bool found = false;
       for (size_t k = j; k < b.size() && k < j + kWindow && !found; ++k) {
         const auto& s = bPoints[k];
-        for (size_t m = 0; m + 1 < s.size(); ++m) {
+        for (size_t m = k == j ? reached : 0; m + 1 < s.size(); ++m) {
           if (SegmentDistance(q, s[m], s[m + 1]) <= tolerance) {
             found = true;
             j = k;
+            reached = m;
             break;
           }
         }

@@ -21,30 +21,11 @@
 #include <vector>
 
 #include "support/gcode_import_run.h"
+#include "support/reference_interpreter.h"
 
 namespace usipost::test_support {
 
-inline constexpr const char* kReferenceInterpreter = "/usr/bin/rs274";
-
 inline bool ReferenceInstalled() { return access(kReferenceInterpreter, X_OK) == 0; }
-
-// The frame the interpreter reports points in. Offsets are kept in millimetres: each is given in
-// the units in force when it is reported.
-struct ReferenceFrame {
-  double unitMm = 1;
-  double origin[3] = {0, 0, 0};  // G5X offset
-  double axisOffset[3] = {0, 0, 0};
-  double rotationDeg = 0;
-  int plane = 17;
-
-  void ToMachine(const double p[3], double out[3]) const {
-    const double x = p[0] * unitMm + axisOffset[0], y = p[1] * unitMm + axisOffset[1];
-    const double r = rotationDeg * M_PI / 180;
-    out[0] = origin[0] + x * std::cos(r) - y * std::sin(r);
-    out[1] = origin[1] + x * std::sin(r) + y * std::cos(r);
-    out[2] = origin[2] + p[2] * unitMm + axisOffset[2];
-  }
-};
 
 inline std::string PointText(const double mm[3]) {
   std::string text;
@@ -52,43 +33,43 @@ inline std::string PointText(const double mm[3]) {
   return text;
 }
 
-// The numbers between the parentheses of a canonical call.
-inline std::vector<double> CallNumbers(const std::string& line) {
-  std::vector<double> numbers;
-  const size_t open = line.find('(');
-  std::stringstream in(line.substr(open + 1));
-  std::string item;
-  while (std::getline(in, item, ',')) numbers.push_back(std::atof(item.c_str()));
-  return numbers;
-}
+// The frame the reference reports in, with its units and plane.
+struct ReferenceState {
+  ReferenceFrame frame;
+  double unitMm = 1;
+  int plane = 17;
+  double at[3] = {0, 0, 0};  // the last point, in the frame, mm
+
+  void ToMachine(const double p[3], double out[3]) const {
+    const double mm[3] = {p[0] * unitMm, p[1] * unitMm, p[2] * unitMm};
+    frame.ToMachine(mm, out);
+  }
+};
 
 // One canonical line into the frame or a record; false when the line is neither.
-inline bool ReadCanonicalLine(const std::string& line, ReferenceFrame& frame,
+inline bool ReadCanonicalLine(const std::string& line, ReferenceState& state,
                               std::vector<std::string>& records) {
   const auto has = [&](const char* call) { return line.find(call) != std::string::npos; };
+  const size_t open = line.find('(');
+  if (open == std::string::npos) return false;
+  const std::vector<double> n = CallNumbers(line.c_str() + open + 1);
   if (has("USE_LENGTH_UNITS(")) {
-    frame.unitMm = has("INCHES") ? 25.4 : 1;
+    state.unitMm = has("INCHES") ? 25.4 : 1;
   } else if (has("SELECT_PLANE(")) {
-    frame.plane = has("PLANE_XZ") ? 18 : has("PLANE_YZ") ? 19 : 17;
-  } else if (has("SET_G5X_OFFSET(")) {
-    const std::vector<double> n = CallNumbers(line);
-    for (int i = 0; i < 3; ++i) frame.origin[i] = n[static_cast<size_t>(i) + 1] * frame.unitMm;
-  } else if (has("SET_G92_OFFSET(")) {
-    const std::vector<double> n = CallNumbers(line);
-    for (int i = 0; i < 3; ++i) frame.axisOffset[i] = n[static_cast<size_t>(i)] * frame.unitMm;
-  } else if (has("SET_XY_ROTATION(")) {
-    frame.rotationDeg = CallNumbers(line)[0];
+    state.plane = has("PLANE_XZ") ? 18 : has("PLANE_YZ") ? 19 : 17;
+  } else if (has("SET_G5X_OFFSET(") || has("SET_G92_OFFSET(") || has("SET_XY_ROTATION(")) {
+    const std::string name = line.substr(line.rfind(' ', open) + 1, open - line.rfind(' ', open) - 1);
+    state.frame.Change(name, line.c_str() + open + 1, state.unitMm, state.at);
   } else if (has("STRAIGHT_TRAVERSE(") || has("STRAIGHT_FEED(")) {
-    const std::vector<double> n = CallNumbers(line);
     const double p[3] = {n[0], n[1], n[2]};
     double mm[3];
-    frame.ToMachine(p, mm);
+    state.ToMachine(p, mm);
+    for (int i = 0; i < 3; ++i) state.at[i] = p[i] * state.unitMm;
     records.push_back((has("TRAVERSE") ? "rapid" : "line") + PointText(mm));
   } else if (has("ARC_FEED(")) {
-    const std::vector<double> n = CallNumbers(line);
     // first, second end; first, second centre; turns; end along the normal.
-    const int a = frame.plane == 17 ? 0 : frame.plane == 18 ? 2 : 1;
-    const int b = frame.plane == 17 ? 1 : frame.plane == 18 ? 0 : 2;
+    const int a = state.plane == 17 ? 0 : state.plane == 18 ? 2 : 1;
+    const int b = state.plane == 17 ? 1 : state.plane == 18 ? 0 : 2;
     const int normal = 3 - a - b;
     double end[3], centre[3];
     end[a] = n[0];
@@ -98,9 +79,10 @@ inline bool ReadCanonicalLine(const std::string& line, ReferenceFrame& frame,
     centre[b] = n[3];
     centre[normal] = end[normal];
     double endMm[3], centreMm[3];
-    frame.ToMachine(end, endMm);
-    frame.ToMachine(centre, centreMm);
-    const char* kind = frame.plane != 17 ? "arc" : n[4] < 0 ? "cw" : "ccw";
+    state.ToMachine(end, endMm);
+    state.ToMachine(centre, centreMm);
+    for (int i = 0; i < 3; ++i) state.at[i] = end[i] * state.unitMm;
+    const char* kind = state.plane != 17 ? "arc" : n[4] < 0 ? "cw" : "ccw";
     records.push_back(kind + PointText(endMm) + " @" + PointText(centreMm));
   } else {
     return false;
@@ -135,10 +117,10 @@ inline ReferenceRun RunReference(const std::string& program, const std::string& 
   }
   if (lock >= 0) close(lock);
   std::ifstream in(dir / "out.txt");
-  ReferenceFrame frame;
+  ReferenceState state;
   for (std::string line; std::getline(in, line);) {
     run.output += line + "\n";
-    ReadCanonicalLine(line, frame, run.records);
+    ReadCanonicalLine(line, state, run.records);
     if (line.find("PROGRAM_END()") != std::string::npos) run.ran = true;
   }
   std::filesystem::remove_all(dir);

@@ -25,6 +25,9 @@
 #include "cli/files/interruption.h"
 #include "cli/files/replaced_file.h"
 #include "cli/text/text_escape.h"
+#include "cli/tooldb/tool_database.h"
+#include "cli/tooldb/tool_file.h"
+#include "cli/tooldb/tool_table_file.h"
 #include "gcode/program_import.h"
 
 namespace usipost::cli {
@@ -40,8 +43,17 @@ constexpr OptionSpec kImportOptions[] = {
     {"--start", nullptr, "X,Y,Z", "where the tool stands before the first move (0,0,0: the work origin)"},
     {"--strict", nullptr, nullptr, "refuse M codes the import does not know instead of skipping them"},
     {"--max-blocks", nullptr, "N", "blocks the program may execute, loops counted each time round (1e9)"},
+    {"--tool-table", nullptr, "FILE",
+     "a LinuxCNC tool table (T1 P1 D6.0 ...; millimetres): the diameters G41 and G42 offset by"},
+    {"--tools", nullptr, "TOOLS.db",
+     "the tool database whose tools T1, T2, ... give diameters (default $USIPOST_TOOLS, else "
+     "./tools.db when present)"},
+    {"--travel-as-rapids", nullptr, nullptr,
+     "feed moves with the spindle or laser off (M5, S0) become rapids (else only counted)"},
     {"--machine-origin", nullptr, "X,Y,Z",
      "where the machine's zero lies, in millimetres: G53 moves become records (else left out)"},
+    {"--include", nullptr, "DIR",
+     "a folder of subroutine files (NAME.ngc), searched after the program's; repeatable"},
     {"--force", nullptr, nullptr, "replace a job file (and its record files) that already exists"},
     {"--quiet", nullptr, nullptr, "no summary"},
 };
@@ -53,13 +65,15 @@ extern const CommandSpec kImportCommand = {
     "import a G-code program as a job",
     "usipost import PROGRAM.nc|- [-o JOB.json|-] [--layer-per-tool] [--tolerance MM]\n"
     "       [--records-threshold N] [--start X,Y,Z] [--strict] [--machine-origin X,Y,Z]\n"
+    "       [--tool-table FILE] [--tools TOOLS.db] [--travel-as-rapids] [--include DIR]...\n"
     "       [--force] [--quiet]",
     "Imports a G-code program (RS-274) as a job for usipost export (docs/gcode-import.md).\n"
     "Each tool change starts a toolpath named by the comment before it; arcs in the XY plane\n"
     "stay arcs, helical arcs and arcs in other planes become lines; drilling cycles become\n"
     "moves. Words that would change the path but cannot be followed stop the import with\n"
     "their line and column. Exit status: 0 imported, 1 the job could not be written, 2 bad\n"
-    "arguments or a program that cannot be imported. PROGRAM - reads standard input; -o -\n"
+    "arguments or a program that cannot be imported, 128 + the signal when interrupted (130\n"
+    "Ctrl-C): no job is left. PROGRAM - reads standard input; -o -\n"
     "writes the job, with every record inline, to standard output (the default for a program\n"
     "from standard input) and the summary to stderr. An existing job is replaced only with --force.",
     kImportOptions,
@@ -73,7 +87,7 @@ constexpr double kMinToleranceMm = 1e-4;
 constexpr double kMaxToleranceMm = 10;
 
 std::string ErrorPlace(const std::string& program, const gcode::ImportError& e) {
-  std::string place = program;
+  std::string place = e.file.empty() ? program : DisplayText(e.file);
   if (e.line > 0) place += ":" + std::to_string(e.line);
   if (e.line > 0 && e.column > 0) place += ":" + std::to_string(e.column);
   return place + ": " + e.message;
@@ -102,6 +116,40 @@ std::string SkippedMCodes(const gcode::ImportCounts& c) {
          codes + "; --strict refuses them)";
 }
 
+// What the import took of the dialects CAM posts write: one line for each kind it met, with the
+// first line it met it at.
+struct DialectNote {
+  const char* one;
+  const char* many;
+  const char* meaning;
+};
+
+constexpr DialectNote kDialectNotes[gcode::kDialectKinds] = {
+    {"arc", "arcs", "with a zero centre word along the plane's normal (K0 in G17) taken as none"},
+    {"\"%\" line", "\"%\" lines", "with text after it (a program name) taken as \"%\""},
+    {"file name", "file names", "as the first line skipped"},
+    {"message", "messages", "after M117, M0 or M1 skipped"},
+    {"grbl command", "grbl commands", "(\"$H\", \"$X\") skipped"},
+    {"block", "blocks", "of words of an M code the import skips (M66 P2 L0) skipped"},
+    {"feed move", "feed moves",
+     "with the spindle or laser off (M5, S0): travel, not cuts (--travel-as-rapids writes them "
+     "as rapids)"},
+};
+
+std::string DialectNotes(const gcode::ImportCounts& c, bool travelAsRapids) {
+  std::string s;
+  for (int kind = 0; kind < gcode::kDialectKinds; ++kind) {
+    if (c.dialect[kind] == 0) continue;
+    const DialectNote& note = kDialectNotes[kind];
+    const bool rapids = kind == gcode::kTravelMoves && travelAsRapids;
+    s += "  " + Plural(c.dialect[kind], note.one, note.many) + " " +
+         (rapids ? std::string("with the spindle or laser off (M5, S0) written as rapids")
+                 : std::string(note.meaning)) +
+         " (first at line " + std::to_string(c.dialectLine[kind]) + ")\n";
+  }
+  return s;
+}
+
 std::string DefaultJobPath(const std::string& program) {
   return std::filesystem::path(program).replace_extension(".json").string();
 }
@@ -126,9 +174,52 @@ std::string AsJobName(std::string text) {
   return text;
 }
 
+// The diameters cutter compensation offsets by: of the tool table given, else of the tools
+// named T1, T2, ... in the tool database (of --tools, else the default one when there is one;
+// the default one only warns when it cannot be read). False after printing why not.
+bool ReadToolDiameters(const ParsedCommand& cmd, ProgramImport* import) {
+  std::string error;
+  if (cmd.values.count("--tool-table") &&
+      !ReadToolTable(cmd.values.at("--tool-table"), &import->toolDiametersMm, &error)) {
+    PrintError(error);
+    return false;
+  }
+  const bool given = cmd.values.count("--tools") > 0;
+  const std::string path = OptionValue(cmd, "--tools", DefaultToolDatabase());
+  if (!given && !std::filesystem::exists(path)) return true;
+  ToolDatabase tdb;
+  std::vector<NamedTool> tools;
+  if (!OpenToolDatabase(tdb, path, OpenMode::MustExist, 10000, &error) ||
+      !ReadAllTools(tdb, &tools, &error)) {
+    if (given) PrintError(error);
+    if (!given) PrintWarning(error + " (tool diameters not read)");
+    return !given;
+  }
+  constexpr double kMillimetresPerMetre = 1000;
+  for (const NamedTool& tool : tools) {
+    const std::string& name = tool.first;
+    if (name.size() < 2 || name.size() > 9 || name[0] != 'T' ||
+        name.find_first_not_of("0123456789", 1) != std::string::npos) {
+      continue;
+    }
+    // A tool the table gives keeps the table's diameter.
+    import->toolDiametersMm.emplace(std::atoi(name.c_str() + 1),
+                                    tool.second.dim0 * kMillimetresPerMetre);
+  }
+  return true;
+}
+
 }  // namespace
 
 int ImportProgramToJob(ProgramImport& import, std::string* error) {
+  if (!import.toolDiametersMm.empty() && import.options.toolDiameterMm == nullptr) {
+    import.options.toolContext = &import.toolDiametersMm;
+    import.options.toolDiameterMm = [](void* context, int tool) {
+      const auto& diameters = *static_cast<const std::map<int, double>*>(context);
+      const auto found = diameters.find(tool);
+      return found == diameters.end() ? -1.0 : found->second;
+    };
+  }
   JobWriter writer;
   const std::string name = import.programName.empty() ? import.programPath : import.programName;
   writer.jobPath = import.jobPath;
@@ -158,6 +249,7 @@ int ImportProgramToJob(ProgramImport& import, std::string* error) {
                                 &importError)) {
     AbandonJobWriter(writer);
     *error = ErrorPlace(name, importError);
+    if (const int signal = Interruption(); signal != 0) return InterruptedStatus(signal);
     return importError.writeFailed ? 1 : 2;
   }
   if (!CloseJobWriter(writer, error)) {
@@ -195,6 +287,7 @@ std::string ImportSummary(const ProgramImport& import) {
          " to machine positions (G28, G30, G53) left out (their axes unknown until given again)\n";
   }
   if (c.unknownMSkipped > 0) s += "  " + SkippedMCodes(c) + "\n";
+  s += DialectNotes(c, import.options.travelAsRapids);
   if (c.endLine > 0) s += "  program end at line " + std::to_string(c.endLine) + "\n";
   for (const std::string& file : import.recordFiles)
     s += "  records in " + DisplayText(file) + "\n";
@@ -353,6 +446,12 @@ int ReadImportOptions(ParsedCommand& cmd, ProgramImport& import) {
     return UsageError(kImportCommand, "--max-blocks takes a whole number of blocks");
   }
   import.options.maxBlocks = static_cast<long long>(maxBlocks);
+  for (const std::string& folder : cmd.repeated["--include"]) {
+    if (!std::filesystem::is_directory(folder)) {
+      return UsageError(kImportCommand, "--include takes a folder: " + DisplayText(folder) + " is none");
+    }
+    import.options.includeFolders.push_back(folder);
+  }
   if (cmd.values.count("--start") && !ParseStart(cmd.values["--start"], import.options.start)) {
     return UsageError(kImportCommand, "--start takes X,Y,Z: three numbers in the program's units");
   }
@@ -362,6 +461,8 @@ int ReadImportOptions(ParsedCommand& cmd, ProgramImport& import) {
     }
     import.options.machineOriginGiven = true;
   }
+  import.options.travelAsRapids = cmd.switches.count("--travel-as-rapids") > 0;
+  if (!ReadToolDiameters(cmd, &import)) return 2;
   return -1;
 }
 
@@ -393,6 +494,7 @@ int RunImportCommand(int argc, char** argv) {
   if (fromInput) {
     std::string text;
     import.programName = "standard input";
+    import.options.programFolder = ".";  // its subroutine files are looked for where the user is
     if (!ReadStandardInput(&text, &error) ||
         !SaveStandardInput(text, &temporary, &import.programPath, &error)) {
       PrintError(error);

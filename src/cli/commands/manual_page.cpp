@@ -25,11 +25,13 @@ constexpr ExitStatus kExitStatuses[] = {
     {1, "the work failed: an export the module refused, a file that could not be written, "
         "standard output lost (told once, with the reason)"},
     {2, "bad arguments or input"},
-    {129, "stopped by SIGHUP (the terminal closed); nothing of an export is published"},
-    {130, "stopped by SIGINT (Ctrl\\-C); nothing of an export is published"},
+    {129, "stopped by SIGHUP (the terminal closed); nothing of an export is published, no "
+          "job of an import left"},
+    {130, "stopped by SIGINT (Ctrl\\-C); nothing of an export is published, no job of an "
+          "import left"},
     {141, "an export whose standard output or error was closed before it was published: it "
           "ends at once and quietly, nothing of it published"},
-    {143, "stopped by SIGTERM; nothing of an export is published"},
+    {143, "stopped by SIGTERM; nothing of an export is published, no job of an import left"},
 };
 
 }  // namespace

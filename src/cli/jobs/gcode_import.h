@@ -3,6 +3,7 @@
 // imported into a temporary folder that lives as long as the export.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,15 @@ struct ProgramImport {
   bool force = false;       // replace a job or record files already there
   gcode::ImportOptions options;
   long long recordsThreshold = kDefaultRecordsThreshold;
+  // Tool number -> diameter (mm), for cutter compensation (G41, G42 without G41.1's D).
+  std::map<int, double> toolDiametersMm;
   // Filled by ImportProgramToJob:
   gcode::ImportCounts counts;
   std::vector<std::string> recordFiles;  // record files written beside the job
 };
 
 // Exit statuses of an import: 0 imported, 1 the job could not be written, 2 the program cannot
-// be imported. `error` is "PROGRAM:LINE:COLUMN: what" for a fault in the program.
+// be imported, 128 + the signal when Ctrl-C (SIGTERM, SIGHUP) stopped it. `error` is "PROGRAM:LINE:COLUMN: what" for a fault in the program.
 int ImportProgramToJob(ProgramImport& import, std::string* error);
 
 // The summary of an import, a few lines for people.

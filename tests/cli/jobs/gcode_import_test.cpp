@@ -292,6 +292,78 @@ TEST_F(ImportCommandTest, CutsBeforeTheToolChangeBookTheToolInTheSpindle) {
   EXPECT_THAT(r.out, ::testing::HasSubstr("tool T2 copy 1: 0.0"));
 }
 
+// Cutter compensation offsets by the diameter of the tool table given, else by that of the tool
+// database's tool; the first point of the offset square shows which.
+TEST_F(ImportCommandTest, CompensationTakesTheDiameterOfTheToolTableOrTheDatabase) {
+  WriteFileBytes(program, "T1 M6\nG0 X0 Y0 Z0\nG41\nG1 X20\nY20\nG40 X0\nM2\n");
+  WriteFileBytes(dir / "tools.tbl", "T1 P1 D10 Z-3 ;end mill\n\nT2 P2 D1\n");
+  const struct {
+    std::vector<std::string> options;
+    double firstX;  // mm: 20 less the radius
+  } kSources[] = {{{"--tool-table", dir / "tools.tbl"}, 15}, {{"--tools", dir / "tools.db"}, 17}};
+  for (const auto& source : kSources) {
+    std::vector<std::string> args = {"import", program, "-o", job, "--quiet", "--force"};
+    args.insert(args.end(), source.options.begin(), source.options.end());
+    const CommandResult r = RunUsipost(args, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    reference_host::MemJob read;
+    std::string error;
+    ASSERT_EQ(cli::ReadJobFile(job, &read, &error), 1) << error;
+    ASSERT_GE(read.layers[0].toolpaths[0].records.size(), 2u);
+    EXPECT_NEAR(read.layers[0].toolpaths[0].records[1].end[0] * 1000, source.firstX, 1e-9);
+  }
+  WriteFileBytes(dir / "bad.tbl", "T1 P1 D10\nT2 K4\n");
+  const CommandResult bad = RunUsipost({"import", program, "-o", job, "--force", "--tool-table",
+                                        dir / "bad.tbl"},
+                                       dir);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_THAT(bad.err, ::testing::HasSubstr("bad.tbl:2: unexpected 'K'"));
+}
+
+// A subroutine the program calls but does not define: NAME.ngc beside the program, else in the
+// --include folders in order; a program on standard input looks beside the user. A fault in a
+// subroutine file is reported at its line in that file.
+TEST_F(ImportCommandTest, SubroutineFilesComeFromTheProgramsFolderAndTheIncludeFolders) {
+  std::filesystem::create_directories(dir / "first");
+  std::filesystem::create_directories(dir / "second");
+  WriteFileBytes(dir / "second/pocket.ngc", "o<pocket> sub\nG1 X#1 F100\no<pocket> endsub\nM2\n");
+  WriteFileBytes(dir / "first/bad.ngc", "o<bad> sub\nG1 X[#1/0]\no<bad> endsub\n");
+  WriteFileBytes(program, "G0 X0 Y0 Z5\no<pocket> call [4]\nM2\n");
+  const CommandResult r = RunUsipost({"import", program, "-o", job, "--include", dir / "first",
+                                      "--include", dir / "second"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("2 records (1 rapid, 1 line, 0 arc)"));
+  const CommandResult without = RunUsipost({"import", program, "-o", job, "--force"}, dir);
+  EXPECT_EQ(without.status, 2);
+  EXPECT_THAT(without.err, ::testing::HasSubstr(program + ":2:1: the subroutine o<pocket> is not defined"));
+
+  WriteFileBytes(dir / "second/main.ngc", "G0 X0 Y0 Z5\no<pocket> call [4]\no<bad> call [1]\nM2\n");
+  const std::string fromInput = "cd " + ShellQuoted(dir / "second") + " && " +
+                                ShellQuoted(CliPath()) + " import - -o - --include ../first" +
+                                " <main.ngc >/dev/null 2>" + ShellQuoted(dir / "input.err");
+  const int raw = std::system(fromInput.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << raw;
+  EXPECT_THAT(ReadFileBytes(dir / "input.err"),
+              ::testing::HasSubstr("../first/bad.ngc:2:8: a division by zero"));
+
+  EXPECT_EQ(RunUsipost({"import", program, "--include", dir / "none"}, dir).status, 2);
+}
+
+// The summary names each dialect the import took, with its first line.
+TEST_F(ImportCommandTest, SummaryNamesTheDialectsTaken) {
+  WriteFileBytes(program, "%prog1\n$H\nM4 S0\nG0 X0 Y0 Z0\nG1 X5 S0\nG2 X15 Y0 I5 K0 S500\n");
+  const CommandResult r = RunUsipost({"import", program, "-o", job, "--travel-as-rapids"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("  1 \"%\" line with text after it (a program name) "
+                                          "taken as \"%\" (first at line 1)\n"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("  1 grbl command (\"$H\", \"$X\") skipped (first at "
+                                          "line 2)\n"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("  1 feed move with the spindle or laser off (M5, S0) "
+                                          "written as rapids (first at line 5)\n"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("  1 arc with a zero centre word along the plane's "
+                                          "normal (K0 in G17) taken as none (first at line 6)\n"));
+}
+
 TEST_F(ImportCommandTest, OptionsAreChecked) {
   WriteFileBytes(program, "G0 X0 Y0 Z5\n");
   for (const std::vector<std::string>& args :
