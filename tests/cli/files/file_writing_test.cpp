@@ -13,6 +13,7 @@
 
 #include "cli/files/interruption.h"
 #include "cli/files/replaced_file.h"
+#include "cli/programs/listing.h"
 #include "support/cli_run.h"
 
 namespace usipost::testing {
@@ -104,6 +105,19 @@ TEST_F(FileWriting, ListingsAndViewsOfAnExportAreHeldToTheSameRule) {
   EXPECT_THAT(fifo.err, HasSubstr("cannot write t/PLATE-A12-3.nc.idx: it is a FIFO"));
 }
 
+// The view of an export was written at a fixed hidden name that a link could stand at: no file
+// is written through a link placed at the names it used to take.
+TEST_F(FileWriting, AnExportsViewIsNeverWrittenThroughALink) {
+  WriteText(In("victim"), "kept\n");
+  ASSERT_EQ(RunShell(dir, "ln -s ../victim t/.PLATE-A12-1.nc.html.tmp").status, 0);
+  const CommandResult r = Run(
+      "export ex/job.json --profile ex/machine.ini --section MILL3 --tools tools.db --out t "
+      "--quiet --view");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadText(In("victim")), "kept\n");
+  EXPECT_THAT(ReadText(In("t/PLATE-A12-1.nc.html")), HasSubstr("<html"));
+}
+
 TEST(OneWriter, AHiddenNameIsCreatedAnewAndNeverThroughALink) {
   TempDir dir;
   const std::string target = dir.path + "/target", link = dir.path + "/.hidden";
@@ -127,6 +141,18 @@ TEST(OneWriter, AHiddenNameIsCreatedAnewAndNeverThroughALink) {
   EXPECT_THAT(error, HasSubstr("final.nc already exists; use --force"));
   EXPECT_TRUE(cli::PublishFile(hidden, dir.path + "/final.nc", true, &error)) << error;
   EXPECT_THAT(cli::UnwritableFinalName("/dev/null"), HasSubstr("it is a device"));
+}
+
+// A watcher that sees an export's first hidden program may plant a link at the hidden name of
+// its listing: the listing is created anew, so the open fails and the file linked to is kept.
+TEST(OneWriter, AListingIsNeverWrittenThroughALinkAtItsHiddenName) {
+  TempDir dir;
+  const std::string target = dir.path + "/elsewhere", hidden = dir.path + "/.usipost-1-2.P.nc.idx";
+  WriteText(target, "kept\n");
+  ASSERT_EQ(::symlink(target.c_str(), hidden.c_str()), 0);
+  cli::ListingWriter listing;
+  EXPECT_FALSE(cli::OpenListing(listing, hidden, "\r\n"));
+  EXPECT_EQ(ReadText(target), "kept\n");
 }
 
 // A second stop signal ends an export at once, and first removes the hidden files it knows of:
