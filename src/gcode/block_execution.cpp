@@ -596,6 +596,32 @@ bool MoveInMachineCoordinates(ImportState& state, const BlockWords& w, const Blo
   return state.motion == 0 ? MoveRapid(state, end, given) : MoveFeed(state, end);
 }
 
+// With --machine-origin, G28 and G30 go as the reference takes them without a parameter file:
+// at rapid to the point the axis words give, then the axes named (all, when none is) to the
+// reference position, which is the machine's zero.
+bool MoveToReference(ImportState& state, const BlockWords& w, const BlockCode& code) {
+  const bool named = (w.present & kAxisLetters) != 0;
+  const bool rotated = state.offsets.sine != 0 || state.offsets.cosine != 1;
+  if (rotated && state.known[0] != state.known[1]) {
+    return Fail(state, code.column,
+                "G28 and G30 in a rotated coordinate system need the position of both X and Y");
+  }
+  double end[3];
+  bool given[3];
+  if (!TargetPoint(state, w, end, given) || !MoveRapid(state, end, given)) return false;
+  double machine[3];
+  ToMachine(state.offsets, state.pos, machine);
+  bool homed[3];
+  for (int i = 0; i < 3; ++i) {
+    homed[i] = !named || Has(w, "XYZ"[i]);
+    if (homed[i]) machine[i] = state.options.machineOrigin[i];
+  }
+  FromMachine(state.offsets, machine, end);
+  for (int i = 0; i < 3; ++i) given[i] = homed[i] || (rotated && i < 2 && (homed[0] || homed[1]));
+  state.moved = true;
+  return MoveRapid(state, end, given);
+}
+
 bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode& code) {
   char text[16];
   GCodeText(code.code, text, sizeof text);
@@ -610,6 +636,7 @@ bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode
   if (code.code == 530 && state.options.machineOriginGiven) {
     return MoveInMachineCoordinates(state, w, code);
   }
+  if (code.code != 530 && state.options.machineOriginGiven) return MoveToReference(state, w, code);
   if (code.code == 530 && state.motion != 0) {
     return SetError(&state.error, code.column,
                     "G53 with a feed move cannot be imported: it would cut towards a place the "
@@ -654,6 +681,10 @@ bool SkipUnknownMCode(ImportState& state, const BlockCode& code, bool axisWords)
 // the system it is measured in, or leave the plane of the offset, must wait for G40.
 bool CheckUnderCompensation(ImportState& state, const BlockWords& w, const CodesByGroup& byGroup,
                             bool toolChange, bool axisWords) {
+  // "G40 G49 G80 G17 G90 G53" and "G40 T2 M6": the block ends the compensation first.
+  if (const BlockCode* cutter = byGroup[kCutterGroup]; cutter != nullptr && cutter->code == 400) {
+    return true;
+  }
   static constexpr GGroup kWaitingGroups[] = {kPlaneGroup, kUnitsGroup, kWorkOffsetGroup,
                                               kOffsetGroup, kMachinePlaceGroup};
   for (GGroup group : kWaitingGroups) {

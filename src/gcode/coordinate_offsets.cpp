@@ -28,6 +28,8 @@ int WorkSystemIndex(int code) {
   return -1;
 }
 
+int WorkSystemCode(int index) { return kWorkSystemCodes[index]; }
+
 void UpdateOffsets(CoordinateOffsets& offsets) {
   const WorkSystem& s = offsets.systems[offsets.active];
   const double radians = s.rotationDeg * std::numbers::pi / 180;
@@ -90,6 +92,27 @@ bool OffsetParameter(const CoordinateOffsets& offsets, int number, double* value
   const WorkSystem& s = offsets.systems[relative / kSystemParameterStride];
   *value = slot == kRotationParameter ? s.rotationDeg : slot < 3 ? s.origin[slot] : 0;
   return true;
+}
+
+void WriteOffsetParameters(const CoordinateOffsets& offsets, double* numbered) {
+  for (int number = kAxisOffsetOnParameter;
+       number < kFirstSystemParameter + kWorkSystems * kSystemParameterStride; ++number) {
+    double value;
+    if (OffsetParameter(offsets, number, &value)) numbered[number] = value;
+  }
+}
+
+void ReadSystemParameters(CoordinateOffsets& offsets, const double* numbered, int system) {
+  WorkSystem& s = offsets.systems[system];
+  const int first = kFirstSystemParameter + system * kSystemParameterStride;
+  for (int axis = 0; axis < 3; ++axis) s.origin[axis] = numbered[first + axis];
+  s.rotationDeg = numbered[first + kRotationParameter];
+}
+
+void ReadSavedOffsetParameters(CoordinateOffsets& offsets, const double* numbered) {
+  for (int axis = 0; axis < 3; ++axis) {
+    offsets.savedOffset[axis] = numbered[kAxisOffsetParameter + axis];
+  }
 }
 
 }  // namespace usipost::gcode

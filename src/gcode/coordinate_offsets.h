@@ -27,8 +27,9 @@ struct CoordinateOffsets {
   double cosine = 1, sine = 0;
 };
 
-// The system index of a work offset code times ten (540 -> 0, 593 -> 8), or -1.
+// The system index of a work offset code times ten (540 -> 0, 593 -> 8), or -1; and back.
 int WorkSystemIndex(int code);
+int WorkSystemCode(int index);
 
 // Machine coordinates of a program point (mm), and back. Only X and Y mix under a rotation.
 void ToMachine(const CoordinateOffsets& offsets, const double program[3], double machine[3]);
@@ -40,5 +41,15 @@ void UpdateOffsets(CoordinateOffsets& offsets);
 // The values a program reads: #5210 (G92 on), #5211..#5213 (its offset), #5220 (the system in
 // force, 1..9), #5221 + 20 * i + axis (origins; + 9 the rotation). False for other numbers.
 bool OffsetParameter(const CoordinateOffsets& offsets, int number, double* value);
+
+// The offsets into the parameters #5210..#5399 (`numbered` indexed by the parameter's number),
+// where a program reads them and may set them.
+void WriteOffsetParameters(const CoordinateOffsets& offsets, double* numbered);
+
+// A system's origin and rotation, or the saved G92 offset, as the parameters hold them: what the
+// program set there takes effect when it selects the system (G54..G59.3) or restores the offset
+// (G92.3), as on the machine.
+void ReadSystemParameters(CoordinateOffsets& offsets, const double* numbered, int system);
+void ReadSavedOffsetParameters(CoordinateOffsets& offsets, const double* numbered);
 
 }  // namespace usipost::gcode

@@ -1,5 +1,5 @@
-// Cutter radius compensation in the XY or XZ plane, computed as the reference interpreter computes it:
-// the entry move ends a radius beside the end of its line (or arc), each later move follows its
+// Cutter radius compensation in the XY or XZ plane, computed as the reference interpreter computes
+// it: the entry move ends a radius beside the end of its line (or arc), each later move follows its
 // offset path; a convex corner gets an arc about the programmed corner, a concave one moves the
 // held move's end to the crossing of the two offset paths (refused when the tool cannot reach it
 // without cutting into the part); the move after G40 goes straight to its programmed end.
@@ -18,7 +18,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 // A corner turning by less than this (radians) is taken as tangent: no arc, no crossing.
 constexpr double kTangentCorner = 0.05;
-constexpr double kSamePoint = 1e-9;  // mm
+constexpr double kSamePoint = 1e-9;       // mm
 constexpr double kRadiusRounding = 1e-6;  // relative: a diameter kept in single precision
 // Moves along Z alone held behind one move in the plane; more means a program that never moves
 // in the plane again.
@@ -121,39 +121,34 @@ struct Crossing {
   double x, y;
 };
 
-bool LineCircle(const double p[2], const double d[2], const double c[2], double r,
-                const double near[2], Crossing* out) {
+// Where two offset paths cross: none, one (two lines) or two (a circle and a line or circle).
+struct Crossings {
+  int count = 0;
+  Crossing at[2];
+};
+
+Crossings LineCircle(const double p[2], const double d[2], const double c[2], double r) {
+  Crossings out;
   const double px = p[0] - c[0], py = p[1] - c[1];
   const double b = d[0] * px + d[1] * py;
   const double disc = b * b - (px * px + py * py - r * r);
-  if (disc < 0) return false;
+  if (disc < 0) return out;
   const double root = std::sqrt(disc);
-  double best = 0, bestDistance = INFINITY;
-  for (double t : {-b - root, -b + root}) {
-    const double x = p[0] + t * d[0], y = p[1] + t * d[1];
-    const double distance = std::hypot(x - near[0], y - near[1]);
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = t;
-    }
-  }
-  *out = {p[0] + best * d[0], p[1] + best * d[1]};
-  return true;
+  for (double t : {-b - root, -b + root}) out.at[out.count++] = {p[0] + t * d[0], p[1] + t * d[1]};
+  return out;
 }
 
-bool CircleCircle(const double c0[2], double r0, const double c1[2], double r1,
-                  const double near[2], Crossing* out) {
+Crossings CircleCircle(const double c0[2], double r0, const double c1[2], double r1) {
+  Crossings out;
   const double dx = c1[0] - c0[0], dy = c1[1] - c0[1];
   const double d = std::hypot(dx, dy);
-  if (d < kSamePoint || d > r0 + r1 || d < std::fabs(r0 - r1)) return false;
+  if (d < kSamePoint || d > r0 + r1 || d < std::fabs(r0 - r1)) return out;
   const double a = (r0 * r0 - r1 * r1 + d * d) / (2 * d);
   const double h = std::sqrt(std::fmax(0, r0 * r0 - a * a));
   const double mx = c0[0] + a * dx / d, my = c0[1] + a * dy / d;
-  const Crossing first{mx + h * dy / d, my - h * dx / d}, second{mx - h * dy / d, my + h * dx / d};
-  const double d1 = std::hypot(first.x - near[0], first.y - near[1]);
-  const double d2 = std::hypot(second.x - near[0], second.y - near[1]);
-  *out = d1 <= d2 ? first : second;
-  return true;
+  out.at[out.count++] = {mx + h * dy / d, my - h * dx / d};
+  out.at[out.count++] = {mx - h * dy / d, my + h * dx / d};
+  return out;
 }
 
 // The next move's offset path: a line through `start` along `direction`, or a circle.
@@ -163,30 +158,35 @@ struct NextPath {
   double direction[2];
   double centre[2];
   double radius;
+  bool clockwise;
 };
 
-bool Cross(const OffsetPath& held, const NextPath& next, const double near[2], Crossing* out) {
+Crossings Cross(const OffsetPath& held, const NextPath& next) {
   if (!held.arc && !next.arc) {
+    Crossings out;
     const double* d0 = held.direction;
     const double* d1 = next.direction;
     const double cross = d0[0] * d1[1] - d0[1] * d1[0];
-    if (std::fabs(cross) < 1e-12) return false;
+    if (std::fabs(cross) < 1e-12) return out;
     const double wx = next.point[0] - held.point[0], wy = next.point[1] - held.point[1];
     const double t = (wx * d1[1] - wy * d1[0]) / cross;
-    *out = {held.point[0] + t * d0[0], held.point[1] + t * d0[1]};
-    return true;
+    out.at[out.count++] = {held.point[0] + t * d0[0], held.point[1] + t * d0[1]};
+    return out;
   }
-  if (!held.arc) return LineCircle(held.point, held.direction, next.centre, next.radius, near, out);
-  if (!next.arc) return LineCircle(next.point, next.direction, held.centre, held.radius, near, out);
-  return CircleCircle(held.centre, held.radius, next.centre, next.radius, near, out);
+  if (!held.arc) return LineCircle(held.point, held.direction, next.centre, next.radius);
+  if (!next.arc) return LineCircle(next.point, next.direction, held.centre, held.radius);
+  return CircleCircle(held.centre, held.radius, next.centre, next.radius);
 }
 
-// The crossing must lie on the held move, after its start: otherwise the held move would run
-// backwards, cutting into the part.
+// The crossing must lie on the held move, after its start and before its end: otherwise the held
+// move would run backwards, or on past its end, cutting into the part.
 bool ReachesCrossing(const CutterCompensation& c, const Crossing& x) {
   const OffsetPath& p = c.path;
-  if (!p.arc) {
-    return (x.x - p.start[0]) * p.direction[0] + (x.y - p.start[1]) * p.direction[1] > 0;
+  if (!p.arc) {  // between the start and the end it would have had: a concave corner shortens
+    const double along = (x.x - p.start[0]) * p.direction[0] + (x.y - p.start[1]) * p.direction[1];
+    const double end =
+        (c.current[0] - p.start[0]) * p.direction[0] + (c.current[1] - p.start[1]) * p.direction[1];
+    return along > 0 && along <= end + 1e-6;
   }
   const double a0 = Angle(p.start[0] - p.centre[0], p.start[1] - p.centre[1]);
   const double a1 = Angle(c.current[0] - p.centre[0], c.current[1] - p.centre[1]);
@@ -238,11 +238,25 @@ bool TurnCorner(ImportState& state, const double p0[3], const double mid[2], con
   const double gamma = Angle(c.current[0] - p0[0], c.current[1] - p0[1]);
   const double beta = CornerWindow(left ? gamma - alpha : alpha - gamma);
   for (int i = 0; i < 3; ++i) start[i] = c.current[i];
-  if (c.hasPath && (beta < -kTangentCorner || beta > kPi + kTangentCorner)) {
-    Crossing x;
-    if (!Cross(c.path, next, c.current, &x) || !ReachesCrossing(c, x)) {
-      return SetError(&state.error, column, kGougeRefusal, c.radius);
+  // Nearly turning back where the tool runs outside an arc (the held one before a line, the next
+  // one after any move), the moves cross each other's offset paths (an "h" shape): concave.
+  const bool outsideArc =
+      next.arc ? left == next.clockwise : c.path.arc && left == c.path.clockwise;
+  const bool turningBack = beta > kPi - kTangentCorner && outsideArc;
+  if (c.hasPath && (beta < -kTangentCorner || beta > kPi + kTangentCorner || turningBack)) {
+    // The crossing the held move reaches, the nearest to its end.
+    const Crossings crossings = Cross(c.path, next);
+    Crossing x{};
+    double nearest = INFINITY;
+    for (int i = 0; i < crossings.count; ++i) {
+      const Crossing& at = crossings.at[i];
+      const double distance = std::hypot(at.x - c.current[0], at.y - c.current[1]);
+      if (distance < nearest && ReachesCrossing(c, at)) {
+        nearest = distance;
+        x = at;
+      }
     }
+    if (nearest == INFINITY) return SetError(&state.error, column, kGougeRefusal, c.radius);
     MoveHeldEnd(c, x);
     start[0] = x.x;
     start[1] = x.y;
@@ -317,7 +331,7 @@ bool CompensatedStraight(ImportState& state, int kind, const double programEnd[3
     c.firstMove = false;
   } else {
     const double mid[2] = {p0[0] + r * nx, p0[1] + r * ny};
-    const NextPath next{false, {mid[0], mid[1]}, {dx, dy}, {0, 0}, 0};
+    const NextPath next{false, {mid[0], mid[1]}, {dx, dy}, {0, 0}, 0, false};
     if (!TurnCorner(state, p0, mid, next, 1, start)) return false;
   }
   c.path = OffsetPath{};
@@ -392,7 +406,8 @@ bool CompensatedArc(ImportState& state, const ArcFeed& arc) {
     const double startScale = std::fmax(0, startRadius + grow) / startRadius;
     const double mid[2] = {cc[0] + (p0[0] - cc[0]) * startScale,
                            cc[1] + (p0[1] - cc[1]) * startScale};
-    const NextPath next{true, {0, 0}, {0, 0}, {cc[0], cc[1]}, std::fmax(0, startRadius + grow)};
+    const NextPath next{
+        true, {0, 0}, {0, 0}, {cc[0], cc[1]}, std::fmax(0, startRadius + grow), arc.clockwise};
     if (!TurnCorner(state, p0, mid, next, arc.column, m.start)) return false;
     m.centre[0] = cc[0];
     m.centre[1] = cc[1];

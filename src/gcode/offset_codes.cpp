@@ -19,6 +19,7 @@ void Reframe(ImportState& state, Change change) {
   change(state.offsets);
   UpdateOffsets(state.offsets);
   FromMachine(state.offsets, machine, state.pos);
+  WriteOffsetParameters(state.offsets, state.parameters.numbered);
   const MoveSink& o = state.options.observer;
   if (o.reframe != nullptr) o.reframe(o.context, state.pos);
 }
@@ -160,6 +161,7 @@ bool SetOffsets(ImportState& state, const BlockWords& w, const BlockCode& code) 
   if (named) {
     return SetError(&state.error, code.column, "G92.1, G92.2 and G92.3 take no axis words");
   }
+  if (code.code == 923) ReadSavedOffsetParameters(state.offsets, state.parameters.numbered);
   Reframe(state, [&](CoordinateOffsets& o) {
     for (int i = 0; i < 3; ++i) {
       o.axisOffset[i] = code.code == 923 ? o.savedOffset[i] : 0;
@@ -172,7 +174,8 @@ bool SetOffsets(ImportState& state, const BlockWords& w, const BlockCode& code) 
 
 bool SelectWorkSystem(ImportState& state, const BlockCode& code) {
   const int index = WorkSystemIndex(code.code);
-  if (index == state.offsets.active) return true;
+  if (index == state.offsets.active) return true;  // "continuing to use the same system"
+  ReadSystemParameters(state.offsets, state.parameters.numbered, index);
   const WorkSystem& next = state.offsets.systems[index];
   if (next.rotationDeg != state.offsets.systems[state.offsets.active].rotationDeg &&
       !RequirePlaneKnown(state, code.column)) {

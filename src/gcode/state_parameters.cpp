@@ -61,6 +61,9 @@ constexpr NamedRow kNamed[] = {
     {"_line", [](const ImportState& s) { return static_cast<double>(s.line); }},
     {"_ijk_absolute_mode", [](const ImportState& s) { return s.centreAbsolute ? 1.0 : 0.0; }},
     {"_units_per_minute", [](const ImportState&) { return 1.0; }},
+    {"_coord_system",
+     [](const ImportState& s) { return static_cast<double>(WorkSystemCode(s.offsets.active)); }},
+    {"_ccomp", [](const ImportState& s) { return 400.0 + 10.0 * s.comp.side; }},
 };
 
 // Settings of the machine that do not change the path: they read as a machine at rest has them.
@@ -68,7 +71,7 @@ constexpr const char* kAtRest[] = {
     "_a", "_b", "_c", "_u", "_v", "_w", "_adaptive_feed", "_feed_hold", "_feed_override",
     "_speed_override", "_flood", "_mist", "_inverse_time", "_lathe_diameter_mode",
     "_lathe_radius_mode", "_spindle_on", "_spindle_cw", "_spindle_css_mode", "_spindle_rpm_mode",
-    "_units_per_rev", "_tool_offset", "_ccomp", "_coord_system",
+    "_units_per_rev", "_tool_offset",
 };
 
 bool StateName(const void* context, std::string_view name, double* value) {
@@ -81,7 +84,7 @@ bool StateName(const void* context, std::string_view name, double* value) {
   }
   for (const char* rest : kAtRest) {
     if (name == rest) {
-      *value = name == "_coord_system" ? 540 : 0;
+      *value = 0;
       return true;
     }
   }

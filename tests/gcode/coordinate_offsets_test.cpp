@@ -3,6 +3,7 @@
 // them; where rs274 is installed each program is also run through it and must agree.
 #include "gcode/coordinate_offsets.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,12 +64,33 @@ const ReferenceCase kCases[] = {
      START "G10 L2 P1 X10 Y10\nG0 X0 Y0\nG53 G0 Z0\nG53 G1 X1 Y2\nG1 X0\nM2\n",
      {"rapid 1 1 5", "rapid 10 10 5", "rapid 10 10 0", "line 1 2 0", "line 10 2 0"},
      MachineOriginAtZero()},
+    {"ReferenceReturnsThroughTheirIntermediatePoints",
+     START "G10 L2 P1 X10\nG28 Z8\nG91 G28 X1\nG90 G28\nG0 X1 Y1 Z1\nG30 Y2\nM2\n",
+     {"rapid 1 1 5", "rapid 1 1 8", "rapid 1 1 0", "rapid 2 1 0", "rapid 0 1 0", "rapid 0 1 0",
+      "rapid 0 0 0", "rapid 11 1 1", "rapid 11 2 1", "rapid 11 0 1"},
+     MachineOriginAtZero()},
 };
 
 #undef START
 
 INSTANTIATE_TEST_SUITE_P(, OffsetPrograms, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A program reads the offsets it set, and what it writes into a system's parameters takes
+// effect when it selects that system (millimetres: a metric machine's parameters).
+TEST(OffsetParameters, AreReadAndWrittenByThePrograms) {
+  const test_support::ImportRun run = test_support::Import(
+      "G21 G90 G17\nG0 X0 Y0 Z0\nG10 L2 P1 X3 R10\nG59.1 G41.1 D2\n"
+      "G1 X[#5221 + #5230 + #<_coord_system> / 100 + #<_ccomp> / 1000] Y0\nG40 G1 X0\n"
+      "#5242=7\nG55 G1 X[#5220] Y0\nG92 X1\nG92.2\n#5211=4\nG92.3\nG1 X0\nM2\n");
+  ASSERT_TRUE(run.ok) << run.error.line << ": " << run.error.message;
+  // X: 3 + 10 + 5.91 + 0.41 = 19.32 in G59.1, the tool a radius to its left; then G55 with its
+  // Y origin 7 from #5242, at X #5220 as the line read it (7, G59.1's number); G92 X1 there,
+  // suspended, and restored as #5211 = 4 says: X0 lies at X 4.
+  EXPECT_THAT(test_support::AllRecords(run.job),
+              ::testing::ElementsAre("rapid 0 0 0", "line 19.32 1 0", "line 0 0 0",
+                                     "line 7 7 0", "line 4 7 0"));
+}
 
 TEST(OffsetParameters, HoldTheSystemsAndTheOffset) {
   gcode::CoordinateOffsets offsets;

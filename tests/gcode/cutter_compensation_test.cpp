@@ -80,6 +80,21 @@ const ReferenceCase kCases[] = {
      {"rapid 0 0 0", "line 17.46 -2.54 0", "line 17.46 -20 0", "line 0 -20 0"},
      WithTools(),
      kToolTable},
+    {"TurningBackAfterAnArcTheToolRunsOutside",  // the crossing on the arc, not the nearer one
+     "G21 G90 G17 F100\nG0 X-40 Y-40 Z0\nG41.1 D1\nG1 X-20 Y-20\nX23.605 Y-4.235\n"
+     "G2 X6.081 Y20.973 R16.57\nG1 X-17.1 Y-15.943\nG40 G1 X-40 Y-40\nM2\n",
+     {"rapid -40 -40 0", "line -20.3536 -19.6464 0", "cw -20.17 -19.5298 0 @ -20 -20 0",
+      "line 19.6412 -5.1364 0", "cw 3.2941 15.5945 0 @ 19.9662 11.9305 0",
+      "line -16.6766 -16.2089 0", "line -40 -40 0"}},
+    {"TurningBackIntoAnArcTheToolRunsOutside",
+     "G21 G90 G17 F100\nG0 X-40 Y-40 Z0\nG41.1 D1\nG1 X-20 Y-20\nG3 X19.578 Y-21.29 R26.763\n"
+     "G2 X15.153 Y-22.089 R4.124\nG1 X23.529 Y-4.616\nG40 G1 X-40 Y-40\nM2\n",
+     {"rapid -40 -40 0", "line -20.3536 -19.6464 0", "cw -19.6193 -19.6758 0 @ -20 -20 0",
+      "ccw 17.0991 -22.8982 0 @ 0.3756 -2.648 0", "cw 14.9592 -22.5499 0 @ 16.7512 -18.2873 0",
+      "cw 14.7021 -21.8729 0 @ 15.153 -22.089 0", "line 23.0781 -4.3999 0", "line -40 -40 0"}},
+    {"SafetyBlockEndsTheCompensation",
+     START "G41.1 D2\nG1 X10 Y0\nG40 G17 G90 G80\nG1 X20 Y0\nM2\n",
+     {"rapid 0 0 0", "line 10 1 0", "line 20 0 0"}},
     {"InchesCompensateInProgramUnits",
      "G20 G90 G17 F10\nG0 X0 Y0 Z0\nG41.1 D0.1\nG1 X1 Y0\nY1\nG40 X0\nM2\n",
      {"rapid 0 0 0", "line 24.13 1.27 0", "line 24.13 25.4 0", "line 0 25.4 0"}},
@@ -89,6 +104,17 @@ const ReferenceCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(, CompensatedPrograms, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A block that ends the compensation may change the tool beside its G40 (the reference would
+// change the tool first and refuse).
+TEST(CompensationEnd, LetsTheToolChangeInItsBlock) {
+  const test_support::ImportRun run =
+      Import("G21 G90 G17\nG0 X0 Y0 Z0\nG41.1 D2\nG1 X10 Y0\nG40 G49 G80 T2 M6\nG1 X20\n");
+  ASSERT_TRUE(run.ok) << run.error.line << ": " << run.error.message;
+  EXPECT_EQ(test_support::AllRecords(run.job),
+            (std::vector<std::string>{"rapid 0 0 0", "line 10 1 0", "line 20 0 0"}));
+  EXPECT_EQ(run.job.layers[0].toolpaths.size(), 2u);
+}
 
 // Programs both the import and the reference refuse, and where.
 struct RefusedCase {

@@ -584,7 +584,8 @@ int ReadInputs(ExportRequest& request, ExportRun& run) {
     return 2;
   }
   std::string error;
-  if (int status = ReadJobOrProgram(request.job, &run.host.job, &run.imported, &error)) {
+  if (int status =
+          ReadJobOrProgram(request.job, &run.host.job, &run.imported, &error, run.toolsPath)) {
     if (Interruption() != 0) return ReportInterruption(run);
     PrintError(error);
     PrintMessage("nothing was written");

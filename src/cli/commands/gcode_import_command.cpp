@@ -51,7 +51,8 @@ constexpr OptionSpec kImportOptions[] = {
     {"--travel-as-rapids", nullptr, nullptr,
      "feed moves with the spindle or laser off (M5, S0) become rapids (else only counted)"},
     {"--machine-origin", nullptr, "X,Y,Z",
-     "where the machine's zero lies, in millimetres: G53 moves become records (else left out)"},
+     "where the machine's zero lies, in millimetres: G53, G28 and G30 moves become records "
+     "(else left out)"},
     {"--include", nullptr, "DIR",
      "a folder of subroutine files (NAME.ngc), searched after the program's; repeatable"},
     {"--force", nullptr, nullptr, "replace a job file (and its record files) that already exists"},
@@ -177,16 +178,12 @@ std::string AsJobName(std::string text) {
 // The diameters cutter compensation offsets by: of the tool table given, else of the tools
 // named T1, T2, ... in the tool database (of --tools, else the default one when there is one;
 // the default one only warns when it cannot be read). False after printing why not.
-bool ReadToolDiameters(const ParsedCommand& cmd, ProgramImport* import) {
-  std::string error;
-  if (cmd.values.count("--tool-table") &&
-      !ReadToolTable(cmd.values.at("--tool-table"), &import->toolDiametersMm, &error)) {
-    PrintError(error);
-    return false;
-  }
-  const bool given = cmd.values.count("--tools") > 0;
-  const std::string path = OptionValue(cmd, "--tools", DefaultToolDatabase());
+// The diameters of the tools named T1, T2, ... in the tool database at `path`, for the tools
+// `diameters` does not hold yet. A database the user named (`given`) must be read; another only
+// warns when it cannot be. False after printing why not.
+bool ReadDatabaseDiameters(const std::string& path, bool given, std::map<int, double>* diameters) {
   if (!given && !std::filesystem::exists(path)) return true;
+  std::string error;
   ToolDatabase tdb;
   std::vector<NamedTool> tools;
   if (!OpenToolDatabase(tdb, path, OpenMode::MustExist, 10000, &error) ||
@@ -203,10 +200,20 @@ bool ReadToolDiameters(const ParsedCommand& cmd, ProgramImport* import) {
       continue;
     }
     // A tool the table gives keeps the table's diameter.
-    import->toolDiametersMm.emplace(std::atoi(name.c_str() + 1),
-                                    tool.second.dim0 * kMillimetresPerMetre);
+    diameters->emplace(std::atoi(name.c_str() + 1), tool.second.dim0 * kMillimetresPerMetre);
   }
   return true;
+}
+
+bool ReadToolDiameters(const ParsedCommand& cmd, ProgramImport* import) {
+  std::string error;
+  if (cmd.values.count("--tool-table") &&
+      !ReadToolTable(cmd.values.at("--tool-table"), &import->toolDiametersMm, &error)) {
+    PrintError(error);
+    return false;
+  }
+  return ReadDatabaseDiameters(OptionValue(cmd, "--tools", DefaultToolDatabase()),
+                               cmd.values.count("--tools") > 0, &import->toolDiametersMm);
 }
 
 }  // namespace
@@ -390,13 +397,17 @@ int CopyToStandardOutput(const std::string& path, std::string* error) {
 }  // namespace
 
 int ReadJobOrProgram(const std::string& path, reference_host::MemJob* job, TemporaryJob* temporary,
-                     std::string* error) {
+                     std::string* error, const std::string& toolsPath) {
   if (std::string refusal = NotARegularFile(path, "the job"); !refusal.empty()) {
     *error = refusal;
     return 2;
   }
   ProgramImport import;
   import.programPath = path;
+  // The export reports a database it cannot read itself: here it only gives diameters.
+  if (!toolsPath.empty() && (path == "-" || IsProgramFile(path))) {
+    ReadDatabaseDiameters(toolsPath, false, &import.toolDiametersMm);
+  }
   if (path == "-") {
     std::string text;
     if (!ReadStandardInput(&text, error)) return 2;

@@ -55,8 +55,9 @@ struct TemporaryJob {
 bool MakeTemporaryFolder(const char* purpose, TemporaryJob* temporary, std::string* error);
 
 // Reads a job file ("-": standard input), or imports a program (recognised by its content) with the default options
-// and reads the job made from it. Exit statuses as for ImportProgramToJob (0: read).
+// and reads the job made from it; the tools of the database at `toolsPath` (when it exists) give
+// the diameters of cutter compensation. Exit statuses as for ImportProgramToJob (0: read).
 int ReadJobOrProgram(const std::string& path, reference_host::MemJob* job, TemporaryJob* temporary,
-                     std::string* error);
+                     std::string* error, const std::string& toolsPath = "");
 
 }  // namespace usipost::cli

@@ -312,6 +312,9 @@ TEST_F(ImportCommandTest, CompensationTakesTheDiameterOfTheToolTableOrTheDatabas
     ASSERT_GE(read.layers[0].toolpaths[0].records.size(), 2u);
     EXPECT_NEAR(read.layers[0].toolpaths[0].records[1].end[0] * 1000, source.firstX, 1e-9);
   }
+  // Export given the program imports it with the diameters of its own tool database.
+  const CommandResult exported = Export(program, dir / "out");
+  EXPECT_EQ(exported.status, 0) << exported.err;
   WriteFileBytes(dir / "bad.tbl", "T1 P1 D10\nT2 K4\n");
   const CommandResult bad = RunUsipost({"import", program, "-o", job, "--force", "--tool-table",
                                         dir / "bad.tbl"},

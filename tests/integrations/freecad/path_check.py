@@ -1,6 +1,7 @@
 # Holds a usipost program against a G-code program: the G-code is run through LinuxCNC's own
 # interpreter (rs274), whose canonical moves are the path; every point the usipost program cuts to
 # must lie on that path, and every end of a cut of the G-code must be a point of the program.
+import fcntl
 import json
 import math
 import re
@@ -10,6 +11,20 @@ CANON = re.compile(r"(STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\(([^)]*)\)")
 CELL_MM = 2.0
 
 
+def run_rs274(args):
+    """rs274 with these arguments, its output as text. Several at once can die of SIGBUS: one
+    runs at a time under the lock the C++ tests take too, and one killed by a signal is run
+    again."""
+    with open("/tmp/usipost-rs274.lock", "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        for _ in range(5):
+            done = subprocess.run(["rs274"] + args, capture_output=True, text=True,
+                                  stdin=subprocess.DEVNULL)
+            if done.returncode >= 0:
+                break
+    return done
+
+
 def rs274_moves(ngc_path):
     """[(kind, start, end, arc)] with kind "rapid", "feed" or "arc"; arc = (centre, (first,
     second, normal axis), turns: positive counter-clockwise). The interpreter starts at 0, 0, 0
@@ -17,8 +32,7 @@ def rs274_moves(ngc_path):
     table = ngc_path + ".tbl"
     with open(table, "w") as f:  # the interpreter stops at a tool change to a tool not listed
         f.writelines("T%d P%d D1 ;\n" % (t, t) for t in range(1, 100))
-    done = subprocess.run(["rs274", "-t", table, "-g", ngc_path], capture_output=True, text=True,
-                          stdin=subprocess.DEVNULL)
+    done = run_rs274(["-t", table, "-g", ngc_path])
     if "PROGRAM_END()" not in done.stdout:
         raise RuntimeError("rs274 stopped before the end of %s: %s"
                            % (ngc_path, (done.stdout + done.stderr)[-1500:]))

@@ -14,6 +14,8 @@ sys.path.insert(0, os.environ.get("USIPOST_POST_DIR", os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "integrations", "freecad")))
 import usipost_post as post  # noqa: E402
 
+import path_check  # noqa: E402  (beside this file)
+
 USIPOST = os.environ.get("USIPOST", "usipost")
 
 
@@ -73,7 +75,7 @@ def interpreted(lines):
         program = os.path.join(folder, "p.ngc")
         with open(program, "w") as f:
             f.write("G21 G90 G17 F100\n" + "\n".join(lines) + "\nM2\n")
-        out = subprocess.run(["rs274", "-g", program], capture_output=True, text=True).stdout
+        out = path_check.run_rs274(["-g", program]).stdout
     moves = []
     for kind, values in re.findall(r"(STRAIGHT_TRAVERSE|STRAIGHT_FEED)\(([^)]*)\)", out):
         moves.append((0 if kind == "STRAIGHT_TRAVERSE" else 1,
