@@ -158,6 +158,21 @@ bool ReadCycleWords(ImportState& state, const BlockWords& w, char depthLetter, i
   return true;
 }
 
+// The level the tool goes over to the hole at, as the reference takes it: when the R plane lies
+// above the initial level, the tool first goes straight to the R plane where it stands (up, or
+// down from a higher R plane of the hole before) and over at R; else over at the level it stands
+// at when that lies above R, and at the retract level when not (from the R plane of a hole
+// drilled under G99 to the initial level of one under G98).
+bool ApproachLevel(const HoleMoves& hole, const HoleLevels& l, double initial, double* level) {
+  const double current = hole.state.pos[hole.axes.normal] / hole.state.unitMm;
+  if (initial < l.r) {
+    *level = l.r;
+    return current == l.r || hole.Rapid(l.r);
+  }
+  *level = current > l.r ? current : l.clear;
+  return true;
+}
+
 bool RepeatCount(ImportState& state, const BlockWords& w, long long* repeats) {
   *repeats = 1;
   if (!Has(w, 'L')) return true;
@@ -203,7 +218,8 @@ bool DrillHoles(ImportState& state, const BlockWords& w) {
   long long repeats;
   if (!RepeatCount(state, w, &repeats)) return false;
   HoleMoves hole{state, axes, state.pos[axes.a] / unit, state.pos[axes.b] / unit};
-  if (state.pos[axes.normal] / unit < levels.r && !hole.Rapid(levels.r)) return false;
+  double approach;
+  if (!ApproachLevel(hole, levels, initial, &approach)) return false;
   const double stepA = Has(w, letterA) ? Value(w, letterA) : 0;
   const double stepB = Has(w, letterB) ? Value(w, letterB) : 0;
   for (long long i = 0; i < repeats; ++i) {
@@ -222,10 +238,10 @@ bool DrillHoles(ImportState& state, const BlockWords& w) {
       if (Has(w, letterA)) hole.a = stepA;
       if (Has(w, letterB)) hole.b = stepB;
     }
-    const double level = state.pos[axes.normal] / unit;
-    if (!hole.Rapid(level)) return false;
-    if (level != levels.r && !hole.Rapid(levels.r)) return false;
+    if (!hole.Rapid(approach)) return false;
+    if (approach != levels.r && !hole.Rapid(levels.r)) return false;
     if (!HoleBody(hole, levels, state.motion)) return false;
+    approach = levels.clear;
     ++state.counts.holes;
   }
   return true;

@@ -77,6 +77,24 @@ const ReferenceCase kCases[] = {
      "G21 G90 G19 F100\nG0 X5 Y0 Z0\nG91 G99 G81 Y1 Z1 X-3 R2 L2\nM2\n",
      {"rapid 5 0 0", "rapid 7 0 0", "rapid 7 1 1", "line 4 1 1", "rapid 7 1 1", "rapid 7 2 2",
       "line 4 2 2", "rapid 7 2 2"}},
+    // The level the tool goes over to a hole at: a G98 hole after G99 holes goes over at the
+    // initial level; a G99 hole under a higher R plane goes straight to it; a hole whose R plane
+    // lies below the tool goes over at the tool's level.
+    {"G98HoleAfterG99HolesGoesOverAtTheInitialLevel",
+     START "G99 G81 X1 Z-5 R2\nG98 X2 R2\nG99 X3 R4\nG98 X4 R-1\nM2\n",
+     {"rapid 0 0 10", "rapid 1 0 10", "rapid 1 0 2", "line 1 0 -5", "rapid 1 0 2", "rapid 2 0 10",
+      "rapid 2 0 2", "line 2 0 -5", "rapid 2 0 10", "rapid 3 0 10", "rapid 3 0 4", "line 3 0 -5",
+      "rapid 3 0 4", "rapid 4 0 4", "rapid 4 0 -1", "line 4 0 -5", "rapid 4 0 10"}},
+    {"G99HoleUnderAHigherRPlaneGoesStraightToIt",
+     START "G99 G81 X1 Z-5 R2\nX2 R4\nM2\n",
+     {"rapid 0 0 10", "rapid 1 0 10", "rapid 1 0 2", "line 1 0 -5", "rapid 1 0 2", "rapid 2 0 4",
+      "line 2 0 -5", "rapid 2 0 4"}},
+    // With the R plane above the initial level the tool goes to it where it stands, up or down.
+    {"RPlaneAboveTheInitialLevelIsReachedWhereTheToolStands",
+     "G21 G90 G17 F100\nG0 X0 Y0 Z1\nG98 G81 X1 Z-5 R2\nX2 R4\nX3 R3\nM2\n",
+     {"rapid 0 0 1", "rapid 0 0 2", "rapid 1 0 2", "line 1 0 -5", "rapid 1 0 2", "rapid 1 0 4",
+      "rapid 2 0 4", "line 2 0 -5", "rapid 2 0 4", "rapid 2 0 3", "rapid 3 0 3", "line 3 0 -5",
+      "rapid 3 0 3"}},
     // Back boring: off the axis by I, J, down past the bottom, back, up to K and down again; the
     // offsets and K are modal, and under G91 K is measured from the bottom.
     {"BackBoringOffTheAxisAndUp",
