@@ -200,6 +200,18 @@ bool ReachesCrossing(const CutterCompensation& c, const Crossing& x) {
   return along(ax) > 0 && along(ax) <= along(a1) + 1e-6;
 }
 
+// A held line that starts at the crossing of a concave corner (not one with the entry move)
+// must still run the way it was programmed: a start moved on past its end would cut back into
+// the part. (An arc whose start moved past its end is cut the long way round, as the reference
+// cuts it; and so is such a line before an arc.)
+bool RunsForward(const CutterCompensation& c) {
+  const OffsetPath& p = c.path;
+  if (!p.fromCrossing || p.arc) return true;
+  return (c.current[0] - p.start[0]) * p.direction[0] +
+             (c.current[1] - p.start[1]) * p.direction[1] >
+         -1e-9;
+}
+
 // Moves the end of the held move in the plane, and of the moves along Z after it, to `x`.
 void MoveHeldEnd(CutterCompensation& c, const Crossing& x) {
   for (HeldMove& m : c.held) {
@@ -260,7 +272,13 @@ bool TurnCorner(ImportState& state, const double p0[3], const double mid[2], con
     MoveHeldEnd(c, x);
     start[0] = x.x;
     start[1] = x.y;
+    c.cornerCrossed = !c.entryHeld;
     return FlushCompensation(state);
+  }
+  c.cornerCrossed = false;
+  // Checked, as the reference checks it, where a line follows.
+  if (c.hasPath && !next.arc && !RunsForward(c)) {
+    return SetError(&state.error, column, kGougeRefusal, c.radius);
   }
   if (!FlushCompensation(state)) return false;
   if (beta > kTangentCorner) {
@@ -329,10 +347,13 @@ bool CompensatedStraight(ImportState& state, int kind, const double programEnd[3
     if (!FlushCompensation(state)) return false;
     for (int i = 0; i < 3; ++i) start[i] = c.current[i];
     c.firstMove = false;
+    c.cornerCrossed = false;
+    c.entryHeld = true;
   } else {
     const double mid[2] = {p0[0] + r * nx, p0[1] + r * ny};
     const NextPath next{false, {mid[0], mid[1]}, {dx, dy}, {0, 0}, 0, false};
     if (!TurnCorner(state, p0, mid, next, 1, start)) return false;
+    c.entryHeld = false;
   }
   c.path = OffsetPath{};
   c.path.start[0] = start[0];
@@ -341,10 +362,29 @@ bool CompensatedStraight(ImportState& state, int kind, const double programEnd[3
   c.path.point[1] = endY;
   c.path.direction[0] = dx;
   c.path.direction[1] = dy;
+  c.path.fromCrossing = c.cornerCrossed;
   c.hasPath = true;
   for (int i = 0; i < 3; ++i) c.programmed[i] = end[i];
   return Hold(state, StraightTo(kind, start, endX, endY, end[2]));
 }
+
+namespace {
+
+// The offset path of the arc `m` now held, for the next corner.
+void ArcPath(CutterCompensation& c, const HeldMove& m) {
+  c.path = OffsetPath{};
+  c.path.arc = true;
+  c.path.start[0] = m.start[0];
+  c.path.start[1] = m.start[1];
+  c.path.centre[0] = m.centre[0];
+  c.path.centre[1] = m.centre[1];
+  c.path.radius = std::hypot(m.end[0] - m.centre[0], m.end[1] - m.centre[1]);
+  c.path.clockwise = m.clockwise;
+  c.path.fromCrossing = c.cornerCrossed;
+  c.hasPath = true;
+}
+
+}  // namespace
 
 bool CompensatedArc(ImportState& state, const ArcFeed& arc) {
   CutterCompensation& c = state.comp;
@@ -402,6 +442,8 @@ bool CompensatedArc(ImportState& state, const ArcFeed& arc) {
     m.centre[1] = cc[1] + t * uy;
     for (int i = 0; i < 3; ++i) m.start[i] = c.current[i];
     c.firstMove = false;
+    c.cornerCrossed = false;
+    c.entryHeld = true;
   } else {
     const double startScale = std::fmax(0, startRadius + grow) / startRadius;
     const double mid[2] = {cc[0] + (p0[0] - cc[0]) * startScale,
@@ -409,18 +451,11 @@ bool CompensatedArc(ImportState& state, const ArcFeed& arc) {
     const NextPath next{
         true, {0, 0}, {0, 0}, {cc[0], cc[1]}, std::fmax(0, startRadius + grow), arc.clockwise};
     if (!TurnCorner(state, p0, mid, next, arc.column, m.start)) return false;
+    c.entryHeld = false;
     m.centre[0] = cc[0];
     m.centre[1] = cc[1];
   }
-  c.path = OffsetPath{};
-  c.path.arc = true;
-  c.path.start[0] = m.start[0];
-  c.path.start[1] = m.start[1];
-  c.path.centre[0] = m.centre[0];
-  c.path.centre[1] = m.centre[1];
-  c.path.radius = std::hypot(m.end[0] - m.centre[0], m.end[1] - m.centre[1]);
-  c.path.clockwise = arc.clockwise;
-  c.hasPath = true;
+  ArcPath(c, m);
   for (int i = 0; i < 3; ++i) c.programmed[i] = p1[i];
   return Hold(state, m);
 }

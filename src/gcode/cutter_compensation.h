@@ -30,6 +30,7 @@ struct OffsetPath {
   double centre[2] = {0, 0};     // an arc's centre and radius
   double radius = 0;
   bool clockwise = false;
+  bool fromCrossing = false;  // its start is the crossing of a concave corner
 };
 
 // Points of the stage are in the coordinates of its plane: a, b (the plane's axes, a x b its
@@ -44,6 +45,10 @@ struct CutterCompensation {
   double programmed[3] = {0, 0, 0};  // the programmed point the last move ended at (mm)
   double current[3] = {0, 0, 0};     // where the tool ends its last move (mm)
   bool hasPath = false;
+  // The last corner turned was concave, the held move not the entry move: the move after it
+  // starts at their crossing, and must not run backwards from there.
+  bool cornerCrossed = false;
+  bool entryHeld = false;  // the move held is the entry move
   OffsetPath path;
   std::vector<HeldMove> held;  // the last move in the plane and the moves along Z after it
 };

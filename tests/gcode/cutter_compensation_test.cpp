@@ -41,6 +41,12 @@ TEST_P(CompensatedPrograms, AgreeWithTheReference) {
 #define START "G21 G90 G17 F100\nG0 X0 Y0 Z0\n"
 
 const ReferenceCase kCases[] = {
+    {"LineRunningBackBeforeAnArcIsCut",
+     "G21 G90 G17 F100\nG0 X-5 Y-5 Z0\nG41.1 D4\nG1 X0 Y0\nX10 Y0\nX10.3 Y1\nG3 X20 Y1 R5\n"
+     "G40 G1 X25 Y-5\nM2\n",
+     {"rapid -5 -5 0", "line -1.4142 1.4142 0", "cw 0 2 0 @ 0 0 0", "line 8.5119 2 0",
+      "line 8.3843 1.5747 0", "cw 12.24 1.4862 0 @ 10.3 1 0", "ccw 18.06 1.4862 0 @ 15.15 2.2155 0",
+      "line 25 -5 0"}},
     {"InsideASquareMeetsAtTheCorners",
      START "G41.1 D2\nG1 X10 Y0\nX10 Y10\nX0 Y10\nX0 Y0\nG40\nG1 X-5 Y-5\nM2\n",
      {"rapid 0 0 0", "line 9 1 0", "line 9 9 0", "line 1 9 0", "line 1 0 0", "line -5 -5 0"}},
@@ -140,6 +146,12 @@ TEST_P(RefusedCompensation, StopAtTheBlock) {
 #define START "G21 G90 G17 F100\nG0 X0 Y0 Z0\n"
 
 const RefusedCase kRefused[] = {
+    // The short edge's offset starts at the concave corner's crossing, past its own end: the line
+    // after it is refused, as the reference refuses it (an arc after it is cut, below).
+    {"LineRunningBackFromAConcaveCorner",
+     "G21 G90 G17 F100\nG0 X-5 Y-5 Z0\nG41.1 D4\nG1 X0 Y0\nX10 Y0\nX10.3 Y1\nX20 Y1\n"
+     "G40 G1 X25 Y-5\nM2\n",
+     7, "concave corner"},
     {"ConcaveCornerTheToolCannotReach",
      START "G41.1 D2\nG1 X10 Y0\nX10 Y0.5\nX0 Y0.5\nG40 X-10\nM2\n", 6, "concave corner"},
     {"ArcInsideSmallerThanTheTool", START "G41.1 D2\nG1 X10 Y0\nG3 X10 Y1 R0.5\nG40 G1 X0\nM2\n", 5,

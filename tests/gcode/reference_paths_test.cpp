@@ -136,6 +136,26 @@ void RandomProgramsAgree(const char* kind, bool full, int seeds) {
   if (tally.agree == seeds) fs::remove_all(dir);
 }
 
+// Random shapes cut with cutter compensation (USIPOST_REFERENCE_SHAPES gives more than the 200
+// of CI): every shape both read is cut the same, none is refused by the import alone; the shapes
+// only the reference refuses (gouges it finds where the import does not) are counted.
+TEST(ReferenceInterpreter, CompensatedShapesAgree) {
+  if (!HaveReference()) GTEST_SKIP() << "rs274 (Debian package linuxcnc-uspace) is not installed";
+  int shapes = 200;
+  if (const char* text = std::getenv("USIPOST_REFERENCE_SHAPES")) shapes = std::atoi(text);
+  const fs::path dir = fs::temp_directory_path() / ("usipost_shapes_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  Tally tally;
+  for (int seed = 1; seed <= shapes; ++seed) {
+    const std::string file = (dir / ("shape" + std::to_string(seed) + ".ngc")).string();
+    std::ofstream(file) << test_support::GenerateCompensatedShape(static_cast<unsigned>(seed));
+    Compare(file, &tally);
+  }
+  std::printf("compensated shapes: %s\n", Report(tally).c_str());
+  EXPECT_TRUE(tally.failures.empty()) << Report(tally) << "\n(programs in " << dir << ")";
+  if (tally.failures.empty()) fs::remove_all(dir);
+}
+
 TEST(ReferenceInterpreter, RandomProgramsAgree) {
   if (!HaveReference()) GTEST_SKIP() << "rs274 (Debian package linuxcnc-uspace) is not installed";
   RandomProgramsAgree("language", false, 60);

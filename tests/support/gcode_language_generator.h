@@ -9,8 +9,12 @@
 // incremental polar words, inch sections and inverse-time feeds.
 #pragma once
 
+#include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace usipost::test_support {
 
@@ -217,6 +221,43 @@ struct LanguageGenerator {
     }
   }
 };
+
+// A random closed shape cut with cutter compensation, for counting the gouges the reference
+// refuses: five to ten corners at random angles and distances round the origin (so that some
+// corners are concave), each edge a line or an arc of a random radius bulging either way, cut on
+// a random side with a tool of 2 to 10 mm, entered from outside and left by G40. Shapes whose
+// offset paths cross themselves or gouge are meant: both readings are compared.
+inline std::string GenerateCompensatedShape(unsigned seed) {
+  std::mt19937 random(seed);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const int corners = 5 + pick(6);
+  std::vector<std::pair<double, double>> points;
+  for (int i = 0; i < corners; ++i) {
+    const double angle = (i + 0.2 + 0.6 * pick(100) / 100.0) * 2 * 3.141592653589793 / corners;
+    const double radius = 4 + pick(17);
+    points.emplace_back(radius * std::cos(angle), radius * std::sin(angle));
+  }
+  char line[160];
+  std::string text = "G21 G90 G17 F300\nG0 X40 Y0 Z1\nG1 Z-1\n";
+  std::snprintf(line, sizeof line, "%s D%d\nG1 X%.3f Y%.3f\n", pick(2) ? "G41.1" : "G42.1",
+                2 + pick(9), points[0].first, points[0].second);
+  text += line;
+  for (int i = 1; i <= corners; ++i) {
+    const auto& [x, y] = points[static_cast<size_t>(i % corners)];
+    const auto& [px, py] = points[static_cast<size_t>(i - 1)];
+    const double chord = std::hypot(x - px, y - py);
+    if (pick(3) == 0) {
+      // An arc of a radius from just over half the chord to three chords, the shorter way.
+      const double r = chord * (0.55 + pick(250) / 100.0);
+      std::snprintf(line, sizeof line, "%s X%.3f Y%.3f R%.3f\n", pick(2) ? "G2" : "G3", x, y, r);
+    } else {
+      std::snprintf(line, sizeof line, "G1 X%.3f Y%.3f\n", x, y);
+    }
+    text += line;
+  }
+  text += "G40 G1 X40 Y0\nG0 Z1\nM2\n";
+  return text;
+}
 
 // One program of the language from `seed`; `full`: with the further motion constructs.
 inline std::string GenerateLanguageProgram(unsigned seed, bool full = false) {
