@@ -479,6 +479,9 @@ double CompensationDiameter(ImportState& state, const BlockWords& w, const Block
     return -1;
   }
   const int tool = static_cast<int>(d);
+  for (const auto& [number, set] : state.toolDiameters) {
+    if (number == tool) return set;
+  }
   const ImportOptions& o = state.options;
   const double diameter = o.toolDiameterMm != nullptr ? o.toolDiameterMm(o.toolContext, tool) : -1;
   if (diameter >= 0) return diameter;

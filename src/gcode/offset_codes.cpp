@@ -74,14 +74,43 @@ int SystemOfP(const ImportState& state, const BlockWords& w) {
   return p == 0 ? state.offsets.active : static_cast<int>(p) - 1;
 }
 
+// G10 L1, L10 and L11 set the data of tool P: its radius R is what cutter compensation takes
+// (in program units); its lengths, like G43, change nothing in the path the program gives.
+bool SetToolData(ImportState& state, const BlockWords& w, const BlockCode& code) {
+  const double p = Has(w, 'P') ? Value(w, 'P') : -1;
+  if (!(p >= 1 && p <= 99999999) || p != std::floor(p)) {
+    return SetError(&state.error, Has(w, 'P') ? Column(w, 'P') : code.column,
+                    "G10 L1, L10 and L11 need the tool P, a whole number from 1");
+  }
+  if (Has(w, 'Q') && Value(w, 'Q') != 0) {
+    return SetError(&state.error, Column(w, 'Q'),
+                    "a lathe tool's orientation Q cannot be imported: lathe programs turn, not mill");
+  }
+  if (!Has(w, 'R')) return true;
+  if (!(Value(w, 'R') >= 0)) {
+    return SetError(&state.error, Column(w, 'R'), "a tool radius R must not be negative");
+  }
+  const int tool = static_cast<int>(p);
+  const double diameter = 2 * Value(w, 'R') * state.unitMm;
+  for (auto& [number, set] : state.toolDiameters) {
+    if (number == tool) {
+      set = diameter;
+      return true;
+    }
+  }
+  state.toolDiameters.emplace_back(tool, diameter);
+  return true;
+}
+
 // G10 L2 sets the origin of a system (machine coordinates) and its rotation R; G10 L20 sets the
 // origin so that the tool, where it stands, reads the given values in that system.
 bool SetSystemData(ImportState& state, const BlockWords& w, const BlockCode& code) {
   const double l = Has(w, 'L') ? Value(w, 'L') : -1;
+  if (l == 1 || l == 10 || l == 11) return SetToolData(state, w, code);
   if (l != 2 && l != 20) {
     return SetError(&state.error, Has(w, 'L') ? Column(w, 'L') : code.column,
-                    "G10 can only be imported as G10 L2 or G10 L20 (coordinate systems): other "
-                    "forms set tool data or the machine's");
+                    "G10 can only be imported as G10 L1, L2, L10, L11 or L20 (tool data and "
+                    "coordinate systems): other forms set the machine's data");
   }
   if (!Has(w, 'P')) return SetError(&state.error, code.column, "G10 L%g needs P, the system", l);
   const int index = SystemOfP(state, w);

@@ -7,6 +7,7 @@
 #include <array>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gcode/block_words.h"
@@ -166,6 +167,8 @@ struct ImportState {
   // P and Q of the last cubic spline (mm): a cubic without I and J starts in their opposite.
   double splineEndOffset[2] = {0, 0};
   NurbsBlock nurbs;
+  // Tool diameters the program set (G10 L1, L10, L11), mm, by tool number: before the options'.
+  std::vector<std::pair<int, double>> toolDiameters;
   // The spindle (or laser): given by M3, M4 or M5 at least once; turning; its speed S is 0.
   bool spindleKnown = false, spindleRunning = false, speedZero = false;
 

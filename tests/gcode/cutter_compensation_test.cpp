@@ -41,6 +41,12 @@ TEST_P(CompensatedPrograms, AgreeWithTheReference) {
 #define START "G21 G90 G17 F100\nG0 X0 Y0 Z0\n"
 
 const ReferenceCase kCases[] = {
+    // The program sets tool 1's radius (program units) and compensates by it; its lengths and
+    // the axis words of G10 move nothing.
+    {"ToolRadiusTheProgramSets",
+     "G21 G90 G17 F100\nG0 X-5 Y-5 Z0\nG10 L1 P1 R3 Z5\nG41 D1\nG1 X0 Y0\nX10\nG40 X20 Y-5\nM2\n",
+     {"rapid -5 -5 0", "line -2.1213 2.1213 0", "cw 0 3 0 @ 0 0 0", "line 10 3 0",
+      "line 20 -5 0"}},
     {"LineRunningBackBeforeAnArcIsCut",
      "G21 G90 G17 F100\nG0 X-5 Y-5 Z0\nG41.1 D4\nG1 X0 Y0\nX10 Y0\nX10.3 Y1\nG3 X20 Y1 R5\n"
      "G40 G1 X25 Y-5\nM2\n",
