@@ -43,8 +43,6 @@ struct GCodeRow {
   const char* refusal;  // why the import cannot follow it (kRefusedGroup only)
 };
 
-constexpr const char* kReferenceRefusal =
-    "setting the machine's reference position (G28.1, G30.1) cannot be imported";
 constexpr const char* kLatheCycleRefusal =
     "lathe cycles (G70, G71, G72) cannot be imported: they turn a profile on a lathe";
 
@@ -70,9 +68,9 @@ constexpr GCodeRow kGCodes[] = {
     {200, kUnitsGroup, nullptr},         // inches
     {210, kUnitsGroup, nullptr},         // millimetres
     {280, kMachinePlaceGroup, nullptr},  // to the reference position: the axes become unknown
-    {281, kRefusedGroup, kReferenceRefusal},
+    {281, kMachinePlaceGroup, nullptr},  // stores the position as the reference position
     {300, kMachinePlaceGroup, nullptr},  // to the second reference position, likewise
-    {301, kRefusedGroup, kReferenceRefusal},
+    {301, kMachinePlaceGroup, nullptr},  // and as the second one
     {330, kRefusedGroup,
      "spindle-synchronised motion (G33) cannot be imported: its path follows the spindle"},
     {331, kRefusedGroup,
@@ -617,9 +615,24 @@ bool MoveInMachineCoordinates(ImportState& state, const BlockWords& w, const Blo
   return state.motion == 0 ? MoveRapid(state, end, given) : MoveFeed(state, end);
 }
 
-// With --machine-origin, G28 and G30 go as the reference takes them without a parameter file:
-// at rapid to the point the axis words give, then the axes named (all, when none is) to the
-// reference position, which is the machine's zero.
+// G28.1 and G30.1 store where the tool stands as the reference position of G28 or G30.
+bool StoreReference(ImportState& state, const BlockWords& w, const BlockCode& code) {
+  if ((w.present & kAxisLetters) != 0) {
+    return Fail(state, FirstAxisColumn(w), "G28.1 and G30.1 take no axis words");
+  }
+  if (!state.known[0] || !state.known[1] || !state.known[2]) {
+    return Fail(state, code.column,
+                "G28.1 and G30.1 store the position, which the program has not given yet");
+  }
+  ReferencePlace& place = state.references[code.code == 301 ? 1 : 0];
+  ToMachine(state.offsets, state.pos, place.machine);
+  place.stored = true;
+  return true;
+}
+
+// With --machine-origin, or once G28.1 or G30.1 stored its reference position, G28 and G30 go
+// as the reference takes them: at rapid to the point the axis words give, then the axes named
+// (all, when none is) to the reference position, the stored one or else the machine's zero.
 bool MoveToReference(ImportState& state, const BlockWords& w, const BlockCode& code) {
   const bool named = (w.present & kAxisLetters) != 0;
   const bool rotated = state.offsets.sine != 0 || state.offsets.cosine != 1;
@@ -635,7 +648,8 @@ bool MoveToReference(ImportState& state, const BlockWords& w, const BlockCode& c
   bool homed[3];
   for (int i = 0; i < 3; ++i) {
     homed[i] = !named || Has(w, "XYZ"[i]);
-    if (homed[i]) machine[i] = state.options.machineOrigin[i];
+    const ReferencePlace& place = state.references[code.code == 300 ? 1 : 0];
+    if (homed[i]) machine[i] = place.stored ? place.machine[i] : state.options.machineOrigin[i];
   }
   FromMachine(state.offsets, machine, end);
   for (int i = 0; i < 3; ++i) given[i] = homed[i] || (rotated && i < 2 && (homed[0] || homed[1]));
@@ -648,6 +662,7 @@ bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode
   GCodeText(code.code, text, sizeof text);
   const bool named = Has(w, 'X') || Has(w, 'Y') || Has(w, 'Z');
   if (code.code == 530 && !named) return true;  // "G53 G90 G40": machine coordinates, no move
+  if (code.code == 281 || code.code == 301) return StoreReference(state, w, code);
   for (char c : {'I', 'J', 'K', 'R', 'Q', 'L'}) {
     if (Has(w, c)) {
       return SetError(&state.error, Column(w, c), "the word %c cannot be imported with %s", c,
@@ -657,7 +672,10 @@ bool MoveToMachinePlace(ImportState& state, const BlockWords& w, const BlockCode
   if (code.code == 530 && state.options.machineOriginGiven) {
     return MoveInMachineCoordinates(state, w, code);
   }
-  if (code.code != 530 && state.options.machineOriginGiven) return MoveToReference(state, w, code);
+  const bool stored = state.references[code.code == 300 ? 1 : 0].stored;
+  if (code.code != 530 && (state.options.machineOriginGiven || stored)) {
+    return MoveToReference(state, w, code);
+  }
   if (code.code == 530 && state.motion != 0) {
     return SetError(&state.error, code.column,
                     "G53 with a feed move cannot be imported: it would cut towards a place the "

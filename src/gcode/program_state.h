@@ -128,6 +128,12 @@ struct DrillCycle {
   bool active;  // a cycle mode is in force (cleared by G80 and the other motions)
 };
 
+// A reference position G28.1 or G30.1 stored (machine coordinates, mm).
+struct ReferencePlace {
+  bool stored = false;
+  double machine[3] = {0, 0, 0};
+};
+
 // The control points of a NURBS block (G5.2 ... G5.3) as they come: X, Y (mm, the system in
 // force) and the weight; cut when G5.3 closes the block.
 inline constexpr int kMaxNurbsOrder = 10;
@@ -167,6 +173,7 @@ struct ImportState {
   // P and Q of the last cubic spline (mm): a cubic without I and J starts in their opposite.
   double splineEndOffset[2] = {0, 0};
   NurbsBlock nurbs;
+  ReferencePlace references[2];  // of G28 and of G30
   // Tool diameters the program set (G10 L1, L10, L11), mm, by tool number: before the options'.
   std::vector<std::pair<int, double>> toolDiameters;
   // The spindle (or laser): given by M3, M4 or M5 at least once; turning; its speed S is 0.

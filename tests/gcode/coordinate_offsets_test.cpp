@@ -69,6 +69,13 @@ const ReferenceCase kCases[] = {
      {"rapid 1 1 5", "rapid 1 1 8", "rapid 1 1 0", "rapid 2 1 0", "rapid 0 1 0", "rapid 0 1 0",
       "rapid 0 0 0", "rapid 11 1 1", "rapid 11 2 1", "rapid 11 0 1"},
      MachineOriginAtZero()},
+    // G28.1 and G30.1 store where the tool stands: G28 and G30 go there, without
+    // --machine-origin too, the named axes only when some are named.
+    {"StoredReferencePositions",
+     "G21 G90 G17 F100\nG0 X5 Y5 Z5\nG28.1\nG0 X20 Y0 Z1\nG28\nG0 X1 Y2 Z3\nG91 G28 Z1\n"
+     "G90 G0 X7 Y7 Z7\nG30.1\nG0 X0\nG30 X3\nM2\n",
+     {"rapid 5 5 5", "rapid 20 0 1", "rapid 20 0 1", "rapid 5 5 5", "rapid 1 2 3", "rapid 1 2 4",
+      "rapid 1 2 5", "rapid 7 7 7", "rapid 0 7 7", "rapid 3 7 7", "rapid 7 7 7"}},
 };
 
 #undef START

@@ -27,7 +27,7 @@ using test_support::ReferencePath;
 constexpr double kToleranceMm = 0.01 + 0.001;  // the import's arc tolerance and 0.001 mm
 
 // Refusals the import keeps: what no job can hold or the program does not give (other axes, an
-// extruder, probing, motion that follows the spindle, lathe cycles, splines, scaling, mirroring,
+// extruder, probing, motion that follows the spindle, lathe cycles, scaling, mirroring,
 // rotation, macro calls, the machine's configuration, codes of no controller the import knows).
 constexpr const char* kAcceptedRefusals[] = {
     "the axis ",       "the word E",         "probing",          "threading",
@@ -35,7 +35,7 @@ constexpr const char* kAcceptedRefusals[] = {
     "lathe",            "scaling",
     "mirroring",       "rotation (G68)",     "macro calls",
     "M6",              "machine's configuration",
-    "is not a G code the import can follow", "is not an M code", "reference position",
+    "is not a G code the import can follow", "is not an M code",
 };
 
 // Programs whose paths still differ because of constructs being built beside this work: none
