@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <algorithm>
 #include <memory>
@@ -28,18 +29,32 @@ struct LineReader {
   BlockWords words;
   ControlFlow flow;
   long long executed = 0;  // blocks executed, loops counted each time round
+  long long checkAt = 0;   // the count at which CountedOut looks again
   int file = 0;            // the file being read (flow.files)
 };
 
+// The count of executed blocks at which the reader looks again after `executed`: the next
+// multiple of kInterruptionCheck, or the first count past the limit when that comes sooner.
+long long NextCheck(long long executed, long long maxBlocks) {
+  const long long interruption = (executed / kInterruptionCheck + 1) * kInterruptionCheck;
+  const long long pastLimit =
+      maxBlocks < 0 ? 1 : maxBlocks == LLONG_MAX ? LLONG_MAX : maxBlocks + 1;
+  return std::min(interruption, pastLimit);
+}
+
+// Called when the count of executed blocks reaches reader.checkAt, so that a block costs one
+// comparison for both checks.
 [[gnu::cold]] bool CountedOut(LineReader& reader) {
   ImportState& state = reader.state;
+  reader.checkAt = NextCheck(reader.executed, state.options.maxBlocks);
   if (reader.executed > state.options.maxBlocks) {
     return SetError(&state.error, 0,
                     "the program has executed more than %lld blocks: a loop without end? "
                     "(--max-blocks raises the limit)",
                     state.options.maxBlocks);
   }
-  if (state.options.interrupted != nullptr && state.options.interrupted() != 0) {
+  if (reader.executed % kInterruptionCheck == 0 && state.options.interrupted != nullptr &&
+      state.options.interrupted() != 0) {
     return SetError(&state.error, 0, "interrupted");
   }
   return true;
@@ -89,10 +104,7 @@ bool HasSubprogramCode(const BlockWords& w) {
 // filled (with its line).
 bool ExecuteLine(LineReader& reader, bool parsed, LinePlace here, LinePlace next) {
   ImportState& state = reader.state;
-  if (parsed && (++reader.executed % kInterruptionCheck == 0 ||
-                 reader.executed > state.options.maxBlocks)) {
-    parsed = CountedOut(reader);
-  }
+  if (parsed && ++reader.executed >= reader.checkAt) parsed = CountedOut(reader);
   if (parsed && !state.parameters.pending.empty()) ApplyPending(state.parameters);
   if (parsed && reader.words.message != kNoMessage) Note(reader);
   bool ok = parsed;
@@ -116,6 +128,20 @@ bool ExecuteLine(LineReader& reader, bool parsed, LinePlace here, LinePlace next
   if (reader.words.tapeMarker) {
     if (state.programStarted) state.ended = true;  // the closing "%"
     state.programStarted = true;
+  }
+  if (state.ended) state.counts.endLine = state.line;
+  return true;
+}
+
+// Executes a line the reader of plain blocks took, which holds no O word, message, assignment
+// or tape marker, nor M98 or M99: what ExecuteLine does, without the steps that do nothing for it.
+bool ExecutePlainLine(LineReader& reader) {
+  ImportState& state = reader.state;
+  const bool ok = (++reader.executed < reader.checkAt || CountedOut(reader)) &&
+                  ExecuteBlock(state, reader.words);
+  if (!ok) [[unlikely]] {
+    state.error.line = state.line;
+    return false;
   }
   if (state.ended) state.counts.endLine = state.line;
   return true;
@@ -178,16 +204,24 @@ const char* ImportLines(LineReader& reader, const char* buffer, const char* p, c
       flow.jump = false;
     }
     if (p >= end) break;
-    const LinePlace here{base + (p - buffer), reader.state.line + 1, reader.file};
+    // Where a line starts, for the control flow: only lines that may jump need it.
+    const auto place = [&](const char* at, long long line) {
+      return LinePlace{base + (at - buffer), line, reader.file};
+    };
     const char* lineEnd =
         flow.skip == kNotSkipping ? ParsePlainLine(p, &reader.words) : nullptr;
     if (lineEnd != nullptr && (lineEnd < end || atEnd)) {
-      ++reader.state.line;  // the first line is never plain when it starts with a byte order mark
-      const LinePlace next{base + (lineEnd + 1 - buffer), here.line + 1, reader.file};
-      if (!ExecuteLine(reader, true, here, next)) return nullptr;
+      // The first line is never plain when it starts with a byte order mark.
+      const long long line = ++reader.state.line;
+      const bool plain = reader.words.mCount == 0 || !HasSubprogramCode(reader.words);
+      if (!(plain ? ExecutePlainLine(reader)
+                  : ExecuteLine(reader, true, place(p, line), place(lineEnd + 1, line + 1)))) {
+        return nullptr;
+      }
       p = lineEnd + 1;
       continue;
     }
+    const LinePlace here = place(p, reader.state.line + 1);
     lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     if (lineEnd == nullptr) {
       if (!atEnd) return p;
@@ -208,6 +242,7 @@ void StartReader(LineReader& reader, const ImportOptions& options, const RecordS
                  const char* path) {
   reader.state.options = options;
   reader.state.sink = sink;
+  reader.checkAt = NextCheck(0, options.maxBlocks);
   AnswerStateParameters(reader.state);
   reader.flow.files[0] = path;
   std::string folder = options.programFolder;

@@ -30,10 +30,16 @@ ArcShape ShapeOf(const ArcFeed& a) {
   ArcShape s;
   s.ca = a.ca;
   s.cb = a.cb;
+  s.sweep = a.sweep;
+  if (a.shapeGiven) {
+    s.startRadius = a.startRadius;
+    s.endRadius = a.endRadius;
+    s.startAngle = a.startAngle;
+    return s;
+  }
   s.startRadius = std::hypot(a.start[p.a] - a.ca, a.start[p.b] - a.cb);
   s.endRadius = std::hypot(a.end[p.a] - a.ca, a.end[p.b] - a.cb);
   s.startAngle = std::atan2(a.start[p.b] - a.cb, a.start[p.a] - a.ca);
-  s.sweep = a.sweep;
   return s;
 }
 
