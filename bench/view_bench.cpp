@@ -126,7 +126,7 @@ BENCHMARK(BM_ViewsPlotSvg)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillis
 void BM_ViewsPage3d(benchmark::State& state) {
   MeasureViews(state, [](const std::string& program) {
     std::string error;
-    return cli::WriteProgramView(cli::ProgramSource{}, program, program + ".html", error);
+    return cli::WriteProgramView(cli::ProgramSource{}, program, program + ".html", true, error);
   });
 }
 BENCHMARK(BM_ViewsPage3d)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);

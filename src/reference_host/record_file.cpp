@@ -42,6 +42,34 @@ ssize_t ReadAt(int fd, off_t offset, unsigned char* into, std::size_t length) {
   return static_cast<ssize_t>(filled);
 }
 
+// Opens a record file for reading: only a regular file, since a device never ends and a FIFO
+// would block (the open itself does not: O_NONBLOCK, cleared once the file is known). The
+// descriptor, or -1 with `error`.
+int OpenRegularFile(const std::string& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    *error = SystemError("cannot open record file", path);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    *error = SystemError("cannot read record file", path);
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "a device";
+    *error = "record file " + path + " is " + kind + ", not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 std::string CutShort(const std::string& path, long long index) {
   return "record file " + path + ": record " + std::to_string(index + 1) +
          " is cut short (the size is not a whole number of 49-byte records)";
@@ -74,11 +102,8 @@ void StartReading(RecordFileReader& reader) {
 int OpenRecordFile(RecordFileReader& reader, const std::string& path, std::string* error) {
   CloseRecordFile(reader);
   reader.path = path;
-  reader.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (reader.fd < 0) {
-    *error = SystemError("cannot open record file", path);
-    return 0;
-  }
+  reader.fd = OpenRegularFile(path, error);
+  if (reader.fd < 0) return 0;
   ::posix_fadvise(reader.fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // read front to back, pass by pass
   reader.storage = MapStorage();
   if (reader.storage == nullptr) {
@@ -138,11 +163,8 @@ RecordSource::~RecordSource() {
 int OpenRecordSource(RecordSource& source, const std::string& path, long long holdUpTo,
                      bool keepOpen, std::string* error) {
   source.path = path;
-  source.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (source.fd < 0) {
-    *error = SystemError("cannot open record file", path);
-    return 0;
-  }
+  source.fd = OpenRegularFile(path, error);
+  if (source.fd < 0) return 0;
   struct stat st;
   if (::fstat(source.fd, &st) != 0) {
     *error = SystemError("cannot read record file", path);
@@ -318,11 +340,8 @@ int ScanRecordFile(const std::string& path, long long* count, double extent[6],
 }
 
 int CheckRecordFileSize(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = SystemError("cannot open record file", path);
-    return 0;
-  }
+  const int fd = OpenRegularFile(path, error);
+  if (fd < 0) return 0;
   struct stat st;
   const bool statted = ::fstat(fd, &st) == 0;
   if (!statted) *error = SystemError("cannot read record file", path);

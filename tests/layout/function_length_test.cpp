@@ -20,11 +20,6 @@ using usipost::testing::SourceDir;
 
 constexpr int kLongestFunction = 80;
 
-// Functions allowed longer for now, each with the reason it still is.
-const std::vector<std::string> kLongerForNow = {
-    "cli/commands/export_command.cpp: RunExportCommand",  // split into its steps apart
-};
-
 bool IsWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // `text` with comments, string and character literals blanked to spaces (line ends kept). A
@@ -186,9 +181,6 @@ TEST(FunctionLength, NoFunctionOfTheSourcesRunsOverEightyLines) {
       ++functions;
       const std::string where = file + ": " + f.name;
       if (f.lines <= kLongestFunction) continue;
-      if (std::find(kLongerForNow.begin(), kLongerForNow.end(), where) != kLongerForNow.end()) {
-        continue;
-      }
       longer.push_back(where + " (" + std::to_string(f.lines) + " lines)");
     }
   }

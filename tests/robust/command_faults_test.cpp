@@ -30,8 +30,6 @@
 #include "reference_host/record_file.h"
 #include "support/cli_run.h"
 
-extern char** environ;
-
 namespace usipost::testing {
 namespace {
 
@@ -308,11 +306,12 @@ TEST_F(CommandFaults, WriteLimitStopsTheExportAndLeavesNothingUnlessAsked) {
   const std::string limited = "trap '' XFSZ; ulimit -f 128; " + Quote(Cli()) + " ";
   const CommandResult r = RunShell(dir, limited + ExportArgs("long.json"));
   EXPECT_EQ(r.status, 1);
-  // The module's message with the bytes it wrote, the file and the system's reason in one line.
-  EXPECT_THAT(r.err, ::testing::ContainsRegex("Write failure on \"[^\"]*\" \\(program [0-9]+, "
-                                             "[0-9]+ blocks in the file\\): cannot write "
-                                             "out/\\.usipost-[0-9]+-[0-9]+\\.PART-1\\.nc: "
-                                             "File too large"));
+  // The file and the system's reason, then the module's message with the bytes it wrote, in one
+  // line.
+  EXPECT_THAT(r.err, ::testing::ContainsRegex("usipost: cannot write out/PART-1\\.nc: File too "
+                                             "large; the module's message: Write failure on "
+                                             "\"[^\"]*\" \\(program [0-9]+, [0-9]+ blocks in "
+                                             "the file\\)\n"));
   EXPECT_THAT(r.err, HasSubstr("nothing was published and no tool wear booked"));
   EXPECT_THAT(FilesIn(dir / "out"), ::testing::IsEmpty());
   EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
@@ -385,20 +384,15 @@ TEST_F(CommandFaults, ReadOnlyPlacesAreRefusedBeforeWriting) {
 
 // Starts the command (paths in `args` absolute) with stdout and stderr into files in the test's
 // folder; the child's id, or -1.
-pid_t StartCli(const TempDir& dir, const std::vector<std::string>& args) {
-  std::vector<std::string> all = {Cli()};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+pid_t StartCli(const TempDir& dir, const std::vector<std::string>& args,
+               const std::string& name = "kill") {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  const std::string out = dir / "kill.out", err = dir / "kill.err";
+  const std::string out = dir / (name + ".out"), err = dir / (name + ".err");
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  const pid_t pid = SpawnCli(args, &actions);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -584,6 +578,149 @@ TEST_F(CommandFaults, ASecondInterruptionEndsAtOnceAndBooksNothing) {
   EXPECT_EQ(IntegrityCheck(dir / "tools.db"), "ok");
   EXPECT_EQ(UsedLengths(dir, dir / "tools.db"), before);
   EXPECT_THAT(PublishedIn(dir / "twice-out"), ::testing::IsEmpty());
+}
+
+// The seconds from `start` until `pid` ends, with its wait status.
+double SecondsUntilEnd(pid_t pid, std::chrono::steady_clock::time_point start, int* status) {
+  waitpid(pid, status, 0);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A job whose loading takes long: its record file (sparse, a billion bytes) is read whole for
+// the extent of each of its six toolpaths, then again for the survey of the Z band. A stop
+// signal during the load ends the export there, not once the load is done.
+TEST_F(CommandFaults, AStopSignalDuringTheJobLoadEndsTheLoad) {
+  {
+    std::FILE* f = std::fopen((dir / "sparse.rec").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(::ftruncate(fileno(f), 49LL * 20000000), 0);
+    std::fclose(f);
+  }
+  WriteText(dir / "sparse.json", JobOf({{1, 1, 1, 1, 1, 1}}, "sparse.rec"));
+  const std::vector<std::string> args = {"export", dir / "sparse.json", "--profile",
+                                         dir / "mill.ini", "--section", "TEST", "--tools",
+                                         dir / "none.db", "--out", dir / "sparse-out"};
+  // The whole load: the export then fails on the missing database. The second time the file
+  // is read from memory, as it is for the interrupted loads.
+  auto start = std::chrono::steady_clock::now();
+  int status = 0;
+  double whole = 0;
+  for (int i = 0; i < 2; ++i) {
+    start = std::chrono::steady_clock::now();
+    whole = SecondsUntilEnd(StartCli(dir, args, "whole"), start, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << ReadText(dir / "whole.err");
+  }
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    start = std::chrono::steady_clock::now();
+    const pid_t pid = StartCli(dir, args);
+    std::this_thread::sleep_for(std::chrono::duration<double>(whole * 0.2));
+    kill(pid, signal);
+    const double stopped = SecondsUntilEnd(pid, start, &status);
+    std::printf("%s during a load of %.2f s: ended after %.2f s\n", strsignal(signal), whole,
+                stopped);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << status;
+    EXPECT_EQ(ReadText(dir / "kill.err"), "usipost: interrupted, nothing published\n");
+    EXPECT_LT(stopped, whole * 0.4);  // signalled at a fifth of it
+  }
+}
+
+// A stop signal while an export writes its views, after its publication: the views stop at once
+// and their hidden files go; the programs stay published with their wear.
+TEST_F(CommandFaults, AStopSignalDuringTheViewsEndsThem) {
+  WriteZigzag(dir / "long.rec", 300000);
+  WriteText(dir / "viewed.json", JobOf({{1, 2}}, dir / "long.rec"));
+  const pid_t pid = StartCli(dir, {"export", dir / "viewed.json", "--profile", dir / "mill.ini",
+                                   "--section", "TEST", "--tools", dir / "tools.db", "--out",
+                                   dir / "viewed-out", "--quiet", "--view"});
+  ASSERT_GT(pid, 0);
+  for (int waited = 0; waited < 20000 && PublishedIn(dir / "viewed-out").empty(); ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(PublishedIn(dir / "viewed-out").empty());
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
+              (WIFEXITED(status) && WEXITSTATUS(status) == 130))
+      << status << " " << ReadText(dir / "kill.err");
+  const std::vector<std::string> names = FilesIn(dir / "viewed-out");
+  for (const std::string& name : names) EXPECT_NE(name[0], '.') << name;
+  EXPECT_THAT(names, ::testing::Contains("PART-1.nc.idx"));
+  EXPECT_THAT(names, ::testing::Not(::testing::Contains("PART-2.nc.html")));
+  EXPECT_NE(UsedLengths(dir, dir / "tools.db"), before);
+}
+
+// Whether the folder holds a hidden file of the export of process `pid`.
+bool HasFileOf(const std::vector<std::string>& names, pid_t pid) {
+  const std::string prefix = ".usipost-" + std::to_string(pid) + "-";
+  for (const std::string& name : names) {
+    if (name.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+// Two exports of the same names into one folder and one database at once, both past their
+// checks before either books: the one that books second finds the names claimed and books
+// nothing, and no later export has anything to finish or retry.
+TEST_F(CommandFaults, TwoExportsOfTheSameNamesAtOncePublishAndBookOnce) {
+  WriteZigzag(dir / "long.rec", 60000);
+  WriteText(dir / "same.json", JobOf({{1, 2, 3}, {4, 5, 6}}, dir / "long.rec"));
+  const auto args = [&](const std::string& out, const std::string& db) {
+    return std::vector<std::string>{"export", dir / "same.json", "--profile", dir / "mill.ini",
+                                    "--section", "TEST", "--tools", dir / db, "--out", dir / out,
+                                    "--quiet"};
+  };
+  // What one export books, alone.
+  std::filesystem::copy_file(dir / "tools.db", dir / "alone.db");
+  const pid_t alone = StartCli(dir, args("alone-out", "alone.db"), "alone");
+  int status = 0;
+  waitpid(alone, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(dir / "alone.err");
+  const std::vector<double> once = UsedLengths(dir, dir / "alone.db");
+
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::filesystem::remove_all(dir / "same-out");
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(dir / "same.db" + suffix);
+    std::filesystem::copy_file(dir / "tools.db", dir / "same.db");
+    const pid_t a = StartCli(dir, args("same-out", "same.db"), "a");
+    const pid_t b = StartCli(dir, args("same-out", "same.db"), "b");
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    bool atOnce = false;  // both wrote a file of their own before either published one
+    for (int waited = 0; waited < 10000 && !atOnce; ++waited) {
+      const std::vector<std::string> names = FilesIn(dir / "same-out");
+      if (!PublishedIn(dir / "same-out").empty()) break;
+      atOnce = HasFileOf(names, a) && HasFileOf(names, b);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    int statusA = 0, statusB = 0;
+    waitpid(a, &statusA, 0);
+    waitpid(b, &statusB, 0);
+    if (!atOnce) continue;  // one was done before the other began: no race to hold
+    ASSERT_TRUE(WIFEXITED(statusA) && WIFEXITED(statusB));
+    const int exits[] = {WEXITSTATUS(statusA), WEXITSTATUS(statusB)};
+    const std::string errors[] = {ReadText(dir / "a.err"), ReadText(dir / "b.err")};
+    const int loser = exits[0] == 0 ? 1 : 0;
+    EXPECT_EQ(exits[1 - loser], 0) << errors[1 - loser];
+    EXPECT_EQ(exits[loser], 1) << errors[loser];
+    // Found at its booking (the names claimed), or at the open of a later file of its own when
+    // the other export had published by then.
+    EXPECT_THAT(errors[loser], AnyOf(HasSubstr("; nothing was booked"),
+                                     HasSubstr("already exists; use --force to replace it")));
+    EXPECT_THAT(errors[loser], HasSubstr("the export failed; nothing was published and no tool "
+                                         "wear booked"));
+    EXPECT_EQ(UsedLengths(dir, dir / "same.db"), once);
+    EXPECT_EQ(PublishedIn(dir / "same-out").size(), 6u);
+    EXPECT_EQ(FilesIn(dir / "same-out").size(), 6u) << "no hidden file left";
+    // Nothing is left to finish or settle.
+    std::string nextJob = JobOf({{1, 2}}, "zigzag.rec");
+    nextJob.replace(nextJob.find("\"PART\""), 6, "\"NEXT\"");
+    WriteText(dir / "next.json", nextJob);
+    const CommandResult next = RunCli(dir, ExportArgs("next.json", "same-out", "same.db"));
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    return;
+  }
+  ADD_FAILURE() << "the two exports never ran at once in five attempts";
 }
 
 }  // namespace

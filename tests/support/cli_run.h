@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace usipost::testing {
 
 inline std::string EnvPath(const char* name) {
@@ -22,6 +25,20 @@ inline std::string EnvPath(const char* name) {
 }
 
 inline std::string Cli() { return EnvPath("USIPOST_CLI"); }
+
+// Starts `usipost ARGS` without waiting, its descriptors as `actions` sets them: the child's id,
+// or -1.
+inline pid_t SpawnCli(const std::vector<std::string>& args,
+                      const posix_spawn_file_actions_t* actions) {
+  std::vector<std::string> all = {Cli()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, all[0].c_str(), actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  return pid;
+}
 inline std::string SourceDir() { return EnvPath("USIPOST_SOURCE_DIR"); }
 
 // A path or argument quoted for the shell.

@@ -10,6 +10,7 @@
 #include "cli/options/command_line.h"
 #include "cli/commands/commands.h"
 #include "cli/reporting/host_messages.h"
+#include "cli/reporting/standard_output.h"
 #include "cli/programs/program_reader.h"
 #include "cli/programs/program_source.h"
 #include "cli/reporting/scan_progress.h"
@@ -69,7 +70,9 @@ struct TextOut {
   std::string bytes;
 
   void Flush() {
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    // A failed write's reason is kept: the command's end tells it.
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+      NoteStandardOutputFailure(errno, false);
     bytes.clear();
   }
   void Put(std::string_view text) { bytes.append(text); }

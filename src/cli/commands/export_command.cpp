@@ -115,15 +115,21 @@ struct ExportRun {
   bool lifeControl = false;          // the profile's Lusictrl
   std::string toolsPath;             // as given, for advice
   std::vector<std::string> finishedExports;  // earlier publications found complete
+  EarlierPublications earlier;       // what finishing them found
+  LoadedModule module;
+  std::vector<std::string> published;  // the programs' final paths
+  TemporaryJob imported;             // a program given in place of a job, imported for this export
+  TemporaryJob profileCopy;          // the profile with the keys of --set and --keep-depths
 };
 
 // After a stop signal the module's messages about the refused write are no news. The message
-// about a write the publisher refused gets the file and the reason.
+// about a write the publisher refused leads with the file and the reason: the module's own text
+// names the bytes it could not write, which is no file name.
 void OnMessage(void* context, const char* text) {
   if (Interruption() != 0) return;
   ExportRun& run = *static_cast<ExportRun*>(context);
   std::string& failure = run.publisher.writeFailure;
-  PrintMessage(failure.empty() ? std::string(text) : std::string(text) + ": " + failure);
+  PrintMessage(failure.empty() ? std::string(text) : failure + "; the module's message: " + text);
   failure.clear();
   const auto& layers = run.host.job.layers;
   if (!IsTravelMessage(text) || run.layer < 0 || run.layer >= static_cast<int>(layers.size()))
@@ -185,22 +191,6 @@ bool Readable(const std::string& path) {
   return readable;
 }
 
-// The section names of a profile, for the message about a missing one.
-std::string SectionsOf(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return "";
-  std::string names;
-  char line[512];
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    const char* p = line;
-    while (*p == ' ' || *p == '\t') ++p;
-    const char* end = *p == '[' ? std::strchr(p, ']') : nullptr;
-    if (end != nullptr) names += (names.empty() ? "" : ", ") + std::string(p + 1, end);
-  }
-  std::fclose(f);
-  return names;
-}
-
 int CheckProfile(const std::string& path, const std::string& section) {
   if (!Readable(path)) {
     PrintError("cannot read the profile " + path + ": " + std::strerror(errno));
@@ -208,7 +198,8 @@ int CheckProfile(const std::string& path, const std::string& section) {
   }
   ProfileIndex index;
   if (LoadProfileIndex(index, path.c_str(), section.c_str()) != ProfileLoad::Loaded) {
-    std::string sections = SectionsOf(path);
+    std::string sections;
+    for (const std::string& name : SectionNames(path)) sections += (sections.empty() ? "" : ", ") + name;
     PrintError("the profile " + path + " has no section [" + section + "]" +
                  (sections.empty() ? "" : " (it has: " + sections + ")"));
     return 0;
@@ -281,20 +272,15 @@ void ReportWornCopies(const ExportRun& run) {
   }
 }
 
-// The 3D view of each published program, beside it, read by its listing. A view is written
-// under a hidden name and renamed when whole.
-bool WriteViews(const std::vector<std::string>& published, bool quiet) {
+// The 3D view of each published program, beside it, read by its listing.
+bool WriteViews(const std::vector<std::string>& published, bool force, bool quiet) {
   bool ok = true;
   for (const std::string& program : published) {
     const std::string page = program + ".html";
-    const std::filesystem::path temporary =
-        std::filesystem::path(page).parent_path() / ("." + std::filesystem::path(page).filename().string() + ".tmp");
     std::string error;
     ProgramSource source;
-    if (!WriteProgramView(source, program, temporary.string(), error) ||
-        std::rename(temporary.c_str(), page.c_str()) != 0) {
+    if (!WriteProgramView(source, program, page, force, error)) {
       PrintError("cannot write the view " + page + (error.empty() ? "" : ": " + error));
-      std::remove(temporary.c_str());
       ok = false;
     } else if (!quiet) {
       std::printf("  view %s\n", DisplayText(page).c_str());
@@ -326,9 +312,9 @@ int ReportInterruption(ExportRun& run) {
   return InterruptedStatus(Interruption());
 }
 
-int Export(ExportRun& run, const LoadedModule& module, const std::string& profile,
-           const std::string& section, bool quiet) {
-  auto started = std::chrono::steady_clock::now();
+// Step 6, the run: the module through the reference host, its backends pointing into the run.
+// 0 when every part of it succeeded, else the exit status after the failure was reported.
+int RunModule(ExportRun& run, const std::string& profile, const std::string& section, bool quiet) {
   reference_host::OutputSink sink = MakeOutputSink(run.publisher);
   reference_host::ToolStore store = MakeToolStore(run.tools);
   const bool listing = run.publisher.options.listing;
@@ -340,7 +326,7 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
   run.host.listener = &listener;
   reference_host::InstallHost(run.host);
   StartProgress(run.progress, run.host.job, !quiet);
-  int status = module.exporte(profile.c_str(), section.c_str(), reference_host::JobHandle());
+  int status = run.module.exporte(profile.c_str(), section.c_str(), reference_host::JobHandle());
   EndProgress(run.progress);
   reference_host::CheckNothingLeftOpen();
   reference_host::UninstallHost();
@@ -363,25 +349,46 @@ int Export(ExportRun& run, const LoadedModule& module, const std::string& profil
     ReportFailure(run);
     return 1;
   }
-  std::vector<std::string> published;
+  return 0;
+}
+
+// Step 7, the publication: the wear booked and the files renamed as one decision. 0 when all
+// was published, else the exit status after the failure was reported.
+int Publish(ExportRun& run) {
   int publication = PublishExport(run.publisher, run.hasTools ? &run.tools : nullptr,
-                                  run.finishedExports, &published);
+                                  run.finishedExports, &run.published);
   if (publication == 0 && Interruption() != 0) return ReportInterruption(run);
   if (publication == 0) {
     ReportFailure(run);
     return 1;
   }
+  if (publication == -2) {
+    PrintMessage("only " + std::to_string(run.published.size()) +
+                 " of the output files were published");
+    return 1;
+  }
   if (publication < 0) {
-    PrintMessage("only " + std::to_string(published.size()) +
+    PrintMessage("only " + std::to_string(run.published.size()) +
                  " of the output files were published; the next export finishes the others");
     return 1;
   }
+  return 0;
+}
+
+// Step 8, the report: the summary, copies booked past their life, and the views.
+int Report(const ExportRun& run, std::chrono::steady_clock::time_point started, bool quiet) {
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (!quiet) PrintSummary(run, published, seconds);
+  if (!quiet) PrintSummary(run, run.published, seconds);
   ReportWornCopies(run);
-  if (run.views && !WriteViews(published, quiet)) return 1;
-  return 0;
+  if (!run.views) return 0;
+  // The export is published; its views are no part of it, and a stop signal ends them at once.
+  if (Interruption() != 0) {
+    PrintMessage("interrupted: the export was published, its views were not written");
+    return InterruptedStatus(Interruption());
+  }
+  StopCatchingInterruptions();
+  return WriteViews(run.published, run.publisher.options.force, quiet) ? 0 : 1;
 }
 
 // A host value as a profile would give it: the shortest text that reads back the same.
@@ -436,7 +443,7 @@ int CheckDepthBand(const reference_host::MemJob& job, const std::string& profile
   std::vector<ToolpathDepths> depths;
   std::string error;
   if (!SurveyDepths(job, band, false, &depths, &error)) {
-    PrintError(error);
+    if (Interruption() == 0) PrintError(error);
     return 1;
   }
   int empty = 0, reported = 0;
@@ -477,6 +484,7 @@ int ApplyOverrides(ExportRun& run, std::vector<ProfileOverride> overrides, bool 
   if (keepDepths &&
       !AddKeepDepths(run.host.job, ReadDepthBand(profile.c_str(), section.c_str()), &overrides,
                      &error)) {
+    if (Interruption() != 0) return ReportInterruption(run);
     PrintError(error);
     return 1;
   }
@@ -495,154 +503,212 @@ int ApplyOverrides(ExportRun& run, std::vector<ProfileOverride> overrides, bool 
   return 0;
 }
 
-}  // namespace
+// What the command line asks of one export, beside what goes straight into the run.
+struct ExportRequest {
+  std::string job;                         // the job or program, as given
+  std::string profile, section;            // the profile in use (the copy with the overrides)
+  std::string userProfile;                 // the user's own file, for warnings naming its lines
+  std::vector<ProfileOverride> overrides;  // --set
+  int waitMs = 10000;                      // --wait
+  bool quiet = false, strict = false, keepDepths = false, allowEmpty = false;
+  bool toolsGiven = false;                 // --tools given: the database must exist
+  std::string modulePath;                  // --module
+};
 
-int RunExportCommand(int argc, char** argv) {
-  ParsedCommand cmd;
-  std::string error;
-  if (int status = ReadCommandLine(argc, argv, kExportCommand, &cmd); status >= 0) return status;
-  if (cmd.positional.size() != 1) return UsageError(kExportCommand, "give exactly one job file");
-  CatchInterruptions();  // from here on a stop signal is a request, honoured at a safe point
-  std::string profile = OptionValue(cmd, "--profile", "");
-  std::string section = OptionValue(cmd, "--section", "");
-  if (profile.empty()) return UsageError(kExportCommand, "--profile MACHINE.ini is required");
-  if (section.empty()) return UsageError(kExportCommand, "--section NAME is required");
-  int waitMs = 10000;
-  if (!ParseSeconds(OptionValue(cmd, "--wait", "10"), &waitMs)) {
-    return UsageError(kExportCommand, "--wait takes a number of seconds");
-  }
-
-  auto run = std::make_unique<ExportRun>();
-  OutputOptions& out = run->publisher.options;
+// The options that go into the output publisher. 0, or the exit status with the message printed.
+int ReadOutputOptions(const ParsedCommand& cmd, OutputOptions& out) {
   out.dir = OptionValue(cmd, "--out", ".");
   out.pattern = OptionValue(cmd, "--name", out.pattern);
   out.extension = SafeNamePart(OptionValue(cmd, "--ext", out.extension));
   out.force = cmd.switches.count("--force") > 0;
   if (std::string bad = CheckNamePattern(out.pattern); !bad.empty())
     return UsageError(kExportCommand, bad);
-  bool quiet = cmd.switches.count("--quiet") > 0;
+  out.listing = cmd.switches.count("--listing") > 0 || cmd.switches.count("--view") > 0;
+  return 0;
+}
 
-  if (cmd.values.count("--date")) {
-    std::time_t date;
-    if (!ParseLocalDateTime(cmd.values["--date"].c_str(), &date)) {
+// --date and --set. 0, or the exit status with the message printed.
+int ReadDateAndOverrides(const ParsedCommand& cmd, ExportRequest& request) {
+  if (auto date = cmd.values.find("--date"); date != cmd.values.end()) {
+    std::time_t when;
+    if (!ParseLocalDateTime(date->second.c_str(), &when)) {
       return UsageError(kExportCommand, "--date takes a local date and time 'YYYY-MM-DD HH:MM:SS'");
     }
-    setenv(kSourceDateEpochVariable, std::to_string(date).c_str(), 1);  // read by the module
+    setenv(kSourceDateEpochVariable, std::to_string(when).c_str(), 1);  // read by the module
   }
-
-  std::vector<ProfileOverride> overrides;
   if (auto given = cmd.repeated.find("--set"); given != cmd.repeated.end()) {
     for (const std::string& text : given->second) {
-      overrides.emplace_back();
-      if (std::string bad = ParseProfileOverride(text, &overrides.back()); !bad.empty())
+      request.overrides.emplace_back();
+      if (std::string bad = ParseProfileOverride(text, &request.overrides.back()); !bad.empty())
         return UsageError(kExportCommand, bad);
     }
   }
+  return 0;
+}
 
-  if (!CheckProfile(profile, section)) return 2;
-  if (!CheckProfileKeys(profile, section, cmd.switches.count("--strict") > 0)) return 2;
-  run->keepPartial = cmd.switches.count("--keep-partial") > 0;
-  run->views = cmd.switches.count("--view") > 0;
-  if (run->views && !ViewPageAvailable()) {
+// Step 1, the request: the command line read and checked, before anything is opened.
+// 0, or the exit status with the message printed.
+int ReadRequest(const ParsedCommand& cmd, ExportRequest& request, ExportRun& run) {
+  if (cmd.positional.size() != 1) return UsageError(kExportCommand, "give exactly one job file");
+  CatchInterruptions();  // from here on a stop signal is a request, honoured at a safe point
+  request.job = cmd.positional[0];
+  request.profile = OptionValue(cmd, "--profile", "");
+  request.section = OptionValue(cmd, "--section", "");
+  if (request.profile.empty()) return UsageError(kExportCommand, "--profile MACHINE.ini is required");
+  if (request.section.empty()) return UsageError(kExportCommand, "--section NAME is required");
+  if (!ParseSeconds(OptionValue(cmd, "--wait", "10"), &request.waitMs)) {
+    return UsageError(kExportCommand, "--wait takes a number of seconds");
+  }
+  if (int status = ReadOutputOptions(cmd, run.publisher.options)) return status;
+  if (int status = ReadDateAndOverrides(cmd, request)) return status;
+  request.quiet = cmd.switches.count("--quiet") > 0;
+  request.strict = cmd.switches.count("--strict") > 0;
+  request.keepDepths = cmd.switches.count("--keep-depths") > 0;
+  request.allowEmpty = cmd.switches.count("--allow-empty") > 0;
+  request.modulePath = OptionValue(cmd, "--module", DefaultModulePath());
+  auto tools = cmd.values.find("--tools");
+  request.toolsGiven = tools != cmd.values.end();
+  run.toolsPath = request.toolsGiven ? tools->second : DefaultToolDatabase();
+  run.keepPartial = cmd.switches.count("--keep-partial") > 0;
+  run.views = cmd.switches.count("--view") > 0;
+  return 0;
+}
+
+// Step 2, the inputs: the profile and its section, the view page at hand, the job read (a
+// program imported). 0, or the exit status with the message printed.
+int ReadInputs(ExportRequest& request, ExportRun& run) {
+  if (!CheckProfile(request.profile, request.section)) return 2;
+  if (!CheckProfileKeys(request.profile, request.section, request.strict)) return 2;
+  if (run.views && !ViewPageAvailable()) {
     PrintError("this usipost was built without three.js (Debian package libjs-three): no --view");
     return 2;
   }
-  TemporaryJob imported;  // a program given in place of a job, imported for this export
-  const std::string toolsPath = OptionValue(cmd, "--tools", DefaultToolDatabase());
+  std::string error;
   if (int status =
-          ReadJobOrProgram(cmd.positional[0], &run->host.job, &imported, &error, toolsPath)) {
+          ReadJobOrProgram(request.job, &run.host.job, &run.imported, &error, run.toolsPath)) {
+    if (Interruption() != 0) return ReportInterruption(run);
     PrintError(error);
     PrintMessage("nothing was written");
     return status;
   }
-  if (Interruption() != 0) return ReportInterruption(*run);  // after a long import, say
-  run->publisher.jobName = run->host.job.outputName;
-  // Warnings about the profile's values name the user's file and its lines, not the copy made for
-  // --set and --keep-depths.
-  const std::string userProfile = profile;
-  TemporaryJob profileCopy;  // the profile with the keys of --set and --keep-depths
-  if (int status = ApplyOverrides(*run, overrides, cmd.switches.count("--keep-depths") > 0,
-                                  profile, section, profileCopy)) {
-    return status;
-  }
-  run->travel = ReadMachineTravel(profile.c_str(), section.c_str());
-  out.listing = cmd.switches.count("--listing") > 0 || run->views;
-  if (out.listing) {
-    out.blockEnd = ProfileBlockEnd(profile.c_str(), section.c_str());
-    run->centreFrame = LoadArcCentreFrame(profile, section);
-    run->publisher.notes.mirrored = run->centreFrame.mirrored;
-  }
-  if (int status = CheckDepthBand(run->host.job, profile, section,
-                                  cmd.switches.count("--allow-empty") > 0)) {
-    return status;
-  }
-  if (Interruption() != 0) return ReportInterruption(*run);
+  if (Interruption() != 0) return ReportInterruption(run);  // after a long import, say
+  run.publisher.jobName = run.host.job.outputName;
+  return 0;
+}
 
-  auto toolsGiven = cmd.values.find("--tools");
-  run->toolsPath = toolsGiven != cmd.values.end() ? toolsGiven->second : DefaultToolDatabase();
+// Step 3, the profile with its overrides: the copy with the keys of --set and --keep-depths in
+// use from here on, what the listing needs of it, and the job held against its Z band.
+// 0, or the exit status with the message printed.
+int PrepareProfile(ExportRequest& request, ExportRun& run) {
+  // Warnings about the profile's values name the user's file and its lines, not the copy.
+  request.userProfile = request.profile;
+  if (int status = ApplyOverrides(run, request.overrides, request.keepDepths, request.profile,
+                                  request.section, run.profileCopy)) {
+    return status;
+  }
+  const char* profile = request.profile.c_str();
+  const char* section = request.section.c_str();
+  run.travel = ReadMachineTravel(profile, section);
+  OutputOptions& out = run.publisher.options;
+  if (out.listing) {
+    out.blockEnd = ProfileBlockEnd(profile, section);
+    run.centreFrame = LoadArcCentreFrame(request.profile, request.section);
+    run.publisher.notes.mirrored = run.centreFrame.mirrored;
+  }
+  if (int status = CheckDepthBand(run.host.job, request.profile, request.section,
+                                  request.allowEmpty)) {
+    return Interruption() != 0 ? ReportInterruption(run) : status;
+  }
+  if (Interruption() != 0) return ReportInterruption(run);
+  return 0;
+}
+
+// Step 4, the tool database (when given, or there by default): ours, writable, earlier
+// publications finished; then the job's tools in it. 0, or the exit status with the message
+// printed.
+int OpenTools(const ExportRequest& request, ExportRun& run) {
   struct stat st;
-  EarlierPublications earlier;
-  if (toolsGiven != cmd.values.end() || ::stat(run->toolsPath.c_str(), &st) == 0) {
-    run->tools.stopWaiting = Interruption;
-    if (!OpenToolDatabase(run->tools, run->toolsPath, OpenMode::MustExist, waitMs, &error) ||
-        !CheckWritable(run->tools, &error) ||
-        !FinishEarlierPublications(run->tools, &earlier, &error)) {
-      if (Interruption() != 0) return ReportInterruption(*run);
+  if (request.toolsGiven || ::stat(run.toolsPath.c_str(), &st) == 0) {
+    std::string error;
+    run.tools.stopWaiting = Interruption;
+    if (!OpenToolDatabase(run.tools, run.toolsPath, OpenMode::MustExist, request.waitMs, &error) ||
+        !CheckWritable(run.tools, &error) ||
+        !FinishEarlierPublications(run.tools, &run.earlier, &error)) {
+      if (Interruption() != 0) return ReportInterruption(run);
       PrintError(error);
       return 2;
     }
-    run->hasTools = true;
-    run->finishedExports = earlier.finished;
-    if (earlier.renamed > 0)
-      PrintMessage("finished the publication of " + std::to_string(earlier.renamed) +
+    run.hasTools = true;
+    run.finishedExports = run.earlier.finished;
+    if (run.earlier.renamed > 0)
+      PrintMessage("finished the publication of " + std::to_string(run.earlier.renamed) +
                    " files an earlier export had booked");
   }
-  run->lifeControl = ProfileInteger(profile, section, "Lusictrl", 0) != 0;
-  if (!CheckJobTools(run->hasTools ? &run->tools : nullptr, run->toolsPath, run->host.job,
-                     run->lifeControl)) {
+  run.lifeControl = ProfileInteger(request.profile, request.section, "Lusictrl", 0) != 0;
+  if (!CheckJobTools(run.hasTools ? &run.tools : nullptr, run.toolsPath, run.host.job,
+                     run.lifeControl)) {
     PrintMessage("nothing was written");
     return 2;
   }
-
-  for (const std::string& warning : PreflightWarnings(userProfile, section, JobTools(*run))) {
+  for (const std::string& warning :
+       PreflightWarnings(request.userProfile, request.section, JobTools(run))) {
     PrintWarning(warning);
   }
+  return 0;
+}
 
-  LoadedModule module;
-  if (!LoadModule(OptionValue(cmd, "--module", DefaultModulePath()), &module, &error)) {
+// Step 5, the output: the module loaded, the names of the files it will make free, the folder
+// there and writable, and what exports no longer running left in it removed. 0, or the exit
+// status with the message printed.
+int PrepareOutput(const ExportRequest& request, ExportRun& run) {
+  std::string error;
+  if (!LoadModule(request.modulePath, &run.module, &error)) {
     PrintError(error);
     return 2;
   }
-  const long long files = PlannedFileCount(ProfileInteger(profile, section, "TyUs", 0),
-                                           ToolpathsPerLayer(run->host.job));
-  if (!CheckOutputNames(out, run->host.job.outputName, files)) {
-    UnloadModule(module);
-    return 2;
-  }
+  const OutputOptions& out = run.publisher.options;
+  const long long files = PlannedFileCount(
+      ProfileInteger(request.profile, request.section, "TyUs", 0), ToolpathsPerLayer(run.host.job));
+  if (!CheckOutputNames(out, run.host.job.outputName, files, run.views)) return 2;
   std::error_code ec;
   std::filesystem::create_directories(out.dir, ec);
   if (ec || !std::filesystem::is_directory(out.dir)) {
     PrintError("cannot make the output folder " + out.dir + (ec ? ": " + ec.message() : ""));
-    UnloadModule(module);
     return 2;
   }
-  if (!CheckOutputFolder(out.dir)) {
-    UnloadModule(module);
-    return 2;
-  }
-  LeftoverSweep sweep = RemoveLeftovers(out.dir, earlier.keep);
+  if (!CheckOutputFolder(out.dir)) return 2;
+  LeftoverSweep sweep = RemoveLeftovers(out.dir, run.earlier.keep);
   if (sweep.files > 0) {
     PrintMessage("removed " + std::to_string(sweep.files) + " temporary files (" +
                  std::to_string(sweep.bytes) + " bytes) that exports no longer running left in " +
                  out.dir);
   }
+  if (Interruption() != 0) return ReportInterruption(run);
+  return 0;
+}
 
-  if (Interruption() != 0) {
-    UnloadModule(module);
-    return ReportInterruption(*run);
-  }
-  int status = Export(*run, module, profile, section, quiet);
-  UnloadModule(module);
+// The story of one export: each step returns 0 to go on, or the exit status.
+int RunSteps(const ParsedCommand& cmd, ExportRun& run) {
+  ExportRequest request;
+  if (int status = ReadRequest(cmd, request, run)) return status;
+  if (int status = ReadInputs(request, run)) return status;
+  if (int status = PrepareProfile(request, run)) return status;
+  if (int status = OpenTools(request, run)) return status;
+  if (int status = PrepareOutput(request, run)) return status;
+  const auto started = std::chrono::steady_clock::now();
+  if (int status = RunModule(run, request.profile, request.section, request.quiet)) return status;
+  if (int status = Publish(run)) return status;
+  return Report(run, started, request.quiet);
+}
+
+}  // namespace
+
+int RunExportCommand(int argc, char** argv) {
+  ParsedCommand cmd;
+  if (int status = ReadCommandLine(argc, argv, kExportCommand, &cmd); status >= 0) return status;
+  auto run = std::make_unique<ExportRun>();
+  const int status = RunSteps(cmd, *run);
+  if (run->module.handle != nullptr) UnloadModule(run->module);
   return status;
 }
 

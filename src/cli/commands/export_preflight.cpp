@@ -106,7 +106,8 @@ std::string WornToolAdvice(const std::string& tool, const std::string& toolsPath
          " --copy N --used 0 --db " + toolsPath + " (or give it a longer life with --life)";
 }
 
-bool CheckOutputNames(const OutputOptions& out, const std::string& jobName, long long count) {
+bool CheckOutputNames(const OutputOptions& out, const std::string& jobName, long long count,
+                      bool views) {
   std::set<std::string> names;
   for (long long n = 1; n <= count; ++n) {
     std::string name = OutputFileName(out.pattern, jobName, static_cast<int>(n), out.extension);
@@ -116,11 +117,14 @@ bool CheckOutputNames(const OutputOptions& out, const std::string& jobName, long
                  "; put {n} in it; nothing was written");
       return false;
     }
-    std::string path = out.dir + "/" + name;
-    if (out.force) continue;
-    for (const std::string& existing : {path, out.listing ? ListingPathFor(path) : ""}) {
-      if (!existing.empty() && PathExists(existing)) {
-        PrintError(ExistsText(existing) + "; nothing was written");
+    const std::string path = out.dir + "/" + name;
+    for (const std::string& final : {path, out.listing ? ListingPathFor(path) : "",
+                                     views ? path + ".html" : ""}) {
+      if (final.empty()) continue;
+      std::string refusal = UnwritableFinalName(final);
+      if (refusal.empty() && !out.force && PathExists(final)) refusal = ExistsText(final);
+      if (!refusal.empty()) {
+        PrintError(refusal + "; nothing was written");
         return false;
       }
     }

@@ -24,9 +24,11 @@ int ProfileInteger(const std::string& profile, const std::string& section, const
 bool CheckJobTools(ToolDatabase* tools, const std::string& toolsPath, const reference_host::MemJob& job,
                    bool lifeControl);
 
-// The names of the `count` files the export will make are all distinct, and none exists unless
+// The names of the `count` files the export will make (with their listings, and their views
+// when `views`) are all distinct, none is a folder, device or FIFO, and none exists unless
 // --force replaces it.
-bool CheckOutputNames(const OutputOptions& out, const std::string& jobName, long long count);
+bool CheckOutputNames(const OutputOptions& out, const std::string& jobName, long long count,
+                      bool views);
 
 // The output folder takes new files.
 bool CheckOutputFolder(const std::string& dir);

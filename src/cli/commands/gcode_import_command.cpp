@@ -18,8 +18,10 @@
 #include "cli/commands/commands.h"
 #include "cli/jobs/gcode_import.h"
 #include "cli/reporting/host_messages.h"
+#include "cli/reporting/standard_output.h"
 #include "cli/jobs/job_file.h"
 #include "cli/publishing/export_identity.h"
+#include "cli/files/input_file.h"
 #include "cli/files/interruption.h"
 #include "cli/files/replaced_file.h"
 #include "cli/text/text_escape.h"
@@ -383,9 +385,12 @@ int CopyToStandardOutput(const std::string& path, std::string* error) {
   for (std::size_t n; ok && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
     ok = std::fwrite(chunk, 1, n, stdout) == n;
   }
+  const int reason = errno;
   std::fclose(f);
   if (ok && std::fflush(stdout) == 0) return 1;
-  *error = "cannot write to standard output: " + std::string(std::strerror(errno));
+  const int why = ok ? errno : reason;
+  NoteStandardOutputFailure(why, true);  // told here, with what it means for the job
+  *error = "cannot write to standard output: " + std::string(std::strerror(why));
   return 0;
 }
 
@@ -393,6 +398,10 @@ int CopyToStandardOutput(const std::string& path, std::string* error) {
 
 int ReadJobOrProgram(const std::string& path, reference_host::MemJob* job, TemporaryJob* temporary,
                      std::string* error, const std::string& toolsPath) {
+  if (std::string refusal = NotARegularFile(path, "the job"); !refusal.empty()) {
+    *error = refusal;
+    return 2;
+  }
   ProgramImport import;
   import.programPath = path;
   // The export reports a database it cannot read itself: here it only gives diameters.
@@ -482,6 +491,10 @@ int RunImportCommand(int argc, char** argv) {
   if (!fromInput &&
       std::filesystem::path(import.jobPath) == std::filesystem::path(import.programPath)) {
     return UsageError(kImportCommand, "the job file would replace the program");
+  }
+  if (std::string refusal = NotARegularFile(import.programPath, "the program"); !refusal.empty()) {
+    PrintError(refusal);
+    return 2;
   }
   const bool toOutput = import.jobPath == "-";
   if (!toOutput && !import.force && std::filesystem::exists(import.jobPath)) {

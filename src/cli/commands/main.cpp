@@ -8,7 +8,9 @@
 
 #include "cli/commands/command_table.h"
 #include "cli/commands/help_documents.h"
+#include "cli/files/interruption.h"
 #include "cli/reporting/host_messages.h"
+#include "cli/reporting/standard_output.h"
 
 namespace {
 
@@ -42,19 +44,24 @@ int Dispatch(int argc, char** argv) {
   return 2;
 }
 
-// Whatever went to standard output must have arrived: a full disk or a closed pipe is a failure
-// of the command, not a success with output lost.
+// Whatever went to standard output must have arrived: a full disk is a failure of the command,
+// not a success with output lost; told once, with the reason of the first write that failed. A
+// reader that closed the pipe wanted no more: that ends the command quietly.
 int CheckStandardOutput(int status) {
-  const int earlier = errno;  // likely the reason of a write that failed before
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
-  const int error = errno != 0 ? errno : earlier;
+  const int noted = StandardOutputError();
+  const int error = noted != 0 ? noted : errno != 0 ? errno : EIO;
   if (flushed && !std::ferror(stdout)) return status;
-  PrintError(std::string("cannot write to standard output: ") +
-             (error != 0 ? std::strerror(error) : "write error"));
+  if (error == EPIPE) return status;
+  if (!StandardOutputFailureTold())
+    PrintError(std::string("cannot write to standard output: ") + std::strerror(error));
   return status == 0 ? 1 : status;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return CheckStandardOutput(Dispatch(argc, argv)); }
+int main(int argc, char** argv) {
+  EndOnStopSignals();  // a stop signal ends any command, its unfinished files removed
+  return CheckStandardOutput(Dispatch(argc, argv));
+}

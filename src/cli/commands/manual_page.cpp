@@ -19,14 +19,18 @@ struct ExitStatus {
   const char* meaning;
 };
 constexpr ExitStatus kExitStatuses[] = {
-    {0, "the command did its work"},
+    {0, "the command did its work; also when the reader of its standard output closed the pipe "
+        "(usipost keys | head \\-1): the command then ends at once and quietly, as git and "
+        "ripgrep do"},
     {1, "the work failed: an export the module refused, a file that could not be written, "
-        "standard output lost"},
+        "standard output lost (told once, with the reason)"},
     {2, "bad arguments or input"},
     {129, "stopped by SIGHUP (the terminal closed); nothing of an export is published, no "
           "job of an import left"},
     {130, "stopped by SIGINT (Ctrl\\-C); nothing of an export is published, no job of an "
           "import left"},
+    {141, "an export whose standard output or error was closed before it was published: it "
+          "ends at once and quietly, nothing of it published"},
     {143, "stopped by SIGTERM; nothing of an export is published, no job of an import left"},
 };
 

@@ -21,6 +21,7 @@ constexpr OptionSpec kPlotOwnOptions[] = {
     {"--format", nullptr, "svg|png|pdf", "the picture's format, when its name does not tell it"},
     {"--colour-by", nullptr, "toolpath|pass", "one colour per toolpath (default) or per depth pass"},
     {"--size", nullptr, "WIDTHxHEIGHT", "picture size in pixels or points (default 1200x900)"},
+    {"--force", nullptr, nullptr, "replace a picture that already exists"},
 };
 
 constexpr auto kPlotOptions = JoinOptions(kPlotOwnOptions, kProgramSourceOptions);
@@ -31,7 +32,7 @@ extern const CommandSpec kPlotCommand = {
     "plot",
     "draw a machine program",
     "usipost plot FILE|- -o PICTURE.svg|.png|.pdf|- [--format svg|png|pdf]\n"
-    "       [--colour-by toolpath|pass] [--size WIDTHxHEIGHT] [program options]",
+    "       [--colour-by toolpath|pass] [--size WIDTHxHEIGHT] [--force] [program options]",
     "Draws a machine program in machine units: the top view (X, Y) above the side view (X, Z),\n"
     "at one scale. Rapid traverses are dashed, feed moves solid. Arc records carry only their\n"
     "end point: an arc is drawn round about the centre that the write listing notes for it\n"
@@ -41,8 +42,8 @@ extern const CommandSpec kPlotCommand = {
     "toolpaths with their tools, the move counts and the extents; a scale bar shows the\n"
     "machine units. Programs of any size are read twice in flat memory; the drawing is\n"
     "simplified at the picture's resolution. The picture appears under its name only once it\n"
-    "is whole; with -o - it goes to standard output (SVG unless --format says otherwise) and\n"
-    "the summary to stderr.",
+    "is whole, never over an existing file unless --force; with -o - it goes to standard\n"
+    "output (SVG unless --format says otherwise) and the summary to stderr.",
     kPlotOptions,
     nullptr,
     "usipost plot out/PLATE-A12-1.nc -o out/PLATE-A12-1.svg --colour-by pass",
@@ -64,9 +65,10 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 
 // The picture into `output` ("-": standard output), whole or not at all.
 bool WritePicture(const ProgramGeometry& geometry, const PlotOptions& options,
-                  const MoveSource& moves, const std::string& output, std::string& error) {
+                  const MoveSource& moves, const std::string& output, bool force,
+                  std::string& error) {
   ReplacedFile picture;
-  if (!OpenReplacedFile(picture, output, true, &error)) return false;
+  if (!OpenReplacedFile(picture, output, force, &error)) return false;
   const std::string name = output == "-" ? "standard output" : output;
   if (!DrawProgram(geometry, options, moves, picture.file, name, error)) {
     AbandonReplacedFile(picture);
@@ -161,7 +163,7 @@ int RunPlotCommand(int argc, char** argv) {
     ProgramSplit splitAgain;
     return ScanMoves(source, path, again, splitAgain, draw, &progress, e);
   };
-  const bool drawn = WritePicture(geometry, options, moves, output, error);
+  const bool drawn = WritePicture(geometry, options, moves, output, cmd.switches.count("--force") > 0, error);
   EndScanProgress(progress);
   if (!drawn) {
     // A failed standard output is told once, with its reason, when the command ends.

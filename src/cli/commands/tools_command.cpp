@@ -14,6 +14,7 @@
 #include "cli/text/json_reader.h"
 #include "cli/files/replaced_file.h"
 #include "cli/reporting/host_messages.h"
+#include "cli/reporting/standard_output.h"
 #include "cli/text/text_escape.h"
 #include "cli/tooldb/tool_database.h"
 #include "cli/tooldb/tool_fields.h"
@@ -28,6 +29,7 @@ constexpr OptionSpec kToolsOptions[] = {
     {"--copy", nullptr, "N", "set: the copy, 1 to 10 (as tools show numbers them)"},
     {"--used", nullptr, "LENGTH", "set: the length the copy has cut (0 after a new copy is fitted)"},
     {"--life", nullptr, "LENGTH", "set: the length the copy may cut"},
+    {"--force", nullptr, nullptr, "export: replace a file; import: replace tools with booked wear"},
 };
 
 }  // namespace
@@ -35,7 +37,7 @@ constexpr OptionSpec kToolsOptions[] = {
 extern const CommandSpec kToolsCommand = {
     "tools",
     "manage the tool database",
-    "usipost tools import TOOLS.json | list | show NAME | export [--output FILE]\n"
+    "usipost tools import TOOLS.json [--force] | list | show NAME | export [--output FILE] [--force]\n"
     "       | set NAME --copy N [--used LENGTH] [--life LENGTH]   [--db TOOLS.db]",
     "Keeps the tool database (docs/tool-database.md), an SQLite file:\n"
     "  import TOOLS.json  adds the tools of a tool file, replacing those of the same name\n"
@@ -78,6 +80,21 @@ std::string KindName(int kind) {
   return std::to_string(kind);
 }
 
+// An import refused for the wear it would lose: how much, of which copies, and how to go on.
+void ReportLostWear(const std::vector<LostWear>& lost) {
+  double total = 0;
+  for (const LostWear& w : lost) total += w.stored - w.incoming;
+  PrintError("the import would lose " + FixedText(total) + " of booked tool wear; nothing was "
+             "imported:");
+  for (const LostWear& w : lost) {
+    PrintMessage("  tool " + w.tool + " copy " + std::to_string(w.copy + 1) + ": " +
+                 FixedText(w.stored - w.incoming) + " (used " + FixedText(w.stored) +
+                 " in the database, " + FixedText(w.incoming) + " in the file)");
+  }
+  PrintHint("export the tools first (usipost tools export) to carry the wear into the file, or "
+            "give --force to replace it");
+}
+
 int Import(const ParsedCommand& cmd) {
   if (cmd.positional.size() != 2) return UsageError(kToolsCommand, "tools import takes one tool file");
   std::vector<NamedTool> tools;
@@ -98,7 +115,14 @@ int Import(const ParsedCommand& cmd) {
   for (const NamedTool& t : tools) {
     for (const std::string& name : existing) replaced += name == t.first ? 1 : 0;
   }
-  if (!PutTools(tdb, tools, &error)) {
+  std::vector<LostWear> lost;
+  const bool force = cmd.switches.count("--force") > 0;
+  const int put = PutTools(tdb, tools, &error, force ? nullptr : &lost);
+  if (put < 0) {
+    ReportLostWear(lost);
+    return 1;
+  }
+  if (put == 0) {
     PrintError(error);
     return 1;
   }
@@ -177,18 +201,19 @@ int Export(const ParsedCommand& cmd) {
   std::string text = ToolFileText(tools), error;
   const std::string output = OptionValue(cmd, "--output", "-");
   ReplacedFile file;
-  if (!OpenReplacedFile(file, output, true, &error)) {
+  if (!OpenReplacedFile(file, output, cmd.switches.count("--force") > 0, &error)) {
     PrintError(error);
     return 1;
   }
+  // A failure of standard output is told once, when the command ends.
   if (std::fwrite(text.data(), 1, text.size(), file.file) != text.size()) {
+    if (output == "-") NoteStandardOutputFailure(errno, false);
     AbandonReplacedFile(file);
-    PrintError("cannot write " + (output == "-" ? std::string("to standard output") : output) +
-               ": " + std::strerror(errno));
+    if (output != "-") PrintError("cannot write " + output + ": " + std::strerror(errno));
     return 1;
   }
   if (!CommitReplacedFile(file, &error)) {
-    PrintError(error);
+    if (output != "-") PrintError(error);
     return 1;
   }
   return 0;

@@ -14,6 +14,7 @@ namespace {
 
 constexpr OptionSpec kViewOwnOptions[] = {
     {"--output", "-o", "FILE", "the page to write (.html)"},
+    {"--force", nullptr, nullptr, "replace a page that already exists"},
 };
 
 constexpr auto kViewOptions = JoinOptions(kViewOwnOptions, kProgramSourceOptions);
@@ -23,7 +24,7 @@ constexpr auto kViewOptions = JoinOptions(kViewOwnOptions, kProgramSourceOptions
 extern const CommandSpec kViewCommand = {
     "view",
     "a machine program in 3D, as one HTML file",
-    "usipost view FILE -o VIEW.html [program options]",
+    "usipost view FILE -o VIEW.html [--force] [program options]",
     "Writes a machine program as one HTML file that a browser opens from disk, with nothing\n"
     "fetched: the program in 3D in machine units (drag to orbit, right-drag to pan, wheel to\n"
     "zoom; top, front, side and iso views; fit), rapids dashed, feeds coloured by toolpath or\n"
@@ -32,7 +33,8 @@ extern const CommandSpec kViewCommand = {
     "dimensions, and a slider that replays the program record by record, showing the tool and\n"
     "the record decoded. The records are packed and deflated in the page (a few bytes each);\n"
     "the first picture is an overview simplified at 1/1000 of the extents, and zooming in\n"
-    "makes every segment in sight anew from the records, down to any size.",
+    "makes every segment in sight anew from the records, down to any size. The page appears\n"
+    "under its name only once it is whole, never over an existing file unless --force.",
     kViewOptions,
     nullptr,
     "usipost view out/PLATE-A12-1.nc -o out/PLATE-A12-1.html",
@@ -54,7 +56,7 @@ int RunViewCommand(int argc, char** argv) {
     return 1;
   }
   std::string error;
-  if (!WriteProgramView(source, cmd.positional[0], output, error)) {
+  if (!WriteProgramView(source, cmd.positional[0], output, cmd.switches.count("--force") > 0, error)) {
     PrintError(error);
     return 1;
   }

@@ -1,5 +1,9 @@
-// Whole files or none: a hidden temporary file beside the final name, fsync'd and renamed.
+// Whole files or none: a hidden file beside the final name, created exclusively without
+// following links, fsync'd and renamed without replacing (unless forced).
 #include "cli/files/replaced_file.h"
+
+#include "cli/files/interruption.h"
+#include "cli/reporting/standard_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,6 +47,54 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   return true;
 }
 
+int CreateExclusiveFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) RegisterHiddenFile(path);
+  return fd;
+}
+
+void RemoveHiddenFile(const std::string& path) {
+  ::unlink(path.c_str());
+  ForgetHiddenFile(path);
+}
+
+int CreateHiddenFileBeside(const std::string& path, std::string* hidden) {
+  const std::filesystem::path final(path);
+  std::string pattern =
+      (final.parent_path() / ("." + final.filename().string() + ".XXXXXX")).string();
+  // mkostemp creates with O_EXCL, which never follows a link at the name.
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  ::fchmod(fd, NewFileMode());
+  *hidden = pattern;
+  RegisterHiddenFile(pattern);
+  return fd;
+}
+
+std::string UnwritableFinalName(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return "";
+  const char* kind = S_ISDIR(st.st_mode)                          ? "a folder"
+                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                     : S_ISFIFO(st.st_mode)                       ? "a FIFO"
+                                                                  : "not a regular file";
+  return "cannot write " + path + ": it is " + kind + ", which is never replaced";
+}
+
+bool PublishFile(const std::string& from, const std::string& to, bool replace,
+                 std::string* error) {
+  if (std::string refusal = UnwritableFinalName(to); !refusal.empty()) {
+    *error = refusal;
+    return false;
+  }
+  if (replace ? std::rename(from.c_str(), to.c_str()) == 0 : RenameNoReplace(from, to)) {
+    ForgetHiddenFile(from);
+    return true;
+  }
+  *error = errno == EEXIST ? ExistsText(to) : Reason("write", to);
+  return false;
+}
+
 int OpenReplacedFile(ReplacedFile& out, const std::string& path, bool force, std::string* error) {
   out = ReplacedFile{};
   out.finalPath = path;
@@ -51,25 +103,26 @@ int OpenReplacedFile(ReplacedFile& out, const std::string& path, bool force, std
     out.file = stdout;
     return 1;
   }
+  if (std::string refusal = UnwritableFinalName(path); !refusal.empty()) {
+    *error = refusal;
+    return 0;
+  }
   if (!force && PathExists(path)) {
     *error = ExistsText(path);
     return 0;
   }
-  const std::filesystem::path final(path);
-  std::string pattern =
-      (final.parent_path() / ("." + final.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  std::string pattern;
+  const int fd = CreateHiddenFileBeside(path, &pattern);
   if (fd < 0) {
     *error = Reason("write a file beside", path);
     return 0;
   }
-  ::fchmod(fd, NewFileMode());
   out.tempPath = pattern;
   out.file = ::fdopen(fd, "wb");
   if (out.file == nullptr) {
     *error = Reason("write", pattern);
     ::close(fd);
-    ::unlink(pattern.c_str());
+    RemoveHiddenFile(pattern);
     return 0;
   }
   return 1;
@@ -80,7 +133,11 @@ int CommitReplacedFile(ReplacedFile& out, std::string* error) {
     errno = 0;
     const bool ok = std::fflush(stdout) == 0 && !std::ferror(stdout);
     out.file = nullptr;
-    if (!ok) *error = "cannot write to standard output: " + std::string(std::strerror(errno ? errno : EIO));
+    if (!ok) {
+      NoteStandardOutputFailure(errno, false);  // told when the command ends
+      const int reason = StandardOutputError() != 0 ? StandardOutputError() : EIO;
+      *error = "cannot write to standard output: " + std::string(std::strerror(reason));
+    }
     return ok;
   }
   errno = 0;
@@ -91,14 +148,11 @@ int CommitReplacedFile(ReplacedFile& out, std::string* error) {
   if (!ok) {
     errno = writeError != 0 ? writeError : errno;
     *error = Reason("write", out.finalPath);
-    ::unlink(out.tempPath.c_str());
+    RemoveHiddenFile(out.tempPath);
     return 0;
   }
-  const bool renamed = out.force ? std::rename(out.tempPath.c_str(), out.finalPath.c_str()) == 0
-                                 : RenameNoReplace(out.tempPath, out.finalPath);
-  if (!renamed) {
-    *error = errno == EEXIST ? ExistsText(out.finalPath) : Reason("write", out.finalPath);
-    ::unlink(out.tempPath.c_str());
+  if (!PublishFile(out.tempPath, out.finalPath, out.force, error)) {
+    RemoveHiddenFile(out.tempPath);
     return 0;
   }
   return 1;
@@ -106,7 +160,7 @@ int CommitReplacedFile(ReplacedFile& out, std::string* error) {
 
 void AbandonReplacedFile(ReplacedFile& out) {
   if (out.file != nullptr && out.file != stdout) std::fclose(out.file);
-  if (!out.tempPath.empty()) ::unlink(out.tempPath.c_str());
+  if (!out.tempPath.empty()) RemoveHiddenFile(out.tempPath);
   out = ReplacedFile{};
 }
 

@@ -96,12 +96,14 @@ std::string Failure(const std::string& what, const std::string& path) {
 int OpenRecordFile(JobWriter& w, std::string* error) {
   const std::filesystem::path job(w.jobPath);
   w.recordsName = job.stem().string() + "." + std::to_string(w.toolpaths + 1) + ".rec";
-  const std::string path = (job.parent_path() / w.recordsName).string() + ".part";
-  if (!OpenRecordFileWriter(w.records, path.c_str())) {
-    *error = Failure("write the record file", path);
+  const std::string final = (job.parent_path() / w.recordsName).string();
+  std::string path;
+  if (!OpenRecordFileWriter(w.records, CreateHiddenFileBeside(final, &path))) {
+    *error = Failure("write the record file", final);
     return 0;
   }
   w.recordFiles.push_back(path);
+  w.recordFinals.push_back(final);
   for (const reference_host::MemRecord& r : w.held) {
     if (!WriteRecordBytes(w, r)) {
       *error = Failure("write the record file", path);
@@ -194,21 +196,20 @@ int EndToolpath(void* context, std::string* error) {
   return 1;
 }
 
-// Gives a finished file its name; an existing file there is replaced only with force.
-bool Publish(const JobWriter& w, const std::string& from, const std::string& to,
-             std::string* error) {
-  if (w.force ? std::rename(from.c_str(), to.c_str()) == 0 : RenameNoReplace(from, to)) return true;
-  *error = errno == EEXIST ? ExistsText(to) : Failure("write", to);
-  return false;
-}
-
 }  // namespace
 
 int OpenJobWriter(JobWriter& w, std::string* error) {
-  w.tempPath = w.jobPath + ".part";
-  w.json = std::fopen(w.tempPath.c_str(), "wb");
+  if (std::string refusal = UnwritableFinalName(w.jobPath); !refusal.empty()) {
+    *error = refusal;
+    return 0;
+  }
+  const int fd = CreateHiddenFileBeside(w.jobPath, &w.tempPath);
+  w.json = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
   if (w.json == nullptr) {
-    *error = Failure("write the job", w.tempPath);
+    *error = Failure("write the job", w.jobPath);
+    if (fd >= 0) ::close(fd);
+    if (!w.tempPath.empty()) RemoveHiddenFile(w.tempPath);
+    w.tempPath.clear();
     return 0;
   }
   w.text.reserve(2 * kRecordFileBuffer);
@@ -237,12 +238,11 @@ int CloseJobWriter(JobWriter& w, std::string* error) {
     return 0;
   }
   // The record files first: a job that names them is only published once they are in place.
-  for (std::string& file : w.recordFiles) {
-    const std::string path = file.substr(0, file.size() - 5);  // without ".part"
-    if (!Publish(w, file, path, error)) return 0;
-    file = path;
+  for (std::size_t i = 0; i < w.recordFiles.size(); ++i) {
+    if (!PublishFile(w.recordFiles[i], w.recordFinals[i], w.force, error)) return 0;
+    w.recordFiles[i] = w.recordFinals[i];
   }
-  if (!Publish(w, w.tempPath, w.jobPath, error)) return 0;
+  if (!PublishFile(w.tempPath, w.jobPath, w.force, error)) return 0;
   w.published = true;
   return 1;
 }
@@ -251,8 +251,8 @@ void AbandonJobWriter(JobWriter& w) {
   if (w.published) return;
   if (w.json != nullptr) std::fclose(w.json);
   w.json = nullptr;
-  if (!w.tempPath.empty()) unlink(w.tempPath.c_str());
-  for (const std::string& path : w.recordFiles) unlink(path.c_str());
+  if (!w.tempPath.empty()) RemoveHiddenFile(w.tempPath);
+  for (const std::string& path : w.recordFiles) RemoveHiddenFile(path);
 }
 
 gcode::RecordSink JobWriterSink(JobWriter& writer) {

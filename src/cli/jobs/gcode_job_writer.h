@@ -39,7 +39,8 @@ struct JobWriter {
   std::vector<reference_host::MemRecord> held;    // its records while they stay inline
   RecordFileWriter records;                // its record file once it has one
   std::string recordsName;                 // that file's name, beside the job
-  std::vector<std::string> recordFiles;    // record files written (".part" until published)
+  std::vector<std::string> recordFiles;    // record files written (hidden until published)
+  std::vector<std::string> recordFinals;   // the final name of each
   bool published = false;                  // the job and its record files have their final names
   ExtentBuilder material;                  // the material box: the extent of every record
 };

@@ -3,6 +3,8 @@
 // cannot say (one move per record, colours that exist, record files that hold whole records)
 // is checked after each object, at its place in the file.
 #include "cli/jobs/job_file.h"
+#include "cli/files/input_file.h"
+#include "cli/files/interruption.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -223,6 +225,7 @@ int ReadRecords(JsonFile& file, JsonValue& value, ToolpathReading& t) {
   }
   return ReadArray(file, value, "the path records", [&](JsonFile& f, JsonValue& v, std::size_t) {
     MemRecord record;
+    if (Interruption() != 0) return FailAt(f, OffsetOf(f, v), "interrupted");
     if (!ReadRecord(f, v, &record)) return 0;
     t.toolpath->records.push_back(record);
     return 1;
@@ -274,6 +277,7 @@ int CheckRecordsFile(JsonFile& file, ToolpathReading& t, ExtentBuilder& extent) 
   std::size_t count;
   int status;
   while ((status = reference_host::ReadRecordRun(reader, &records, &count, &error)) == 1) {
+    if (Interruption() != 0) return FailAt(file, t.recordsFileOffset, "interrupted");
     AddPackedRecords(extent, records, count);
   }
   return status == 0 ? 1 : FailAt(file, t.recordsFileOffset, error);
@@ -462,6 +466,10 @@ int ReadJobFileStreamed(const std::string& path, MemJob* job, std::string* error
 }
 
 int ReadJobFile(const std::string& path, MemJob* job, std::string* error) {
+  if (std::string refusal = NotARegularFile(path, "the job"); !refusal.empty()) {
+    *error = refusal;
+    return 0;
+  }
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (!ec && static_cast<long long>(size) >= kStreamedJobBytes) return ReadJobFileStreamed(path, job, error);

@@ -66,9 +66,9 @@ RecordFileWriter::~RecordFileWriter() {
   if (fd >= 0) close(fd);
 }
 
-int OpenRecordFileWriter(RecordFileWriter& w, const char* path) {
+int OpenRecordFileWriter(RecordFileWriter& w, int fd) {
   WaitForWrites(w);
-  w.fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  w.fd = fd;
   if (w.fd < 0) return 0;
   if (!w.fill) {
     w.fill = std::make_unique<unsigned char[]>(kRecordFileBuffer);

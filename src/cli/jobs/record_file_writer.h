@@ -38,7 +38,8 @@ struct RecordFileWriter {
 };
 
 // Each returns 1, or 0 with errno set to why the file could not be written.
-int OpenRecordFileWriter(RecordFileWriter& w, const char* path);
+// The writer takes `fd`, a file opened for writing (made by the one writer of files), and closes it.
+int OpenRecordFileWriter(RecordFileWriter& w, int fd);
 // Hands the packed bytes to the writing thread (after its previous write is done).
 int FlushRecordFileWriter(RecordFileWriter& w);
 // Writes what is left, waits for it and closes the file.

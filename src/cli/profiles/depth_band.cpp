@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/files/interruption.h"
 #include "cli/jobs/toolpath_extent.h"
 #include "reference_host/record_file.h"
 #include "cli/profiles/profile_section.h"
@@ -78,6 +79,10 @@ bool SurveyToolpath(const reference_host::MemToolpath& toolpath, const DepthBand
   std::size_t count = 0;
   int got;
   while ((got = reference_host::ReadRecordRun(reader, &records, &count, error)) == 1) {
+    if (Interruption() != 0) {  // a long survey ends on a stop signal
+      *error = "interrupted";
+      return false;
+    }
     for (std::size_t i = 0; i < count; ++i) {
       const reference_host::MemRecord r =
           RecordFromBytes(records + i * reference_host::kRecordFileRecordSize);

@@ -26,7 +26,8 @@ int LineOf(const ProfileIndex& index, const char* at) {
 
 std::string EntryName(const ProfileEntry& entry) { return std::string(entry.key, entry.keyLength); }
 
-// The sections of a profile file, for the message when the one asked for is missing.
+}  // namespace
+
 std::vector<std::string> SectionNames(const std::string& path) {
   std::vector<std::string> names;
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -42,6 +43,8 @@ std::vector<std::string> SectionNames(const std::string& path) {
   std::fclose(file);
   return names;
 }
+
+namespace {
 
 // The state of the keys that decide a condition, to show next to an ignored key: "TypeAxe is 2,
 // CylDir 0" or "CylModulo is not read".

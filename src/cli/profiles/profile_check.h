@@ -61,6 +61,10 @@ bool CheckProfile(const std::string& path, const std::string& section, ProfileRe
 
 const char* SettingOriginName(SettingOrigin origin);
 
+// The section names of a profile file in file order, for the message when the one asked for is
+// missing; none when the file cannot be read.
+std::vector<std::string> SectionNames(const std::string& path);
+
 // The findings of the check an export warns of before it starts: values the module does not
 // read whole, and tools the profile maps to spindle speed or feed 0 or clamps; one line each.
 std::vector<std::string> PreflightWarnings(const std::string& path, const std::string& section,

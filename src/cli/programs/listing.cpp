@@ -1,6 +1,9 @@
 // Writing and reading the write listing that the export command keeps beside each output file.
 #include "cli/programs/listing.h"
 
+#include <unistd.h>
+
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "module/module_surface.h"
+#include "cli/files/replaced_file.h"
 #include "cli/programs/program_reader.h"
 #include "cli/text/text_escape.h"
 
@@ -143,7 +147,10 @@ WriteKind ClassifyWrite(const char* data, int length, std::string_view blockEnd)
 }
 
 bool OpenListing(ListingWriter& writer, const std::string& path, std::string_view blockEnd) {
-  writer.file = std::fopen(path.c_str(), "wb");
+  // A hidden name beside the output: created anew, never through a link placed there.
+  const int fd = CreateExclusiveFile(path);
+  writer.file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (fd >= 0 && writer.file == nullptr) ::close(fd);
   writer.offset = 0;
   writer.blockEnd = std::string(blockEnd);
   writer.failed = writer.file == nullptr;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "module/module_surface.h"
+#include "cli/files/input_file.h"
 #include "cli/programs/listing.h"
 
 namespace usipost::cli {
@@ -372,6 +373,10 @@ bool ScanProgram(const std::string& path, const std::string& listingPath,
                  std::string& error) {
   split = ProgramSplit{};
   split.blockEnd = std::string(blockEnd);
+  if (std::string refusal = NotARegularFile(path, "the program"); !refusal.empty()) {
+    error = refusal;
+    return false;
+  }
   FileWindow w;
   w.file = path == "-" ? SpooledStandardInput() : std::fopen(path.c_str(), "rb");
   if (w.file == nullptr || fseeko(w.file, 0, SEEK_END) != 0 || (w.size = ftello(w.file)) < 0 ||

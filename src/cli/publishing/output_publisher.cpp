@@ -42,8 +42,8 @@ int Fail(OutputPublisher& p, const std::string& text) {
   return 0;
 }
 
-// The module reports a refused write itself, with the bytes it tried to write; the reason joins
-// that message.
+// The module reports a refused write itself, with the bytes it tried to write; the file (its final
+// name) and the reason lead that message.
 int FailWrite(OutputPublisher& p, const std::string& text) {
   ++p.failures;
   p.writeFailure = text;
@@ -148,7 +148,7 @@ int SinkOpen(void* context, int file) {
     return Fail(p, ExistsText(ListingPathFor(f.finalPath)));
   }
   std::string temp = p.options.dir + "/" + TemporaryName(f.name);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = CreateExclusiveFile(temp);
   if (fd < 0) return Fail(p, SystemError("cannot create " + temp));
   f.tempPath = temp;
   f.fd = fd;
@@ -171,10 +171,10 @@ int SinkWrite(void* context, int file, const char* data, int length) {
   if (Interruption() != 0) return Refuse(p);
   std::size_t n = static_cast<std::size_t>(length);
   if (f.buffered + n > f.buffer.size() && !Flush(f)) {
-    return FailWrite(p, SystemError("cannot write " + f.tempPath));
+    return FailWrite(p, SystemError("cannot write " + f.finalPath));
   }
   if (n >= f.buffer.size()) {
-    if (!WriteAll(f.fd, data, n)) return FailWrite(p, SystemError("cannot write " + f.tempPath));
+    if (!WriteAll(f.fd, data, n)) return FailWrite(p, SystemError("cannot write " + f.finalPath));
     f.written += length;
   } else {
     CopyWrite(f.buffer.data() + f.buffered, data, n);
@@ -312,10 +312,9 @@ int ApplyRenames(const std::vector<PublicationRename>& renames) {
       continue;
     }
     if (!PathExists(r.from)) continue;  // renamed already
-    bool renamed = r.replace ? ::rename(r.from.c_str(), r.to.c_str()) == 0
-                             : RenameNoReplace(r.from, r.to);
-    if (!renamed) {
-      PrintError(SystemError("cannot publish " + r.to) + "; kept at " + r.from);
+    std::string error;
+    if (!PublishFile(r.from, r.to, r.replace, &error)) {
+      PrintError("cannot publish " + r.to + ": " + error + "; kept at " + r.from);
       ok = 0;
     }
   }
@@ -334,7 +333,7 @@ void RemovePartialOutputs(OutputPublisher& p) {
   for (PendingFile& f : p.files) {
     CloseQuietly(f);
     for (std::string* temp : {&f.tempPath, &f.tempListing}) {
-      if (!temp->empty()) ::unlink(temp->c_str());
+      if (!temp->empty()) RemoveHiddenFile(*temp);
       temp->clear();
     }
   }
@@ -351,6 +350,7 @@ std::vector<std::string> KeepPartialOutputs(OutputPublisher& p) {
     for (const auto& [temp, partial] : moves) {
       if (temp->empty()) continue;
       kept.push_back(::rename(temp->c_str(), partial.c_str()) == 0 ? partial : *temp);
+      ForgetHiddenFile(*temp);
       temp->clear();
     }
   }

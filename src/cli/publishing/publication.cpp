@@ -9,6 +9,7 @@
 #include "cli/files/interruption.h"
 #include "cli/files/replaced_file.h"
 #include "cli/reporting/host_messages.h"
+#include "cli/text/text_escape.h"
 
 namespace usipost::cli {
 namespace {
@@ -44,6 +45,50 @@ bool MadeByAPublication(const PendingPublication& pub) {
   return true;
 }
 
+// The final name of a rename still to be done that is taken for good: by a file of someone else
+// (unless replaced) or by a folder, device or FIFO. "" when every rename left can be done.
+std::string TakenFinal(const std::vector<PublicationRename>& renames) {
+  for (const PublicationRename& r : renames) {
+    if (r.from.empty() || !PathExists(r.from)) continue;
+    if (!UnwritableFinalName(r.to).empty() || (!r.replace && PathExists(r.to))) return r.to;
+  }
+  return "";
+}
+
+std::string WearText(const std::vector<TakenBackWear>& wear) {
+  std::string text;
+  for (const TakenBackWear& w : wear) {
+    text += (text.empty() ? "" : ", ") + std::string("tool ") + w.tool + " copy " +
+            std::to_string(w.copy + 1) + " " + FixedText(w.wear);
+  }
+  return text.empty() ? "none" : text;
+}
+
+// What a publication has not renamed, kept as FILE.partial: the paths kept, joined.
+std::string KeepUnrenamed(const std::vector<PublicationRename>& renames) {
+  std::string kept;
+  for (const PublicationRename& r : renames) {
+    if (r.from.empty() || !PathExists(r.from)) continue;
+    const std::string partial = r.to + ".partial";
+    kept += (kept.empty() ? "" : ", ") + (RenameNoReplace(r.from, partial) ? partial : r.from);
+    ForgetHiddenFile(r.from);
+  }
+  return kept;
+}
+
+// A publication whose name `taken` is taken: its wear taken back and its rows removed in one
+// transaction, then what it has not renamed kept as FILE.partial; told in one message.
+int Settle(ToolDatabase& tdb, const PendingPublication& pub, const std::string& taken,
+           const std::string& whose, std::string* error) {
+  std::vector<TakenBackWear> wear;
+  if (!SettlePublication(tdb, pub.exportId, &wear, error)) return 0;
+  const std::string kept = KeepUnrenamed(pub.renames);
+  PrintMessage(whose + " could not be finished: " + taken +
+               " is taken by another file; the tool wear it booked was taken back (" +
+               WearText(wear) + ")" + (kept.empty() ? "" : ", and its files were kept as " + kept));
+  return 1;
+}
+
 // The renames whose temporary file is still there, not yet done.
 int RenamesLeft(const std::vector<PublicationRename>& renames) {
   int left = 0;
@@ -61,6 +106,10 @@ int FinishEarlierPublications(ToolDatabase& tdb, EarlierPublications* earlier,
     if (pub.exportId == ThisExportId() || ExportRunning(pub.exportId)) continue;
     if (!MadeByAPublication(pub)) continue;  // not ours to carry out: its rows stay
     if (const int left = RenamesLeft(pub.renames); left > 0) {
+      if (std::string taken = TakenFinal(pub.renames); !taken.empty()) {
+        if (!Settle(tdb, pub, taken, "the publication of an earlier export", error)) return 0;
+        continue;  // settled once: its rows are gone
+      }
       if (!ApplyRenames(pub.renames)) {
         for (const PublicationRename& r : pub.renames) {
           if (!r.from.empty() && PathExists(r.from))
@@ -85,9 +134,10 @@ int PublishExport(OutputPublisher& publisher, ToolDatabase* tools,
                   std::vector<std::string>* published) {
   std::vector<PublicationRename> renames;
   if (!PublicationPlan(publisher, &renames) || !SyncFinishedFiles(publisher)) return 0;
+  const std::vector<PublicationRename> recorded = Absolute(renames);
   if (tools != nullptr) {
     std::string error;
-    if (!BookSavedTools(*tools, ThisExportId(), Absolute(renames), finishedExports, &error)) {
+    if (BookSavedTools(*tools, ThisExportId(), recorded, finishedExports, &error) <= 0) {
       if (Interruption() == 0) PrintMessage(error);  // else the wait was cut short on purpose
       return 0;
     }
@@ -95,11 +145,31 @@ int PublishExport(OutputPublisher& publisher, ToolDatabase* tools,
   // From here on the export is decided: a rename that fails is told, and its file is kept.
   int ok = ApplyRenames(renames);
   SyncFolder(publisher.options.dir);
+  int result = ok ? 1 : -1;
+  // Published: renamed, before what was not is set aside.
   for (const PendingFile& f : publisher.files) {
     if (f.tempPath.empty()) continue;
     if (PathExists(f.finalPath) && !PathExists(f.tempPath)) published->push_back(f.finalPath);
   }
-  return ok ? 1 : -1;
+  // A name taken for good between the booking and its rename: settled now, not left to every
+  // later export.
+  if (!ok) {
+    if (std::string taken = TakenFinal(recorded); !taken.empty()) {
+      std::string error;
+      if (tools == nullptr) {
+        // Without a database no later export could finish it: its files are kept aside now.
+        const std::string kept = KeepUnrenamed(recorded);
+        PrintMessage("the publication could not be finished: " + taken +
+                     " is taken by another file; its files were kept as " + kept);
+        result = -2;
+      } else if (Settle(*tools, {ThisExportId(), recorded}, taken, "the publication", &error)) {
+        result = -2;
+      } else {
+        PrintError(error);
+      }
+    }
+  }
+  return result;
 }
 
 }  // namespace usipost::cli

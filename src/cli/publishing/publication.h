@@ -19,15 +19,20 @@ struct EarlierPublications {
   int renamed = 0;                    // files this export renamed for them
 };
 
-// Finishes the publications of exports no longer running that the database records.
-// 1, or 0 with `error` when the database cannot be read.
+// Finishes the publications of exports no longer running that the database records; one whose
+// final name is taken for good is settled once instead (its wear taken back, its files kept as
+// FILE.partial, one message). 1, or 0 with `error` when the database cannot be read or written.
 int FinishEarlierPublications(ToolDatabase& tdb, EarlierPublications* earlier, std::string* error);
 
 // Publishes a successful export: books the saved tools with the renames (when there is a
 // database), then renames, then makes the renames durable. `published` gets the programs'
-// final paths. 1 when all was published; 0 after a message when nothing was booked or renamed;
-// -1 after a message when the booking was made but a rename failed (its file stays under its
-// temporary name, and a later export finishes the rename).
+// final paths. 1 when all was published; 0 after a message when nothing was booked or renamed
+// (a final name claimed by another export since the pre-flight among the reasons); -1 after a
+// message when the booking was made but a rename failed (its file stays under its temporary
+// name, and a later export finishes the rename); -2 after a message when a final name was taken
+// for good meanwhile: the publication was settled (its wear taken back, the files not renamed
+// kept as FILE.partial; without a database, the files kept so, since no later export could
+// finish the publication).
 int PublishExport(OutputPublisher& publisher, ToolDatabase* tools,
                   const std::vector<std::string>& finishedExports,
                   std::vector<std::string>* published);

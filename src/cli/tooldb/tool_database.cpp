@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/files/replaced_file.h"
 #include "cli/reporting/host_messages.h"
 #include "cli/tooldb/tool_fields.h"
 #include "cli/tooldb/tool_radius.h"
@@ -37,7 +38,7 @@ struct Statement {
 // Statements are prepared once per connection and kept with it.
 struct ToolStatements {
   Statement selectTool, selectCopies, selectSteps, upsertTool, deleteCopies, insertCopy,
-      deleteSteps, insertStep, listNames, insertRename, deleteRenames;
+      deleteSteps, insertStep, listNames, insertRename;
 };
 
 namespace {
@@ -66,10 +67,18 @@ constexpr const char* kCreateStepsSql =
 
 // The renames of each booked publication; an export's rows stay until a later export finds its
 // files renamed and removes them in its own booking.
+// Its final names are the names the export claims: a later export whose booking finds one of
+// them claimed by a publication still pending, or taken on disk, books nothing.
 constexpr const char* kCreatePublicationsSql =
     "CREATE TABLE IF NOT EXISTS publications (export TEXT NOT NULL, seq INTEGER NOT NULL, "
     "temp TEXT NOT NULL, final TEXT NOT NULL, replace INTEGER NOT NULL, "
-    "PRIMARY KEY (export, seq))";
+    "PRIMARY KEY (export, seq)); "
+    "CREATE INDEX IF NOT EXISTS publications_final ON publications (final)";
+// The wear each publication booked, per tool and copy: what is taken back when the publication
+// can no longer be finished.
+constexpr const char* kCreatePublicationWearSql =
+    "CREATE TABLE IF NOT EXISTS publication_wear (export TEXT NOT NULL, tool TEXT NOT NULL, "
+    "copy INTEGER NOT NULL, wear REAL NOT NULL, PRIMARY KEY (export, tool, copy))";
 
 std::string SelectToolSql() {
   std::string sql = "SELECT ";
@@ -135,9 +144,27 @@ void BindName(sqlite3_stmt* s, int index, const std::string& name) {
   sqlite3_bind_text(s, index, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
 }
 
-// Reads one tool's rows; *found says whether the tool exists.
+// A copy's life or used length as stored: a finite number, else `invalid` says what it is.
+double CopyLength(sqlite3_stmt* s, int column, const std::string& name, int copy,
+                  const char* what, std::string* invalid) {
+  const int type = sqlite3_column_type(s, column);
+  const double value = sqlite3_column_double(s, column);
+  if ((type == SQLITE_FLOAT || type == SQLITE_INTEGER) && std::isfinite(value)) return value;
+  if (invalid != nullptr && invalid->empty()) {
+    const std::string stored = type == SQLITE_NULL   ? "NULL"
+                               : type == SQLITE_FLOAT ? std::to_string(value)
+                                                      : "'" + std::string(ColumnText(s, column)) + "'";
+    *invalid = "tool " + name + " copy " + std::to_string(copy + 1) + ": its " + what +
+               " is not a finite number (" + stored + ")";
+  }
+  return 0;
+}
+
+// Reads one tool's rows; *found says whether the tool exists. A copy whose life or used length
+// is not a finite number fails the read with SQLITE_MISMATCH and `invalid` saying which, when
+// `invalid` is given.
 int ReadToolRows(sqlite3* db, ToolStatements* statements, const std::string& name, TOutil* t,
-                 bool* found) {
+                 bool* found, std::string* invalid = nullptr) {
   ToolStatements& st = *statements;
   *t = EmptyTool();
   int rc = Prepare(db, SelectToolSql(), st.selectTool);
@@ -167,11 +194,12 @@ int ReadToolRows(sqlite3* db, ToolStatements* statements, const std::string& nam
     if (i < 0 || i >= kToolCopies) continue;
     t->copyT[i] = sqlite3_column_int(st.selectCopies.stmt, 1);
     t->copyD[i] = sqlite3_column_int(st.selectCopies.stmt, 2);
-    t->copyLife[i] = sqlite3_column_double(st.selectCopies.stmt, 3);
-    t->copyUsed[i] = sqlite3_column_double(st.selectCopies.stmt, 4);
+    t->copyLife[i] = CopyLength(st.selectCopies.stmt, 3, name, i, "life", invalid);
+    t->copyUsed[i] = CopyLength(st.selectCopies.stmt, 4, name, i, "used length", invalid);
   }
   sqlite3_reset(st.selectCopies.stmt);
   if (rc != SQLITE_DONE) return rc;
+  if (invalid != nullptr && !invalid->empty()) return SQLITE_MISMATCH;
 
   rc = Prepare(db, "SELECT depth, radius FROM tool_steps WHERE tool = ?1 ORDER BY step",
                st.selectSteps);
@@ -294,6 +322,47 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// The columns a table must have: for the tools, every member of the table of tool fields.
+bool HasColumns(sqlite3* db, const char* table, const std::vector<std::string>& columns,
+                std::string* missing) {
+  std::vector<std::string> have;
+  Statement s;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1)", -1, &s.stmt, nullptr) !=
+      SQLITE_OK)
+    return false;
+  sqlite3_bind_text(s.stmt, 1, table, -1, SQLITE_STATIC);
+  while (sqlite3_step(s.stmt) == SQLITE_ROW) have.emplace_back(ColumnText(s.stmt, 0));
+  for (const std::string& c : columns) {
+    if (std::find(have.begin(), have.end(), c) == have.end()) {
+      *missing = have.empty() ? std::string("no table ") + table
+                              : std::string("table ") + table + " has no column " + c;
+      return false;
+    }
+  }
+  return true;
+}
+
+// An existing database of our schema version holds our tables with their columns; another
+// program's file that happens to carry the version is refused before anything is written.
+int OurTables(ToolDatabase& tdb, std::string* error) {
+  std::vector<std::string> toolColumns = {"name"};
+  for (const ToolField& f : kToolFields) toolColumns.emplace_back(f.name);
+  const std::pair<const char*, std::vector<std::string>> tables[] = {
+      {"tools", toolColumns},
+      {"tool_copies", {"tool", "copy", "t", "d", "life", "used"}},
+      {"tool_steps", {"tool", "step", "depth", "radius"}}};
+  for (const auto& [table, columns] : tables) {
+    std::string missing;
+    if (!HasColumns(tdb.db, table, columns, &missing)) {
+      *error = tdb.path + " is not a usipost tool database (schema version " +
+               std::to_string(kSchemaVersion) + ", but " +
+               (missing.empty() ? std::string("its tables cannot be read") : missing) + ")";
+      return 0;
+    }
+  }
+  return 1;
+}
+
 // Creates the tables of an empty database, or checks those of an existing one.
 int CheckSchema(ToolDatabase& tdb, OpenMode mode, std::string* error) {
   Statement s;
@@ -316,7 +385,7 @@ int CheckSchema(ToolDatabase& tdb, OpenMode mode, std::string* error) {
     *error = ErrorText(tdb, "opening it");
     return 0;
   }
-  if (version == kSchemaVersion) return 1;
+  if (version == kSchemaVersion) return OurTables(tdb, error);
   if (version != 0 || tables != 0 || mode != OpenMode::Create) {
     *error = tdb.path + " is not a usipost tool database (schema version " +
              std::to_string(version) + ", " + std::to_string(tables) + " tables)";
@@ -428,11 +497,15 @@ ToolDatabase::~ToolDatabase() { CloseToolDatabase(*this); }
 
 int GetTool(ToolDatabase& tdb, const std::string& name, TOutil* record, std::string* error) {
   bool found = false;
+  std::string invalid;
   int rc = Exec(tdb.db, "BEGIN");
-  if (rc == SQLITE_OK) rc = ReadToolRows(tdb.db, tdb.statements, name, record, &found);
+  if (rc == SQLITE_OK) rc = ReadToolRows(tdb.db, tdb.statements, name, record, &found, &invalid);
   if (rc == SQLITE_OK) rc = Exec(tdb.db, "COMMIT");
   if (rc != SQLITE_OK) {
-    *error = ErrorText(tdb, "reading tool " + name);
+    *error = !invalid.empty() ? "tool database " + tdb.path + ": " + invalid +
+                                    "; set it with: usipost tools set " + name +
+                                    " --copy N --used LENGTH --life LENGTH"
+                              : ErrorText(tdb, "reading tool " + name);
     Rollback(tdb.db);
     return -1;
   }
@@ -481,25 +554,88 @@ int InsertRenames(ToolDatabase& tdb, const std::string& exportId,
   return rc;
 }
 
+bool HasTable(sqlite3* db, const char* table) {
+  Statement s;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1,
+                         &s.stmt, nullptr) != SQLITE_OK)
+    return false;
+  sqlite3_bind_text(s.stmt, 1, table, -1, SQLITE_STATIC);
+  return sqlite3_step(s.stmt) == SQLITE_ROW;
+}
+
+bool HasPublicationsTable(sqlite3* db) { return HasTable(db, "publications"); }
+
+// Runs `sql` with the export id bound as ?1.
+int ExecForExport(sqlite3* db, const char* sql, const std::string& exportId) {
+  Statement s;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &s.stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  BindName(s.stmt, 1, exportId);
+  rc = sqlite3_step(s.stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Removes the rows of the publications of `exportIds`: their renames and their wear.
 int DeleteRenames(ToolDatabase& tdb, const std::vector<std::string>& exportIds) {
+  const bool wear = HasTable(tdb.db, "publication_wear");
   int rc = SQLITE_OK;
   for (std::size_t i = 0; rc == SQLITE_OK && i < exportIds.size(); ++i) {
-    rc = Prepare(tdb.db, "DELETE FROM publications WHERE export = ?1",
-                 tdb.statements->deleteRenames);
-    if (rc != SQLITE_OK) break;
-    BindName(tdb.statements->deleteRenames.stmt, 1, exportIds[i]);
-    rc = StepDone(tdb.statements->deleteRenames.stmt);
+    rc = ExecForExport(tdb.db, "DELETE FROM publications WHERE export = ?1", exportIds[i]);
+    if (rc == SQLITE_OK && wear)
+      rc = ExecForExport(tdb.db, "DELETE FROM publication_wear WHERE export = ?1", exportIds[i]);
   }
   return rc;
 }
 
-bool HasPublicationsTable(sqlite3* db) {
-  Statement s;
-  return sqlite3_prepare_v2(db,
-                            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                            "name = 'publications'",
-                            -1, &s.stmt, nullptr) == SQLITE_OK &&
-         sqlite3_step(s.stmt) == SQLITE_ROW;
+// The first final name of `renames` that is no longer free: claimed by another export's
+// publication whose file still waits for it, or (unless replaced) standing on disk. "" when all
+// are free; SQLite's code in `rc`.
+std::string TakenName(ToolDatabase& tdb, const std::string& exportId,
+                      const std::vector<PublicationRename>& renames, int* rc) {
+  const bool claims = HasPublicationsTable(tdb.db);
+  for (const PublicationRename& r : renames) {
+    if (r.from.empty()) continue;
+    if (!r.replace && PathExists(r.to)) return r.to + " appeared since this export began";
+    if (!claims) continue;
+    Statement s;
+    *rc = sqlite3_prepare_v2(tdb.db,
+                             "SELECT temp FROM publications WHERE final = ?1 AND export <> ?2",
+                             -1, &s.stmt, nullptr);
+    if (*rc != SQLITE_OK) return "";
+    BindName(s.stmt, 1, r.to);
+    BindName(s.stmt, 2, exportId);
+    while ((*rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+      if (PathExists(std::string(ColumnText(s.stmt, 0))))
+        return r.to + " is claimed by another export, whose publication is under way";
+    }
+    if (*rc != SQLITE_DONE) return "";
+    *rc = SQLITE_OK;
+  }
+  return "";
+}
+
+// The wear of the booking, for taking it back should the publication never be finished.
+int InsertWear(ToolDatabase& tdb, const std::string& exportId,
+               const std::map<std::string, std::vector<double>>& booked) {
+  int rc = Exec(tdb.db, kCreatePublicationWearSql);
+  for (const auto& [name, copies] : booked) {
+    for (std::size_t i = 0; rc == SQLITE_OK && i < copies.size(); ++i) {
+      if (copies[i] == 0) continue;
+      Statement s;
+      rc = sqlite3_prepare_v2(tdb.db,
+                              "INSERT INTO publication_wear (export, tool, copy, wear) "
+                              "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (export, tool, copy) "
+                              "DO UPDATE SET wear = wear + excluded.wear",
+                              -1, &s.stmt, nullptr);
+      if (rc != SQLITE_OK) break;
+      BindName(s.stmt, 1, exportId);
+      BindName(s.stmt, 2, name);
+      sqlite3_bind_int(s.stmt, 3, static_cast<int>(i));
+      sqlite3_bind_double(s.stmt, 4, copies[i]);
+      rc = StepDone(s.stmt);
+    }
+  }
+  return rc;
 }
 
 }  // namespace
@@ -510,6 +646,15 @@ int BookSavedTools(ToolDatabase& tdb, const std::string& exportId,
   std::map<std::string, std::vector<double>> booked;
   std::map<std::string, TOutil> bookedAs;
   int rc = Exec(tdb.db, "BEGIN IMMEDIATE");
+  // The names are claimed in the transaction that books the wear: of two exports of the same
+  // names, the one that books second finds them claimed and books nothing.
+  if (rc == SQLITE_OK) {
+    if (std::string taken = TakenName(tdb, exportId, renames, &rc); !taken.empty()) {
+      Rollback(tdb.db);
+      *error = taken + "; nothing was booked";
+      return -1;
+    }
+  }
   for (auto it = tdb.saved.begin(); rc == SQLITE_OK && it != tdb.saved.end(); ++it) {
     std::vector<double>& wear = booked[it->first];
     wear.assign(kToolCopies, 0.0);
@@ -518,6 +663,7 @@ int BookSavedTools(ToolDatabase& tdb, const std::string& exportId,
   if (rc == SQLITE_OK && !finishedExports.empty() && HasPublicationsTable(tdb.db))
     rc = DeleteRenames(tdb, finishedExports);
   if (rc == SQLITE_OK) rc = InsertRenames(tdb, exportId, renames);
+  if (rc == SQLITE_OK) rc = InsertWear(tdb, exportId, booked);
   if (rc == SQLITE_OK) rc = Exec(tdb.db, "COMMIT");
   if (rc != SQLITE_OK) {
     *error = ErrorText(tdb, "booking the tool wear");
@@ -551,6 +697,45 @@ int ReadPublications(ToolDatabase& tdb, std::vector<PendingPublication>* publica
   }
   if (rc != SQLITE_DONE) {
     *error = ErrorText(tdb, "reading the publications");
+    return 0;
+  }
+  return 1;
+}
+
+int SettlePublication(ToolDatabase& tdb, const std::string& exportId,
+                      std::vector<TakenBackWear>* wear, std::string* error) {
+  int rc = Exec(tdb.db, "BEGIN IMMEDIATE");
+  if (rc == SQLITE_OK && HasTable(tdb.db, "publication_wear")) {
+    Statement s;
+    rc = sqlite3_prepare_v2(tdb.db,
+                            "SELECT tool, copy, wear FROM publication_wear WHERE export = ?1 "
+                            "ORDER BY tool, copy",
+                            -1, &s.stmt, nullptr);
+    if (rc == SQLITE_OK) BindName(s.stmt, 1, exportId);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+      wear->push_back({std::string(ColumnText(s.stmt, 0)), sqlite3_column_int(s.stmt, 1),
+                       sqlite3_column_double(s.stmt, 2)});
+      rc = SQLITE_OK;
+    }
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    for (std::size_t i = 0; rc == SQLITE_OK && i < wear->size(); ++i) {
+      Statement take;
+      rc = sqlite3_prepare_v2(tdb.db,
+                              "UPDATE tool_copies SET used = used - ?3 WHERE tool = ?1 AND copy = ?2",
+                              -1, &take.stmt, nullptr);
+      if (rc != SQLITE_OK) break;
+      BindName(take.stmt, 1, (*wear)[i].tool);
+      sqlite3_bind_int(take.stmt, 2, (*wear)[i].copy);
+      sqlite3_bind_double(take.stmt, 3, (*wear)[i].wear);
+      rc = StepDone(take.stmt);
+    }
+  }
+  if (rc == SQLITE_OK) rc = DeleteRenames(tdb, {exportId});
+  if (rc == SQLITE_OK) rc = Exec(tdb.db, "COMMIT");
+  if (rc != SQLITE_OK) {
+    *error = ErrorText(tdb, "taking back the wear of an unfinished publication");
+    Rollback(tdb.db);
+    wear->clear();
     return 0;
   }
   return 1;
@@ -593,9 +778,34 @@ int SetToolCopy(ToolDatabase& tdb, const std::string& name, int copy, double use
   return found ? 1 : 0;
 }
 
+namespace {
+
+// The wear that replacing the stored tool by `incoming` would lose: each copy whose used length
+// in the database is above the one coming in.
+int AddLostWear(ToolDatabase& tdb, const std::string& name, const TOutil& incoming,
+                std::vector<LostWear>* lost) {
+  TOutil stored;
+  bool found = false;
+  const int rc = ReadToolRows(tdb.db, tdb.statements, name, &stored, &found);
+  for (int i = 0; rc == SQLITE_OK && found && i < kToolCopies; ++i) {
+    if (stored.copyUsed[i] > incoming.copyUsed[i])
+      lost->push_back({name, i, stored.copyUsed[i], incoming.copyUsed[i]});
+  }
+  return rc;
+}
+
+}  // namespace
+
 int PutTools(ToolDatabase& tdb, const std::vector<std::pair<std::string, TOutil>>& tools,
-             std::string* error) {
+             std::string* error, std::vector<LostWear>* lost) {
   int rc = Exec(tdb.db, "BEGIN IMMEDIATE");
+  // Checked in the transaction that replaces the tools, so that no booking slips in between.
+  for (std::size_t i = 0; lost != nullptr && rc == SQLITE_OK && i < tools.size(); ++i)
+    rc = AddLostWear(tdb, tools[i].first, tools[i].second, lost);
+  if (rc == SQLITE_OK && lost != nullptr && !lost->empty()) {
+    Rollback(tdb.db);
+    return -1;
+  }
   for (std::size_t i = 0; rc == SQLITE_OK && i < tools.size(); ++i) {
     rc = WriteToolRows(tdb.db, tdb.statements, tools[i].first, tools[i].second);
   }

@@ -64,8 +64,10 @@ struct PublicationRename {
 
 // Books the saved records in one transaction: members this export changed since it read a
 // record are written, copyUsed grows by what this export cut since then; the renames of the
-// publication go into the same transaction, and the rows of `finishedExports` go away.
-// 1, or 0 with `error` (nothing booked).
+// publication (which claim its final names) and the wear booked go into the same transaction,
+// and the rows of `finishedExports` go away. 1; 0 with `error` (nothing booked); -1 with `error`
+// when a final name is claimed by another export's pending publication or (unless replaced)
+// stands on disk already (nothing booked).
 int BookSavedTools(ToolDatabase& tdb, const std::string& exportId,
                    const std::vector<PublicationRename>& renames,
                    const std::vector<std::string>& finishedExports, std::string* error);
@@ -75,6 +77,19 @@ struct PendingPublication {
   std::string exportId;                   // the export that booked it
   std::vector<PublicationRename> renames;  // in order
 };
+
+// The wear of one tool copy a settled publication took back.
+struct TakenBackWear {
+  std::string tool;
+  int copy = 0;  // from 0
+  double wear = 0;
+};
+
+// Settles a publication that can no longer be finished, in one transaction: the wear it booked
+// is taken back from its copies (`wear` lists it) and its rows go, so that no later export
+// tries it again. 1, or 0 with `error` (nothing changed).
+int SettlePublication(ToolDatabase& tdb, const std::string& exportId,
+                      std::vector<TakenBackWear>* wear, std::string* error);
 
 // The publications recorded in the database, oldest first; 1, or 0 with `error`.
 int ReadPublications(ToolDatabase& tdb, std::vector<PendingPublication>* publications,
@@ -89,9 +104,20 @@ int CheckWritable(ToolDatabase& tdb, std::string* error);
 int SetToolCopy(ToolDatabase& tdb, const std::string& name, int copy, double used, double life,
                 std::string* error);
 
+// Wear that replacing a tool would lose: a copy's used length in the database above the one
+// coming in (booked by exports since the tool file was made, say).
+struct LostWear {
+  std::string tool;
+  int copy = 0;         // from 0
+  double stored = 0;    // the used length in the database
+  double incoming = 0;  // the one that would replace it
+};
+
 // Replaces (or adds) whole tools in one transaction, as an import does. 1, or 0 with `error`.
+// With `lost` given, nothing is replaced when that would lose booked wear: -1 with `lost`
+// listing it.
 int PutTools(ToolDatabase& tdb, const std::vector<std::pair<std::string, TOutil>>& tools,
-             std::string* error);
+             std::string* error, std::vector<LostWear>* lost = nullptr);
 
 // Every tool name in order; 1, or 0 with `error`.
 int ListToolNames(ToolDatabase& tdb, std::vector<std::string>* names, std::string* error);

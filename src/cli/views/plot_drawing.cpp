@@ -7,13 +7,16 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "cli/text/text_escape.h"
+#include "cli/reporting/standard_output.h"
 
 namespace usipost::cli {
 namespace {
@@ -449,11 +452,20 @@ bool DrawPage(cairo_t* cr, const ProgramGeometry& g, const PlotOptions& o, const
   return read;
 }
 
+// Where cairo writes the picture, with the system's reason of the first write that failed:
+// cairo itself keeps only "write error".
+struct PictureOut {
+  std::FILE* file;
+  int error = 0;
+};
+
 // cairo's output callback: the picture's bytes into the open file.
-cairo_status_t WriteToFile(void* file, const unsigned char* data, unsigned int length) {
-  return std::fwrite(data, 1, length, static_cast<std::FILE*>(file)) == length
-             ? CAIRO_STATUS_SUCCESS
-             : CAIRO_STATUS_WRITE_ERROR;
+cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
+  PictureOut& out = *static_cast<PictureOut*>(closure);
+  if (std::fwrite(data, 1, length, out.file) == length) return CAIRO_STATUS_SUCCESS;
+  if (out.error == 0) out.error = errno;
+  if (out.file == stdout) NoteStandardOutputFailure(errno, false);
+  return CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
@@ -482,12 +494,13 @@ bool DrawProgram(const ProgramGeometry& geometry, const PlotOptions& options,
                  const MoveSource& moves, std::FILE* out, const std::string& path,
                  std::string& error) {
   cairo_surface_t* surface = nullptr;
+  PictureOut picture{out};
   switch (options.format) {
     case PlotFormat::Svg:
-      surface = cairo_svg_surface_create_for_stream(WriteToFile, out, options.width, options.height);
+      surface = cairo_svg_surface_create_for_stream(WriteToFile, &picture, options.width, options.height);
       break;
     case PlotFormat::Pdf:
-      surface = cairo_pdf_surface_create_for_stream(WriteToFile, out, options.width, options.height);
+      surface = cairo_pdf_surface_create_for_stream(WriteToFile, &picture, options.width, options.height);
       break;
     case PlotFormat::Png:
       surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, options.width, options.height);
@@ -498,7 +511,7 @@ bool DrawProgram(const ProgramGeometry& geometry, const PlotOptions& options,
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
   if (status == CAIRO_STATUS_SUCCESS && options.format == PlotFormat::Png) {
-    status = cairo_surface_write_to_png_stream(surface, WriteToFile, out);
+    status = cairo_surface_write_to_png_stream(surface, WriteToFile, &picture);
   }
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
@@ -508,7 +521,10 @@ bool DrawProgram(const ProgramGeometry& geometry, const PlotOptions& options,
   FcFini();
   if (!read) return false;
   if (status != CAIRO_STATUS_SUCCESS) {
-    error = "cannot write " + path + ": " + cairo_status_to_string(status);
+    error = "cannot write " + path + ": " +
+            (status == CAIRO_STATUS_WRITE_ERROR && picture.error != 0
+                 ? std::strerror(picture.error)
+                 : cairo_status_to_string(status));
     return false;
   }
   return true;

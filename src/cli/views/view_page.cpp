@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/files/replaced_file.h"
 #include "cli/reporting/host_messages.h"
 #include "cli/views/view_record_table.h"
 #include "module/module_surface.h"
@@ -153,7 +154,7 @@ std::string HtmlEscaped(const std::string& text) {
 }
 
 bool WriteProgramView(const ProgramSource& source, const std::string& program,
-                      const std::string& page, std::string& error) {
+                      const std::string& page, bool force, std::string& error) {
   if (!ViewPageAvailable()) {
     error = "this usipost was built without three.js (Debian package libjs-three)";
     return false;
@@ -166,12 +167,12 @@ bool WriteProgramView(const ProgramSource& source, const std::string& program,
     EndScanProgress(progress);
     return false;
   }
-  std::FILE* out = std::fopen(page.c_str(), "wb");
-  if (out == nullptr) {
+  ReplacedFile file;
+  if (!OpenReplacedFile(file, page, force, &error)) {
     EndScanProgress(progress);
-    error = "cannot write " + page + ": " + std::strerror(errno);
     return false;
   }
+  std::FILE* out = file.file;
   // The second reading packs the record table straight into the page and gathers the overview,
   // written after it.
   auto view = std::make_unique<ViewGeometry>();
@@ -204,13 +205,12 @@ bool WriteProgramView(const ProgramSource& source, const std::string& program,
                           {"@META@", [&](std::FILE* f) { return WriteText(f, ViewMeta(geometry, *view, *table)); }}},
                          out);
   EndScanProgress(progress);
-  if (!ok && scanned) error = "cannot write " + page + ": " + std::strerror(errno);
-  ok = std::fclose(out) == 0 && ok;
   if (!ok) {
-    if (error.empty()) error = "cannot write " + page;
-    std::remove(page.c_str());
+    if (scanned) error = "cannot write " + page + ": " + std::strerror(errno);
+    AbandonReplacedFile(file);
+    return false;
   }
-  return ok;
+  return CommitReplacedFile(file, &error);
 }
 
 }  // namespace usipost::cli

@@ -15,10 +15,11 @@ namespace usipost::cli {
 bool ViewPageAvailable();
 
 // Reads the program twice (extents and legend, then its records and the overview) and writes its
-// view to `page`, streaming the records into it; false with `error` when the program cannot be
-// read or the page written (no page is left then).
+// view to `page` ("-": standard output), streaming the records into it, through a hidden file
+// renamed when whole, never over an existing file unless `force`; false with `error` when the
+// program cannot be read or the page written (no page is left then).
 bool WriteProgramView(const ProgramSource& source, const std::string& program,
-                      const std::string& page, std::string& error);
+                      const std::string& page, bool force, std::string& error);
 
 // Text made safe inside HTML: & < > " ' as character references.
 std::string HtmlEscaped(const std::string& text);

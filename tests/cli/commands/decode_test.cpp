@@ -192,7 +192,10 @@ struct ExportedProgramTest : ::testing::Test {
     WriteFileBytes(dir / "m.ini", "[MILL]\nFmax=5000\nHeadPcrNb=2\nHeadPcrSz0=%\n"
                                   "HeadPcrSz1=(pn) t\nEndPcrNb=1\nEndPcrSz0=M30\n" +
                                       profileLines);
-    EXPECT_EQ(RunUsipost({"tools", "import", dir / "tools.json", "--db", dir / "tools.db"}, dir)
+    // Each export starts from the tool file's wear: the one booked before goes (--force).
+    EXPECT_EQ(RunUsipost({"tools", "import", dir / "tools.json", "--db", dir / "tools.db",
+                          "--force"},
+                         dir)
                   .status,
               0);
     return RunUsipost({"export", dir / "job.json", "--profile", dir / "m.ini", "--section", "MILL",

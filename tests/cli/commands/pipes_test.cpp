@@ -4,7 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include "support/cli_run.h"
 
@@ -37,12 +43,46 @@ TEST_F(Pipes, ALostStandardOutputFailsWithItsReason) {
   for (const char* args :
        {"decode out/PLATE-A12-2.nc", "decode out/PLATE-A12-2.nc --json", "keys",
         "tools export --db tools.db", "tools list --db tools.db", "plot out/PLATE-A12-2.nc -o -",
+        "plot out/PLATE-A12-2.nc -o - --format pdf", "plot out/PLATE-A12-2.nc -o - --format png",
         "import ex/part.nc -o - --quiet", "check --profile ex/machine.ini --section MILL3"}) {
     CommandResult r = Run(std::string(args) + " > /dev/full");
     EXPECT_EQ(r.status, 1) << args;
-    EXPECT_THAT(r.err, HasSubstr("usipost: error: cannot write to standard output: No space left "
-                                 "on device\n"))
-        << args;
+    const std::string told =
+        "usipost: error: cannot write to standard output: No space left on device\n";
+    EXPECT_THAT(r.err, HasSubstr(told)) << args;
+    // Told once, and with no other reason beside it.
+    EXPECT_EQ(r.err.find(told), r.err.rfind(told)) << args << "\n" << r.err;
+    EXPECT_EQ(r.err.find("cannot write", r.err.find(told) + told.size()), std::string::npos)
+        << args << "\n" << r.err;
+  }
+}
+
+// Runs `usipost ARGS` with standard output a pipe whose reader has gone, and stderr into `err`:
+// the wait status.
+int RunIntoClosedPipe(const std::vector<std::string>& args, const std::string& err) {
+  int ends[2];
+  if (::pipe(ends) != 0) return -1;
+  ::close(ends[0]);  // the reader is gone before the first write
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const pid_t pid = SpawnCli(args, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[1]);
+  int status = -1;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST_F(Pipes, AReaderThatClosesThePipeEndsTheCommandQuietly) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"keys"}, {"decode", dir / "out/PLATE-A12-2.nc"}, {"tools", "export", "--db", dir / "tools.db"},
+      {"plot", dir / "out/PLATE-A12-2.nc", "-o", "-"}};
+  for (const std::vector<std::string>& args : commands) {
+    const int status = RunIntoClosedPipe(args, dir / "err.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << args[0] << " " << status;
+    EXPECT_EQ(ReadText(dir / "err.txt"), "") << args[0];
   }
 }
 
@@ -91,10 +131,15 @@ TEST_F(Pipes, AFileCutShortNeverAppearsUnderItsName) {
 
 TEST_F(Pipes, WritesThroughNoLinkStandingUnderTheFinalName) {
   // The picture is written beside its name and renamed over it, so a link to a full device
-  // standing there is replaced, not written through.
+  // standing there is replaced with --force, not written through; without it, it stays.
   RunShell(dir, "ln -s /dev/full out/p.svg");
-  CommandResult r = Run("plot out/PLATE-A12-2.nc -o out/p.svg");
+  CommandResult kept = Run("plot out/PLATE-A12-2.nc -o out/p.svg");
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_THAT(kept.err, HasSubstr("out/p.svg already exists; use --force to replace it"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "out/p.svg"));
+  CommandResult r = Run("plot out/PLATE-A12-2.nc -o out/p.svg --force");
   EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_FALSE(std::filesystem::is_symlink(dir / "out/p.svg"));
   EXPECT_THAT(ReadText(dir / "out/p.svg"), AllOf(StartsWith("<?xml"), HasSubstr("</svg>")));
 }
 

@@ -1,6 +1,7 @@
 // The record file writer hands full buffers to its own thread: the bytes reach the file whole and
 // in order, and a write that fails on that thread is still reported, with its errno, to the
 // thread that packs the records.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -31,7 +32,7 @@ TEST(RecordFileWriter, WritesEveryBufferInOrderThroughTwoFiles) {
   cli::RecordFileWriter w;
   for (const char* name : {"usipost_writer_a.rec", "usipost_writer_b.rec"}) {
     const std::string path = ::testing::TempDir() + name;
-    ASSERT_EQ(cli::OpenRecordFileWriter(w, path.c_str()), 1);
+    ASSERT_EQ(cli::OpenRecordFileWriter(w, ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)), 1);
     ASSERT_EQ(PackCountingBytes(w, count, kSlot), 1);
     ASSERT_EQ(cli::CloseRecordFileWriter(w), 1);
     std::ifstream in(path, std::ios::binary);
@@ -46,7 +47,7 @@ TEST(RecordFileWriter, WritesEveryBufferInOrderThroughTwoFiles) {
 
 TEST(RecordFileWriter, AFailedWriteIsReportedByALaterFlushOrTheClose) {
   cli::RecordFileWriter w;
-  ASSERT_EQ(cli::OpenRecordFileWriter(w, "/dev/full"), 1);
+  ASSERT_EQ(cli::OpenRecordFileWriter(w, ::open("/dev/full", O_WRONLY)), 1);
   // The first full buffer is handed over before its write fails; the failure then stops the
   // packing at a later flush, or at the latest at the close.
   errno = 0;

@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,6 +73,115 @@ TEST(Publication, ABookedPublicationCutShortIsFinishedByTheNextExport) {
   EXPECT_EQ(left[0].exportId, "88888888-1");
   EXPECT_NE(left[1].exportId, kGoneExport);  // the new export's own
   EXPECT_EQ(left[1].renames.size(), 4u);
+}
+
+// A booked publication whose final name someone else has taken since can never be finished: the
+// next export settles it once (its wear taken back, its file kept as FILE.partial, one message),
+// and no export after it tries again.
+TEST(Publication, APublicationThatCanNoLongerBeFinishedIsSettledOnce) {
+  TempDir dir;
+  const std::string examples = SourceDir() + "/examples";
+  ASSERT_EQ(RunCli(dir, "tools import " + Quote(examples + "/tools.json") + " --db tools.db").status,
+            0);
+  std::filesystem::create_directory(dir / "out");
+  const std::string booked = dir / ("out/.usipost-" + std::string(kGoneExport) + ".OLD-1.nc");
+  WriteText(booked, "booked program");
+  double before = 0;
+  {
+    cli::ToolDatabase db;
+    std::string error;
+    ASSERT_TRUE(cli::OpenToolDatabase(db, dir / "tools.db", cli::OpenMode::MustExist, 1000, &error));
+    TOutil tool;
+    ASSERT_EQ(cli::GetTool(db, "EM6", &tool, &error), 1) << error;
+    before = tool.copyUsed[0];
+    tool.copyUsed[0] += 2.5;
+    cli::SaveTool(db, "EM6", tool);
+    ASSERT_EQ(cli::BookSavedTools(db, kGoneExport, {{booked, dir / "out/OLD-1.nc", false}}, {},
+                                  &error),
+              1)
+        << error;
+  }
+  WriteText(dir / "out/OLD-1.nc", "someone else's");
+  const std::string exportTo = "export " + Quote(examples + "/job.json") + " --profile " +
+                               Quote(examples + "/machine.ini") +
+                               " --section MILL3 --tools tools.db --out out --quiet --force";
+  const CommandResult settled = RunCli(dir, exportTo);
+  ASSERT_EQ(settled.status, 0) << settled.err;
+  EXPECT_EQ(settled.err, "usipost: the publication of an earlier export could not be finished: " +
+                             dir / "out/OLD-1.nc" +
+                             " is taken by another file; the tool wear it booked was taken back "
+                             "(tool EM6 copy 1 2.5), and its files were kept as " +
+                             dir / "out/OLD-1.nc.partial\n");
+  EXPECT_EQ(ReadText(dir / "out/OLD-1.nc"), "someone else's");
+  EXPECT_EQ(ReadText(dir / "out/OLD-1.nc.partial"), "booked program");
+
+  const CommandResult after = RunCli(dir, exportTo);
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(after.err, "");
+  cli::ToolDatabase db;
+  std::string error;
+  ASSERT_TRUE(cli::OpenToolDatabase(db, dir / "tools.db", cli::OpenMode::MustExist, 1000, &error));
+  std::vector<cli::PendingPublication> left;
+  ASSERT_TRUE(cli::ReadPublications(db, &left, &error)) << error;
+  for (const cli::PendingPublication& pub : left) EXPECT_NE(pub.exportId, kGoneExport);
+  // The wear of EM6 is that of the two later exports, as the same two exports book it in a copy
+  // of the database that never held the settled publication.
+  ASSERT_EQ(RunCli(dir, "tools import " + Quote(examples + "/tools.json") + " --db ref.db").status,
+            0);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(RunCli(dir, "export " + Quote(examples + "/job.json") + " --profile " +
+                              Quote(examples + "/machine.ini") +
+                              " --section MILL3 --tools ref.db --out ref --quiet --force")
+                  .status,
+              0);
+  }
+  cli::ToolDatabase ref;
+  ASSERT_TRUE(cli::OpenToolDatabase(ref, dir / "ref.db", cli::OpenMode::MustExist, 1000, &error));
+  TOutil settledTool, refTool;
+  ASSERT_EQ(cli::GetTool(db, "EM6", &settledTool, &error), 1) << error;
+  ASSERT_EQ(cli::GetTool(ref, "EM6", &refTool, &error), 1) << error;
+  EXPECT_GT(refTool.copyUsed[0], before);
+  EXPECT_DOUBLE_EQ(settledTool.copyUsed[0], refTool.copyUsed[0]);
+}
+
+// The order of a publication as the system sees it: every file synced before the first rename,
+// and the folder synced after the last, so that a power cut never leaves a name without its
+// bytes nor a published name that is lost again. Traced with strace where it can run.
+TEST(Publication, TheFilesAreSyncedBeforeTheRenamesAndTheFolderAfter) {
+  TempDir dir;
+  const std::string examples = SourceDir() + "/examples";
+  ASSERT_EQ(RunCli(dir, "tools import " + Quote(examples + "/tools.json") + " --db tools.db").status,
+            0);
+  const CommandResult traced = RunShell(
+      dir, "strace -f -qq -e trace=fsync,renameat2,rename,link,openat -o trace.txt " + Quote(Cli()) +
+               " export " + Quote(examples + "/job.json") + " --profile " +
+               Quote(examples + "/machine.ini") + " --section MILL3 --tools tools.db --out out --quiet");
+  if (traced.status != 0 && !std::filesystem::exists(dir / "out/PLATE-A12-4.nc"))
+    GTEST_SKIP() << "strace cannot trace here: " << traced.err;
+  std::istringstream trace(ReadText(dir / "trace.txt"));
+  std::vector<std::string> events;  // "sync NAME", "rename NAME", "sync-folder"
+  std::map<std::string, std::string> opened;  // descriptor -> path
+  for (std::string line; std::getline(trace, line);) {
+    const std::size_t quote = line.find('"');
+    const std::string path =
+        quote == std::string::npos ? "" : line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+    const std::size_t equals = line.rfind("= ");
+    const std::string result = equals == std::string::npos ? "" : line.substr(equals + 2);
+    if (line.find("openat(") != std::string::npos && path.rfind("out", 0) == 0) opened[result] = path;
+    if (line.find("renameat2(") != std::string::npos && path.rfind("out/", 0) == 0)
+      events.push_back("rename");
+    const std::size_t sync = line.find("fsync(");
+    if (sync != std::string::npos) {
+      const std::string fd = line.substr(sync + 6, line.find(')', sync) - sync - 6);
+      if (opened.count(fd) != 0) events.push_back(opened[fd] == "out" ? "sync-folder" : "sync");
+    }
+  }
+  ASSERT_FALSE(events.empty()) << ReadText(dir / "trace.txt");
+  const auto firstRename = std::find(events.begin(), events.end(), "rename");
+  const auto lastRename = std::find(events.rbegin(), events.rend(), "rename").base();
+  EXPECT_EQ(std::count(events.begin(), firstRename, std::string("sync")), 4);
+  EXPECT_EQ(std::count(firstRename, lastRename, std::string("rename")), 4);
+  EXPECT_EQ(std::count(lastRename, events.end(), std::string("sync-folder")), 1);
 }
 
 TEST(ExportIdentity, TemporaryNamesTellTheirExport) {

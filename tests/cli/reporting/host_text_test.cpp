@@ -54,6 +54,9 @@ struct NameCase {
   const char* expected;
 };
 
+// Named by its texts, not its addresses: the test names stay the same from run to run.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.pattern << " " << c.job; }
+
 class OutputName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(OutputName, IsAPlainFileName) {

@@ -110,6 +110,32 @@ TEST_F(ToolDatabaseTest, AMemberTheModuleChangedIsStoredAndOthersKeepTheirStored
   EXPECT_DOUBLE_EQ(stored.copyLife[0], 120);
 }
 
+// Another writer changes a copy while an export runs (its wear, T, D and life): the booking keeps
+// every change and adds only what the export cut.
+TEST_F(ToolDatabaseTest, AConcurrentWritersChangeOfACopyIsKeptAtTheBooking) {
+  cli::ToolDatabase a, editor;
+  std::string error;
+  ASSERT_TRUE(cli::OpenToolDatabase(a, path, cli::OpenMode::MustExist, 1000, &error));
+  ASSERT_TRUE(cli::OpenToolDatabase(editor, path, cli::OpenMode::MustExist, 1000, &error));
+  TOutil r;
+  ASSERT_EQ(cli::GetTool(a, "EM6", &r, &error), 1);
+  TOutil edited = r;
+  edited.copyUsed[0] = 3;   // a new copy fitted
+  edited.copyT[1] = 7;
+  edited.copyD[1] = 17;
+  edited.copyLife[1] = 55;
+  ASSERT_TRUE(cli::PutTools(editor, {{"EM6", edited}}, &error));
+  r.copyUsed[0] += 2.5;  // what the export cut
+  cli::SaveTool(a, "EM6", r);
+  ASSERT_TRUE(Book(a, &error)) << error;
+  TOutil stored;
+  ASSERT_EQ(cli::GetTool(editor, "EM6", &stored, &error), 1);
+  EXPECT_DOUBLE_EQ(stored.copyUsed[0], 5.5);
+  EXPECT_EQ(stored.copyT[1], 7);
+  EXPECT_EQ(stored.copyD[1], 17);
+  EXPECT_DOUBLE_EQ(stored.copyLife[1], 55);
+}
+
 TEST_F(ToolDatabaseTest, ABookingOnADatabaseLockedTooLongFailsAndBooksNothing) {
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
@@ -224,6 +250,71 @@ TEST_F(ToolDatabaseTest, ADamagedOrForeignFileIsToldNotUsed) {
   EXPECT_THAT(error, HasSubstr("does not exist; create it with: usipost tools import"));
 }
 
+// A file of another program that carries our schema version is refused as it is: not switched
+// to WAL, no table added.
+TEST_F(ToolDatabaseTest, AForeignFileWithOurVersionIsRefusedUnchanged) {
+  const std::string foreign = dir / "foreign.db";
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(foreign.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE tools (name TEXT); PRAGMA user_version = 1", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  cli::ToolDatabase db;
+  std::string error;
+  EXPECT_FALSE(cli::OpenToolDatabase(db, foreign, cli::OpenMode::MustExist, 100, &error));
+  EXPECT_THAT(error, HasSubstr("is not a usipost tool database (schema version 1, but table "
+                               "tools has no column kind)"));
+  EXPECT_EQ(JournalMode(foreign), "delete");
+}
+
+// A life or used length that is not a finite number (text, infinite) fails the read,
+// naming the tool and the copy; `tools set` still mends it.
+TEST_F(ToolDatabaseTest, ACopyLengthThatIsNoNumberIsRefusedNamingToolAndCopy) {
+  struct Case {
+    const char* column;
+    const char* value;
+    const char* told;
+  } cases[] = {{"used", "'abc'", "its used length is not a finite number ('abc')"},
+               {"life", "'1e3x'", "its life is not a finite number ('1e3x')"},
+               {"used", "9e999", "its used length is not a finite number (inf)"}};
+  for (const Case& c : cases) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    const std::string sql = std::string("UPDATE tool_copies SET ") + c.column + " = " + c.value +
+                            " WHERE tool = 'EM6' AND copy = 2";
+    ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    cli::ToolDatabase db;
+    std::string error;
+    ASSERT_TRUE(cli::OpenToolDatabase(db, path, cli::OpenMode::MustExist, 100, &error)) << error;
+    TOutil t;
+    EXPECT_EQ(cli::GetTool(db, "EM6", &t, &error), -1) << c.value;
+    EXPECT_THAT(error, HasSubstr(std::string("tool EM6 copy 3: ") + c.told)) << c.value;
+    EXPECT_EQ(cli::SetToolCopy(db, "EM6", 2, 0, 100, &error), 1) << error;
+    EXPECT_EQ(cli::GetTool(db, "EM6", &t, &error), 1) << error;
+  }
+}
+
+// An import over copies with booked wear refuses to lose it, saying how much, unless --force.
+TEST_F(ToolDatabaseTest, AnImportThatWouldLoseBookedWearIsRefusedUnlessForced) {
+  WriteText(dir / "tools.json", R"({"tools": [{"name": "EM6", "kind": "flat", "dim0": 0.006, )"
+                                R"("copies": [{"t": 3, "d": 3, "life": 100, "used": 4}]}]})");
+  const CommandResult refused = RunCli(dir, "tools import tools.json --db tools.db");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.err, HasSubstr("the import would lose 6 of booked tool wear; nothing was "
+                                     "imported:\nusipost:   tool EM6 copy 1: 6 (used 10 in the "
+                                     "database, 4 in the file)\n"));
+  EXPECT_EQ(StoredWear(), 10);
+  const CommandResult forced = RunCli(dir, "tools import tools.json --db tools.db --force");
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(StoredWear(), 4);
+  // As much wear as stored, or more, loses nothing.
+  WriteText(dir / "tools.json", R"({"tools": [{"name": "EM6", "kind": "flat", "dim0": 0.006, )"
+                                R"("copies": [{"t": 3, "d": 3, "life": 100, "used": 4}]}]})");
+  EXPECT_EQ(RunCli(dir, "tools import tools.json --db tools.db").status, 0);
+}
+
 TEST(ToolFile, AnExportedToolFileImportsAsTheSameTools) {
   TempDir dir;
   std::string examples = SourceDir() + "/examples/tools.json";
@@ -262,6 +353,9 @@ struct RadiusCase {
   double depth;
   double radius;
 };
+
+// Named by what it tries, not its address: the test names stay the same from run to run.
+void PrintTo(const RadiusCase& c, std::ostream* os) { *os << c.what; }
 
 class ToolRadius : public ::testing::TestWithParam<RadiusCase> {};
 
