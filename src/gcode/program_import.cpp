@@ -133,20 +133,6 @@ bool ExecuteLine(LineReader& reader, bool parsed, LinePlace here, LinePlace next
   return true;
 }
 
-// Executes a line the reader of plain blocks took, which holds no O word, message, assignment
-// or tape marker, nor M98 or M99: what ExecuteLine does, without the steps that do nothing for it.
-bool ExecutePlainLine(LineReader& reader) {
-  ImportState& state = reader.state;
-  const bool ok = (++reader.executed < reader.checkAt || CountedOut(reader)) &&
-                  ExecuteBlock(state, reader.words);
-  if (!ok) [[unlikely]] {
-    state.error.line = state.line;
-    return false;
-  }
-  if (state.ended) state.counts.endLine = state.line;
-  return true;
-}
-
 // A line the reader refused may be a dialect line a CAM post writes: counted, and read as the
 // block it holds. The reader's error stands when it is none.
 [[gnu::cold]] bool ReadAsDialect(LineReader& reader, std::string_view line) {
@@ -185,6 +171,42 @@ bool ImportLine(LineReader& reader, std::string_view line, bool tryPlainReader, 
   return ExecuteLine(reader, parsed, here, next);
 }
 
+// Imports the plain lines from p on, as long as they come: lines the reader of plain blocks
+// takes, which hold no O word, message, assignment or tape marker, nor M98 or M99, and so
+// neither jump nor skip. They need none of ExecuteLine's steps but the count of executed
+// blocks, held here in a register. Returns where the first other line starts (`end` after the
+// last line), nullptr when a line failed.
+const char* ImportPlainLines(LineReader& reader, const char* p, const char* end, bool atEnd) {
+  ImportState& state = reader.state;
+  long long executed = reader.executed;
+  long long checkAt = reader.checkAt;
+  bool ok = true;
+  while (p < end) {
+    const char* const lineEnd = ParsePlainLine(p, &reader.words);
+    // The first line is never plain when it starts with a byte order mark.
+    if (lineEnd == nullptr || (lineEnd == end && !atEnd)) break;
+    if (reader.words.mCount != 0 && HasSubprogramCode(reader.words)) break;
+    ++state.line;
+    if (++executed >= checkAt) [[unlikely]] {
+      reader.executed = executed;
+      ok = CountedOut(reader);
+      checkAt = reader.checkAt;
+    }
+    if (!ok || !ExecuteBlock(state, reader.words)) [[unlikely]] {
+      state.error.line = state.line;
+      ok = false;
+      break;
+    }
+    p = lineEnd + 1;
+    if (state.ended) {
+      state.counts.endLine = state.line;
+      break;
+    }
+  }
+  reader.executed = executed;
+  return ok ? p : nullptr;
+}
+
 // Imports the whole lines of buffer[p, end), which a "\n" follows at `end` in memory (put there
 // when the buffer does not end a line); `base` is the program offset of `buffer`. The common
 // block finds its own line end as it is read; any other line is found with memchr and read in
@@ -204,30 +226,22 @@ const char* ImportLines(LineReader& reader, const char* buffer, const char* p, c
       flow.jump = false;
     }
     if (p >= end) break;
-    // Where a line starts, for the control flow: only lines that may jump need it.
-    const auto place = [&](const char* at, long long line) {
-      return LinePlace{base + (at - buffer), line, reader.file};
-    };
-    const char* lineEnd =
-        flow.skip == kNotSkipping ? ParsePlainLine(p, &reader.words) : nullptr;
-    if (lineEnd != nullptr && (lineEnd < end || atEnd)) {
-      // The first line is never plain when it starts with a byte order mark.
-      const long long line = ++reader.state.line;
-      const bool plain = reader.words.mCount == 0 || !HasSubprogramCode(reader.words);
-      if (!(plain ? ExecutePlainLine(reader)
-                  : ExecuteLine(reader, true, place(p, line), place(lineEnd + 1, line + 1)))) {
-        return nullptr;
+    if (flow.skip == kNotSkipping) {
+      const char* const after = ImportPlainLines(reader, p, end, atEnd);
+      if (after == nullptr) return nullptr;
+      if (after != p) {
+        p = after;
+        continue;
       }
-      p = lineEnd + 1;
-      continue;
     }
-    const LinePlace here = place(p, reader.state.line + 1);
-    lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    // A line the reader of plain blocks refused, or one that ends the buffer or holds M98 or
+    // M99 (a line with a byte order mark is read in full too).
+    const LinePlace here{base + (p - buffer), reader.state.line + 1, reader.file};
+    const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     if (lineEnd == nullptr) {
       if (!atEnd) return p;
       lineEnd = end;
     }
-    // The plain reader refused this line (a line with a byte order mark is read in full too).
     const std::string_view line(p, static_cast<size_t>(lineEnd - p));
     const LinePlace next{base + (lineEnd + 1 - buffer), here.line + 1, reader.file};
     if (!ImportLine(reader, line, false, here, next)) return nullptr;
