@@ -149,10 +149,8 @@ bool ExecuteLine(LineReader& reader, bool parsed, LinePlace here, LinePlace next
   return true;
 }
 
-// Parses and executes one line; `tryPlainReader`: a "\n" follows it in memory and the reader of
-// plain blocks has not refused it yet.
-bool ImportLine(LineReader& reader, std::string_view line, bool tryPlainReader, LinePlace here,
-                LinePlace next) {
+// Parses (with the full reader) and executes one line.
+bool ImportLine(LineReader& reader, std::string_view line, LinePlace here, LinePlace next) {
   ImportState& state = reader.state;
   ++state.line;
   if (here.offset == 0 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -163,10 +161,7 @@ bool ImportLine(LineReader& reader, std::string_view line, bool tryPlainReader, 
     state.error.line = state.line;
     return false;
   }
-  ParameterStore* parameters = &state.parameters;
-  bool parsed = tryPlainReader
-                    ? ParseBlockBeforeLineEnd(line, &reader.words, &state.error, parameters)
-                    : ParseBlock(line, &reader.words, &state.error, parameters);
+  bool parsed = ParseBlock(line, &reader.words, &state.error, &state.parameters);
   if (!parsed) [[unlikely]] parsed = ReadAsDialect(reader, line);
   return ExecuteLine(reader, parsed, here, next);
 }
@@ -244,7 +239,7 @@ const char* ImportLines(LineReader& reader, const char* buffer, const char* p, c
     }
     const std::string_view line(p, static_cast<size_t>(lineEnd - p));
     const LinePlace next{base + (lineEnd + 1 - buffer), here.line + 1, reader.file};
-    if (!ImportLine(reader, line, false, here, next)) return nullptr;
+    if (!ImportLine(reader, line, here, next)) return nullptr;
     p = lineEnd + 1;
   }
   return p;
