@@ -232,7 +232,8 @@ const char* ImportLines(LineReader& reader, const char* buffer, const char* p, c
     // A line the reader of plain blocks refused, or one that ends the buffer or holds M98 or
     // M99 (a line with a byte order mark is read in full too).
     const LinePlace here{base + (p - buffer), reader.state.line + 1, reader.file};
-    const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* lineEnd =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     if (lineEnd == nullptr) {
       if (!atEnd) return p;
       lineEnd = end;
