@@ -143,8 +143,9 @@ namespace {
 
 // Writes a record whose points are in machine coordinates. Inlined into its callers: every
 // move of a program comes through here, and calls are what a record would pay most for.
-[[gnu::always_inline]] inline bool EmitMachineRecord(ImportState& state, unsigned char type, const double end[3],
-                       const double centre[3]) {
+[[gnu::always_inline]] inline bool EmitMachineRecord(ImportState& state, unsigned char type,
+                                                     const double end[3],
+                                                     const double centre[3]) {
   if ((!state.toolpathOpen || state.toolChanged) && !StartToolpath(state)) return false;
   state.pendingName[0] = '\0';
   state.lineComment[0] = '\0';
