@@ -112,8 +112,10 @@ inline ReferenceRun RunReference(const std::string& program, const std::string& 
   if (lock >= 0) flock(lock, LOCK_EX);
   for (int attempt = 0; attempt < 5; ++attempt) {
     const int status = std::system(command.c_str());
-    // The shell reports a child that died of a signal as 128 + the signal.
-    if (!(WIFEXITED(status) && WEXITSTATUS(status) > 128)) break;
+    // A child that died of a signal: the shell reports it as 128 + the signal, or, where it ran
+    // the interpreter in its own place, the status is that signal's.
+    const bool killed = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) > 128);
+    if (!killed) break;
   }
   if (lock >= 0) close(lock);
   std::ifstream in(dir / "out.txt");
