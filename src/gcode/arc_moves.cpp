@@ -161,6 +161,10 @@ bool MoveArc(ImportState& state, const double end[3], const BlockWords& w, bool 
   feed.sweep = arc.sweep;
   feed.clockwise = clockwise;
   feed.column = column;
+  feed.shapeGiven = true;
+  feed.startRadius = arc.startRadius;
+  feed.endRadius = arc.endRadius;
+  feed.startAngle = arc.startAngle;
   for (int i = 0; i < 3; ++i) state.pos[i] = end[i];
   return Arc(state, feed);
 }

@@ -439,7 +439,6 @@ namespace {
 
 // The end point of a move from the axis words: absolute or added to the position (mm).
 bool TargetPoint(ImportState& state, const BlockWords& w, double end[3], bool given[3]) {
-  static constexpr char kAxes[] = "XYZ";
   if (w.present & kPolarWords) [[unlikely]] {
     for (int i = 0; i < 3; ++i) {
       end[i] = state.pos[i];
@@ -451,11 +450,14 @@ bool TargetPoint(ImportState& state, const BlockWords& w, double end[3], bool gi
     return PolarPoint(state, w, end, given);
   }
   if (state.incremental && !state.startReady && !TakeStartAxes(state, w)) return false;
+  // X, Y and Z are neighbours in the words: axis i is the slot of X plus i.
+  constexpr int kX = WordIndex('X');
+  static_assert(WordIndex('Y') == kX + 1 && WordIndex('Z') == kX + 2);
   for (int i = 0; i < 3; ++i) {
-    given[i] = Has(w, kAxes[i]);
+    given[i] = (w.present >> (kX + i)) & 1u;
     end[i] = state.pos[i];
     if (!given[i]) continue;
-    const double v = Value(w, kAxes[i]) * state.unitMm;
+    const double v = w.value[kX + i] * state.unitMm;
     end[i] = state.incremental ? state.pos[i] + v : v;
   }
   return true;
@@ -508,13 +510,21 @@ constexpr unsigned kAxisLetters = LetterBit('X') | LetterBit('Y') | LetterBit('Z
 constexpr unsigned kPlainMoveLetters =
     kAxisLetters | LetterBit('F') | LetterBit('S') | LetterBit('N');
 
-// The block of most lines: a rapid or a feed move by axis words, with at most its own G0 or G1
-// and words that do not change the path. No code or word of it needs a check of its own.
+constexpr unsigned kArcCentreLetters =
+    LetterBit('I') | LetterBit('J') | LetterBit('K') | LetterBit('R');
+
+// The block of most lines: a rapid, a feed move or an arc by its words, with at most its own
+// G0, G1, G2 or G3 and words that do not change the path. No code or word of it needs a check
+// of its own.
 bool IsPlainMove(const ImportState& state, const BlockWords& w) {
   if (w.mCount != 0 || w.gCount > 1 || !w.comment.empty()) return false;
-  if ((w.present & ~kPlainMoveLetters) != 0 || (w.present & kAxisLetters) == 0) return false;
   const int motion = w.gCount == 1 ? w.g[0].code : state.motion;
-  return motion == 0 || motion == 10;
+  if (motion == 0 || motion == 10) {
+    return (w.present & ~kPlainMoveLetters) == 0 && (w.present & kAxisLetters) != 0;
+  }
+  constexpr unsigned kArcLetters = kPlainMoveLetters | kArcCentreLetters;
+  return IsArcMotion(motion) && (w.present & ~kArcLetters) == 0 &&
+         (w.present & (kAxisLetters | kArcCentreLetters)) != 0;
 }
 
 int FirstAxisColumn(const BlockWords& w) {
@@ -523,7 +533,7 @@ int FirstAxisColumn(const BlockWords& w) {
 
 bool SetMotion(ImportState& state, const BlockWords& w, const BlockCode& code);
 
-// What ExecuteBlock does for a plain move, without the steps that do nothing for it.
+// What ExecuteBlock does for a plain move or arc, without the steps that do nothing for it.
 bool RunPlainMove(ImportState& state, const BlockWords& w) {
   if (w.gCount == 1) {
     if (state.nurbs.open) [[unlikely]] return SetMotion(state, w, w.g[0]);
@@ -532,6 +542,17 @@ bool RunPlainMove(ImportState& state, const BlockWords& w) {
   }
   state.programStarted = true;
   state.moved = true;
+  if (IsArcMotion(state.motion)) {
+    if (w.present & LetterBit('S')) [[unlikely]] state.speedZero = Value(w, 'S') == 0;
+    int column = 1;
+    for (char c : {'X', 'Y', 'Z', 'I', 'J', 'K', 'R'}) {
+      if (Has(w, c)) {
+        column = Column(w, c);
+        break;
+      }
+    }
+    return RunMotion(state, w, column);
+  }
   if (!state.startReady && state.motion != 0 &&
       !RequireKnownStart(state, FirstAxisColumn(w), "a feed move")) {
     return false;

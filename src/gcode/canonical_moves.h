@@ -16,6 +16,10 @@ struct ArcFeed {
   double sweep;    // signed angle in radians: negative clockwise; +-2 pi and more for full turns
   bool clockwise;  // G2
   int column;      // column of the block's first word, for errors of the writer
+  // The radii at start and end and the start angle, when the maker of the arc computed them from
+  // these very points (so that the writer need not again); else the writer computes them.
+  bool shapeGiven = false;
+  double startRadius, endRadius, startAngle;
 };
 
 // Each returns false with the import's error filled when the move cannot be taken.

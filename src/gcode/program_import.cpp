@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <algorithm>
 #include <memory>
@@ -28,18 +29,32 @@ struct LineReader {
   BlockWords words;
   ControlFlow flow;
   long long executed = 0;  // blocks executed, loops counted each time round
+  long long checkAt = 0;   // the count at which CountedOut looks again
   int file = 0;            // the file being read (flow.files)
 };
 
+// The count of executed blocks at which the reader looks again after `executed`: the next
+// multiple of kInterruptionCheck, or the first count past the limit when that comes sooner.
+long long NextCheck(long long executed, long long maxBlocks) {
+  const long long interruption = (executed / kInterruptionCheck + 1) * kInterruptionCheck;
+  const long long pastLimit =
+      maxBlocks < 0 ? 1 : maxBlocks == LLONG_MAX ? LLONG_MAX : maxBlocks + 1;
+  return std::min(interruption, pastLimit);
+}
+
+// Called when the count of executed blocks reaches reader.checkAt, so that a block costs one
+// comparison for both checks.
 [[gnu::cold]] bool CountedOut(LineReader& reader) {
   ImportState& state = reader.state;
+  reader.checkAt = NextCheck(reader.executed, state.options.maxBlocks);
   if (reader.executed > state.options.maxBlocks) {
     return SetError(&state.error, 0,
                     "the program has executed more than %lld blocks: a loop without end? "
                     "(--max-blocks raises the limit)",
                     state.options.maxBlocks);
   }
-  if (state.options.interrupted != nullptr && state.options.interrupted() != 0) {
+  if (reader.executed % kInterruptionCheck == 0 && state.options.interrupted != nullptr &&
+      state.options.interrupted() != 0) {
     return SetError(&state.error, 0, "interrupted");
   }
   return true;
@@ -89,10 +104,7 @@ bool HasSubprogramCode(const BlockWords& w) {
 // filled (with its line).
 bool ExecuteLine(LineReader& reader, bool parsed, LinePlace here, LinePlace next) {
   ImportState& state = reader.state;
-  if (parsed && (++reader.executed % kInterruptionCheck == 0 ||
-                 reader.executed > state.options.maxBlocks)) {
-    parsed = CountedOut(reader);
-  }
+  if (parsed && ++reader.executed >= reader.checkAt) parsed = CountedOut(reader);
   if (parsed && !state.parameters.pending.empty()) ApplyPending(state.parameters);
   if (parsed && reader.words.message != kNoMessage) Note(reader);
   bool ok = parsed;
@@ -137,10 +149,8 @@ bool ExecuteLine(LineReader& reader, bool parsed, LinePlace here, LinePlace next
   return true;
 }
 
-// Parses and executes one line; `tryPlainReader`: a "\n" follows it in memory and the reader of
-// plain blocks has not refused it yet.
-bool ImportLine(LineReader& reader, std::string_view line, bool tryPlainReader, LinePlace here,
-                LinePlace next) {
+// Parses (with the full reader) and executes one line.
+bool ImportLine(LineReader& reader, std::string_view line, LinePlace here, LinePlace next) {
   ImportState& state = reader.state;
   ++state.line;
   if (here.offset == 0 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -151,12 +161,45 @@ bool ImportLine(LineReader& reader, std::string_view line, bool tryPlainReader, 
     state.error.line = state.line;
     return false;
   }
-  ParameterStore* parameters = &state.parameters;
-  bool parsed = tryPlainReader
-                    ? ParseBlockBeforeLineEnd(line, &reader.words, &state.error, parameters)
-                    : ParseBlock(line, &reader.words, &state.error, parameters);
+  bool parsed = ParseBlock(line, &reader.words, &state.error, &state.parameters);
   if (!parsed) [[unlikely]] parsed = ReadAsDialect(reader, line);
   return ExecuteLine(reader, parsed, here, next);
+}
+
+// Imports the plain lines from p on, as long as they come: lines the reader of plain blocks
+// takes, which hold no O word, message, assignment or tape marker, nor M98 or M99, and so
+// neither jump nor skip. They need none of ExecuteLine's steps but the count of executed
+// blocks, held here in a register. Returns where the first other line starts (`end` after the
+// last line), nullptr when a line failed.
+const char* ImportPlainLines(LineReader& reader, const char* p, const char* end, bool atEnd) {
+  ImportState& state = reader.state;
+  long long executed = reader.executed;
+  long long checkAt = reader.checkAt;
+  bool ok = true;
+  while (p < end) {
+    const char* const lineEnd = ParsePlainLine(p, &reader.words);
+    // The first line is never plain when it starts with a byte order mark.
+    if (lineEnd == nullptr || (lineEnd == end && !atEnd)) break;
+    if (reader.words.mCount != 0 && HasSubprogramCode(reader.words)) break;
+    ++state.line;
+    if (++executed >= checkAt) [[unlikely]] {
+      reader.executed = executed;
+      ok = CountedOut(reader);
+      checkAt = reader.checkAt;
+    }
+    if (!ok || !ExecuteBlock(state, reader.words)) [[unlikely]] {
+      state.error.line = state.line;
+      ok = false;
+      break;
+    }
+    p = lineEnd + 1;
+    if (state.ended) {
+      state.counts.endLine = state.line;
+      break;
+    }
+  }
+  reader.executed = executed;
+  return ok ? p : nullptr;
 }
 
 // Imports the whole lines of buffer[p, end), which a "\n" follows at `end` in memory (put there
@@ -178,25 +221,26 @@ const char* ImportLines(LineReader& reader, const char* buffer, const char* p, c
       flow.jump = false;
     }
     if (p >= end) break;
+    if (flow.skip == kNotSkipping) {
+      const char* const after = ImportPlainLines(reader, p, end, atEnd);
+      if (after == nullptr) return nullptr;
+      if (after != p) {
+        p = after;
+        continue;
+      }
+    }
+    // A line the reader of plain blocks refused, or one that ends the buffer or holds M98 or
+    // M99 (a line with a byte order mark is read in full too).
     const LinePlace here{base + (p - buffer), reader.state.line + 1, reader.file};
     const char* lineEnd =
-        flow.skip == kNotSkipping ? ParsePlainLine(p, &reader.words) : nullptr;
-    if (lineEnd != nullptr && (lineEnd < end || atEnd)) {
-      ++reader.state.line;  // the first line is never plain when it starts with a byte order mark
-      const LinePlace next{base + (lineEnd + 1 - buffer), here.line + 1, reader.file};
-      if (!ExecuteLine(reader, true, here, next)) return nullptr;
-      p = lineEnd + 1;
-      continue;
-    }
-    lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     if (lineEnd == nullptr) {
       if (!atEnd) return p;
       lineEnd = end;
     }
-    // The plain reader refused this line (a line with a byte order mark is read in full too).
     const std::string_view line(p, static_cast<size_t>(lineEnd - p));
     const LinePlace next{base + (lineEnd + 1 - buffer), here.line + 1, reader.file};
-    if (!ImportLine(reader, line, false, here, next)) return nullptr;
+    if (!ImportLine(reader, line, here, next)) return nullptr;
     p = lineEnd + 1;
   }
   return p;
@@ -208,6 +252,7 @@ void StartReader(LineReader& reader, const ImportOptions& options, const RecordS
                  const char* path) {
   reader.state.options = options;
   reader.state.sink = sink;
+  reader.checkAt = NextCheck(0, options.maxBlocks);
   AnswerStateParameters(reader.state);
   reader.flow.files[0] = path;
   std::string folder = options.programFolder;

@@ -30,10 +30,16 @@ ArcShape ShapeOf(const ArcFeed& a) {
   ArcShape s;
   s.ca = a.ca;
   s.cb = a.cb;
+  s.sweep = a.sweep;
+  if (a.shapeGiven) {
+    s.startRadius = a.startRadius;
+    s.endRadius = a.endRadius;
+    s.startAngle = a.startAngle;
+    return s;
+  }
   s.startRadius = std::hypot(a.start[p.a] - a.ca, a.start[p.b] - a.cb);
   s.endRadius = std::hypot(a.end[p.a] - a.ca, a.end[p.b] - a.cb);
   s.startAngle = std::atan2(a.start[p.b] - a.cb, a.start[p.a] - a.ca);
-  s.sweep = a.sweep;
   return s;
 }
 
@@ -135,9 +141,11 @@ bool WriteArcLines(ImportState& state, const PlaneAxes& plane, const ArcShape& a
 
 namespace {
 
-// Writes a record whose points are in machine coordinates.
-bool EmitMachineRecord(ImportState& state, unsigned char type, const double end[3],
-                       const double centre[3]) {
+// Writes a record whose points are in machine coordinates. Inlined into its callers: every
+// move of a program comes through here, and calls are what a record would pay most for.
+[[gnu::always_inline]] inline bool EmitMachineRecord(ImportState& state, unsigned char type,
+                                                     const double end[3],
+                                                     const double centre[3]) {
   if ((!state.toolpathOpen || state.toolChanged) && !StartToolpath(state)) return false;
   state.pendingName[0] = '\0';
   state.lineComment[0] = '\0';
@@ -170,12 +178,25 @@ bool EmitMachineRecord(ImportState& state, unsigned char type, const double end[
   return EmitMachineRecord(state, type, machineEnd, machineCentre);
 }
 
+[[gnu::always_inline]] inline bool EmitInForce(ImportState& state, unsigned char type,
+                                               const double end[3], const double centre[3]) {
+  if (state.offsets.inForce) [[unlikely]] return EmitOffsetRecord(state, type, end, centre);
+  return EmitMachineRecord(state, type, end, centre);
+}
+
+// A straight move, handed to the observer (`observe` when set) and written.
+[[gnu::always_inline]] inline bool WriteStraight(ImportState& state, unsigned char type,
+                                                 bool (*observe)(void*, const double*),
+                                                 const double end[3]) {
+  if (observe != nullptr && !observe(state.options.observer.context, end)) return false;
+  return EmitInForce(state, type, end, kNoCentre);
+}
+
 }  // namespace
 
 bool EmitRecord(ImportState& state, unsigned char type, const double end[3],
                 const double centre[3]) {
-  if (state.offsets.inForce) [[unlikely]] return EmitOffsetRecord(state, type, end, centre);
-  return EmitMachineRecord(state, type, end, centre);
+  return EmitInForce(state, type, end, centre);
 }
 
 bool FinishToolpaths(ImportState& state) {
@@ -190,15 +211,11 @@ bool FinishToolpaths(ImportState& state) {
 
 
 bool WriteTraverse(ImportState& state, const double end[3]) {
-  const MoveSink& o = state.options.observer;
-  if (o.traverse != nullptr && !o.traverse(o.context, end)) return false;
-  return EmitRecord(state, kRapidRecord, end, kNoCentre);
+  return WriteStraight(state, kRapidRecord, state.options.observer.traverse, end);
 }
 
 bool WriteFeed(ImportState& state, const double end[3]) {
-  const MoveSink& o = state.options.observer;
-  if (o.feed != nullptr && !o.feed(o.context, end)) return false;
-  return EmitRecord(state, kLineRecord, end, kNoCentre);
+  return WriteStraight(state, kLineRecord, state.options.observer.feed, end);
 }
 
 bool WriteArc(ImportState& state, const ArcFeed& arc) {
@@ -215,12 +232,12 @@ bool WriteArc(ImportState& state, const ArcFeed& arc) {
 
 bool Traverse(ImportState& state, const double end[3]) {
   if (state.comp.engaged) [[unlikely]] return CompensatedStraight(state, 0, end);
-  return WriteTraverse(state, end);
+  return WriteStraight(state, kRapidRecord, state.options.observer.traverse, end);
 }
 
 bool Feed(ImportState& state, const double end[3]) {
   if (state.comp.engaged) [[unlikely]] return CompensatedStraight(state, 1, end);
-  return WriteFeed(state, end);
+  return WriteStraight(state, kLineRecord, state.options.observer.feed, end);
 }
 
 bool Arc(ImportState& state, const ArcFeed& arc) {

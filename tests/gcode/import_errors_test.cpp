@@ -153,5 +153,33 @@ TEST(ImportLimits, AProgramWithoutEndStopsAtTheBlockLimitNamingItsLine) {
   EXPECT_FALSE(Import(repeat, options).ok);
 }
 
+// Plain lines (no parameters, no O words) are counted as any block: the limit and Ctrl-C stop a
+// long program of them at the same block.
+std::string PlainLines(int moves) {
+  std::string program = "G0 X0 Y0 Z0\n";
+  for (int i = 1; i < moves; ++i) program += "G1 X" + std::to_string(i % 7) + " F100\n";
+  return program;
+}
+
+TEST(ImportLimits, PlainLinesCountTowardsTheBlockLimit) {
+  gcode::ImportOptions options;
+  options.maxBlocks = 5000;
+  EXPECT_TRUE(Import(PlainLines(5000), options).ok);
+  const test_support::ImportRun run = Import(PlainLines(5001), options);
+  ASSERT_FALSE(run.ok);
+  EXPECT_THAT(run.error.message, ::testing::HasSubstr("more than 5000 blocks"));
+  EXPECT_EQ(run.error.line, 5001);
+}
+
+TEST(ImportLimits, AnInterruptionStopsARunOfPlainLinesAtTheNextCheck) {
+  gcode::ImportOptions options;
+  options.interrupted = [] { return 1; };  // asked every 4096 blocks
+  EXPECT_TRUE(Import(PlainLines(4095), options).ok);
+  const test_support::ImportRun run = Import(PlainLines(9000), options);
+  ASSERT_FALSE(run.ok);
+  EXPECT_STREQ(run.error.message, "interrupted");
+  EXPECT_EQ(run.error.line, 4096);
+}
+
 }  // namespace
 }  // namespace usipost

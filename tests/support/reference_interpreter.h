@@ -125,10 +125,11 @@ inline ReadPath ImportPath(const std::string& programFile,
 }
 
 // Runs rs274 on the program (in its folder, where it finds the files it calls first; then in the
-// SUBROUTINE_PATH of `ini`, when given) with the lock held; stdout and stderr into the strings.
-// Returns the exit status, or -signal.
+// SUBROUTINE_PATH of `ini`, when given; with `toolTable` as its tool table, when given) with the
+// lock held, since several at once can die of a signal; one that dies is run again. Stdout and
+// stderr into the strings. Returns the exit status, or -signal.
 inline int RunReference(const std::string& programFile, std::string* out, std::string* err,
-                        const std::string& ini = "") {
+                        const std::string& ini = "", const std::string& toolTable = "") {
   const int lock = open("/tmp/usipost-rs274.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
   if (lock >= 0) flock(lock, LOCK_EX);
   int status = 0;
@@ -144,12 +145,11 @@ inline int RunReference(const std::string& programFile, std::string* out, std::s
       const int nothing = open("/dev/null", O_RDONLY);
       dup2(nothing, 0);
       if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-      if (ini.empty()) {
-        execl(kReferenceInterpreter, "rs274", "-g", programFile.c_str(), static_cast<char*>(nullptr));
-      } else {
-        execl(kReferenceInterpreter, "rs274", "-i", ini.c_str(), "-g", programFile.c_str(),
-              static_cast<char*>(nullptr));
-      }
+      std::vector<const char*> args = {"rs274"};
+      if (!ini.empty()) args.insert(args.end(), {"-i", ini.c_str()});
+      if (!toolTable.empty()) args.insert(args.end(), {"-t", toolTable.c_str()});
+      args.insert(args.end(), {"-g", programFile.c_str(), nullptr});
+      execv(kReferenceInterpreter, const_cast<char* const*>(args.data()));
       _exit(127);
     }
     int wstatus = 0;

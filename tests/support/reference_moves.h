@@ -2,7 +2,6 @@
 // as records in the text of gcode_import_run.h ("line 10 0 -1", "cw 10 0 0 @ 5 0 0"), in machine
 // coordinates and millimetres: each point is moved by the work offset, rotation and G92 offset
 // the interpreter reports, in the units it reports. Arcs outside the XY plane read "arc ...".
-// Runs are serialised by a lock (several at once can die of a signal) and retried when one dies.
 #pragma once
 
 #include <fcntl.h>
@@ -104,19 +103,9 @@ inline ReferenceRun RunReference(const std::string& program, const std::string& 
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "program.ngc") << program;
   std::ofstream(dir / "tools.tbl") << (toolTable.empty() ? "T1 P1 D0.25\n" : toolTable);
-  const std::string command = std::string(kReferenceInterpreter) + " -t '" +
-                              (dir / "tools.tbl").string() + "' -g '" +
-                              (dir / "program.ngc").string() + "' > '" +
-                              (dir / "out.txt").string() + "' 2>&1";
-  const int lock = open("/tmp/usipost-rs274.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-  if (lock >= 0) flock(lock, LOCK_EX);
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    const int status = std::system(command.c_str());
-    // The shell reports a child that died of a signal as 128 + the signal.
-    if (!(WIFEXITED(status) && WEXITSTATUS(status) > 128)) break;
-  }
-  if (lock >= 0) close(lock);
-  std::ifstream in(dir / "out.txt");
+  std::string out, err;
+  RunReference((dir / "program.ngc").string(), &out, &err, "", (dir / "tools.tbl").string());
+  std::istringstream in(out + err);
   ReferenceState state;
   for (std::string line; std::getline(in, line);) {
     run.output += line + "\n";
