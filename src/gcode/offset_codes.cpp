@@ -84,7 +84,8 @@ bool SetToolData(ImportState& state, const BlockWords& w, const BlockCode& code)
   }
   if (Has(w, 'Q') && Value(w, 'Q') != 0) {
     return SetError(&state.error, Column(w, 'Q'),
-                    "a lathe tool's orientation Q cannot be imported: lathe programs turn, not mill");
+                    "a lathe tool's orientation Q cannot be imported: lathe programs turn, not "
+                    "mill");
   }
   if (!Has(w, 'R')) return true;
   if (!(Value(w, 'R') >= 0)) {

@@ -215,7 +215,8 @@ bool AddNurbsPoint(ImportState& state, const double end[3], const BlockWords& w,
   }
   const double weight = Has(w, 'P') ? Value(w, 'P') : 1.0;
   if (!(weight > 0)) {
-    return SetError(&state.error, Column(w, 'P'), "the weight P of a control point must be above 0");
+    return SetError(&state.error, Column(w, 'P'),
+                    "the weight P of a control point must be above 0");
   }
   if (b.points.size() >= kMaxNurbsPoints) {
     return SetError(&state.error, column, "a NURBS block holds at most %zu control points",

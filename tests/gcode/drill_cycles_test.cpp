@@ -1,8 +1,10 @@
 // Drilling cycles as the reference interpreter expands them: every cycle in the three planes,
 // G98 and G99, L repeats under G90 and G91, peck loops in millimetres and inches, and a cycle
-// that starts below its R plane; each program is also run through rs274 where it is installed.
+// that starts below its R plane; each program is also run through rs274 where it is installed,
+// and so are random series of holes, every move of which must be the reference's.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,67 @@ const ReferenceCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(, CyclePrograms, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A random series of holes: a cycle in a random plane and distance mode, each hole under G98 or
+// G99 with its own R plane, some repeated, some after G80 and a move of the drill axis.
+std::string RandomCycleProgram(unsigned seed) {
+  std::mt19937 random(seed);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  static const char* kPlanes[][4] = {{"G17", "X", "Y", "Z"}, {"G18", "Z", "X", "Y"},
+                                     {"G19", "Y", "Z", "X"}};
+  static const char* kCycles[] = {"G81", "G82 P1", "G85", "G83 Q1.5", "G73 Q1", "G84", "G89 P1"};
+  const auto& plane = kPlanes[pick(3)];
+  const bool incremental = pick(3) == 0;
+  static const int kStarts[] = {0, 1, 3, 10};
+  std::string text = std::string("G21 ") + plane[0] + " G90 F100\nG0 X0 Y0 Z0\nG0 " + plane[3] +
+                     std::to_string(kStarts[pick(4)]) + "\n" + (incremental ? "G91\n" : "");
+  const std::string cycle = kCycles[pick(7)];
+  bool enter = true;
+  for (int hole = 0, holes = 2 + pick(3); hole < holes; ++hole) {
+    static const int kAbsoluteR[] = {-1, 0, 2, 4, 6, 12}, kIncrementalR[] = {-3, -1, 2, 4};
+    const int r = incremental ? kIncrementalR[pick(4)] : kAbsoluteR[pick(6)];
+    const int depth = pick(2) ? 2 : 5;
+    const int bottom = incremental ? -depth : r - depth;
+    text += std::string(pick(2) ? "G98 " : "G99 ") + (enter ? cycle + " " : "") + plane[1] +
+            std::to_string(1 + pick(9)) + " " + plane[3] + std::to_string(bottom) + " R" +
+            std::to_string(r) + (pick(3) == 0 ? " L2" : "") + "\n";
+    enter = pick(7) == 0;
+    if (enter) {
+      text += std::string("G80\nG0 ") + plane[3] + std::to_string(kStarts[1 + pick(3)]) + "\n";
+    }
+  }
+  return text + "G80\nM2\n";
+}
+
+// The records without a move that goes nowhere (the reference writes some a machine never sees).
+std::vector<std::string> Moving(const std::vector<std::string>& records) {
+  std::vector<std::string> out;
+  for (const std::string& r : records) {
+    const std::string point = r.substr(r.find(' '));
+    if (out.empty() || out.back().substr(out.back().find(' ')) != point) out.push_back(r);
+  }
+  return out;
+}
+
+// Every move of every hole, rapids included, as the reference makes it (120 programs, of which
+// the reference reads about half: the others put a hole's bottom above its R plane).
+TEST(RandomCyclePrograms, MoveAsTheReferenceMoves) {
+  if (!test_support::ReferenceInstalled()) GTEST_SKIP() << "rs274 is not installed";
+  int compared = 0;
+  for (unsigned seed = 1; seed <= 120; ++seed) {
+    const std::string program = RandomCycleProgram(seed);
+    const test_support::ReferenceRun reference = test_support::RunReference(program);
+    if (!reference.ran) continue;
+    ++compared;
+    const test_support::ImportRun run = test_support::Import(program);
+    ASSERT_TRUE(run.ok) << program << run.error.message;
+    const std::vector<std::string> mine = Moving(test_support::AllRecords(run.job));
+    EXPECT_TRUE(test_support::SameRecords(mine, Moving(reference.records),
+                                          test_support::kReferencePrintMm))
+        << program;
+  }
+  EXPECT_GT(compared, 40);
+}
 
 }  // namespace
 }  // namespace usipost
