@@ -43,6 +43,9 @@ struct GCodeRow {
   const char* refusal;  // why the import cannot follow it (kRefusedGroup only)
 };
 
+constexpr const char* kAxisPlaneRefusal =
+    "the axis planes UV, WU and VW (G17.1, G18.1, G19.1) cannot be imported: jobs hold X, Y and "
+    "Z only";
 constexpr const char* kLatheCycleRefusal =
     "lathe cycles (G70, G71, G72) cannot be imported: they turn a profile on a lathe";
 
@@ -63,6 +66,9 @@ constexpr GCodeRow kGCodes[] = {
     {150, kCancelGroup, nullptr},  // polar coordinates off
     {160, kRefusedGroup, "polar coordinates (G16) cannot be imported"},
     {170, kPlaneGroup, nullptr},
+    {171, kRefusedGroup, kAxisPlaneRefusal},
+    {181, kRefusedGroup, kAxisPlaneRefusal},
+    {191, kRefusedGroup, kAxisPlaneRefusal},
     {180, kPlaneGroup, nullptr},
     {190, kPlaneGroup, nullptr},
     {200, kUnitsGroup, nullptr},         // inches
@@ -311,9 +317,18 @@ constexpr unsigned RefusedLetters() {
   return mask;
 }
 
+// M66, M67 and M68 (wait on an input, set an analog output) give their input or output in E.
+bool EIsAChannel(const BlockWords& w) {
+  for (int i = 0; i < w.mCount; ++i) {
+    if (w.m[i].code >= 66 && w.m[i].code <= 68) return true;
+  }
+  return false;
+}
+
 bool CheckLetters(ImportState& state, const BlockWords& w) {
   if ((w.present & RefusedLetters()) == 0) return true;
   for (const LetterRow& row : kLetters) {
+    if (row.letter == 'E' && Has(w, 'E') && EIsAChannel(w)) continue;
     if (row.refusal != nullptr && Has(w, row.letter)) {
       return SetError(&state.error, Column(w, row.letter), row.refusal, row.letter);
     }

@@ -58,6 +58,7 @@ const ErrorCase kCases[] = {
     {"DrillAfterReferenceReturn", START "G81 X1 Y1 Z-1 R1\nG28\nX2", 4, 1, "has not given X, Y"},
     {"MachineCoordinatesFeed", START "G53 G1 Z0", 2, 1, "G53 with a feed move"},
     {"ReferenceWithRadius", START "G28 Z0 R5", 2, 8, "R cannot be imported with G28"},
+    {"AxisPlane", START "G18.1 G2 X1 I1", 2, 1, "the axis planes UV, WU and VW"},
     {"MachineData", START "G10 L3 P1", 2, 5, "G10 L1, L2, L10, L11 or L20"},
     {"LatheToolData", START "G10 L1 P1 R2 Q3", 2, 14, "orientation Q"},
     {"ToolDataWithoutTheTool", START "G10 L10 R2", 2, 1, "need the tool P"},

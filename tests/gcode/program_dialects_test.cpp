@@ -126,6 +126,9 @@ const PostDialectCase kPostCases[] = {
     {"WordsOfSkippedMCodesMoveNothing",  // R beside M204 is no arc radius, L no repeat
      START "G2 X10 Y0 R5\nM204 P500 R1000\nM66 P2 L0\nG1 X11\n",
      {"rapid 0 0 0", "cw 10 0 0 @ 5 0 0", "line 11 0 0"}, gcode::kMCodeWords, 2, 3},
+    {"AnalogChannelsInEAreNoExtruder",  // M66, M67, M68 name their input or output by E
+     START "M67 E0 Q1\nM68 E1 Q2.5\nG1 X2\n", {"rapid 0 0 0", "line 2 0 0"},
+     gcode::kMCodeWords, 2, 2},
     {"LaserOffMovesCounted", "M4 S0\n" START "G1 X5 S800\nX6 S0\nM5\nG1 X7\nM3 S100\nX8\n",
      {"rapid 0 0 0", "line 5 0 0", "line 6 0 0", "line 7 0 0", "line 8 0 0"},
      gcode::kTravelMoves, 2, 4},
