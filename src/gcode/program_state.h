@@ -170,12 +170,6 @@ struct ImportState {
   double lastEndMetres[3] = {0, 0, 0};
   bool known[3] = {false, false, false};  // the program has given this axis
   DrillCycle cycle{};
-  // P and Q of the last cubic spline (mm): a cubic without I and J starts in their opposite.
-  double splineEndOffset[2] = {0, 0};
-  NurbsBlock nurbs;
-  ReferencePlace references[2];  // of G28 and of G30
-  // Tool diameters the program set (G10 L1, L10, L11), mm, by tool number: before the options'.
-  std::vector<std::pair<int, double>> toolDiameters;
   // The spindle (or laser): given by M3, M4 or M5 at least once; turning; its speed S is 0.
   bool spindleKnown = false, spindleRunning = false, speedZero = false;
 
@@ -201,6 +195,15 @@ struct ImportState {
   // Parameters of the program (#1.., #<name>); the machine state answers the read-only ones
   // (position, modes, offsets) through parameters.hook.
   ParameterStore parameters;
+
+  // Kept behind the fields every block uses. P and Q of the last cubic spline (mm): a cubic
+  // without I and J starts in their opposite. The NURBS block being read. The reference
+  // positions G28.1 and G30.1 stored. Tool diameters the program set (G10 L1, L10, L11), mm, by
+  // tool number: before the options'.
+  double splineEndOffset[2] = {0, 0};
+  NurbsBlock nurbs;
+  ReferencePlace references[2];  // of G28 and of G30
+  std::vector<std::pair<int, double>> toolDiameters;
 };
 
 // A feed move now is travel: the program turned the spindle or laser off (M5, S0).
