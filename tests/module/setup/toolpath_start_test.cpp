@@ -165,6 +165,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "Toolpath P1: Conical inversion"}),
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.what); });
 
+TEST_F(ToolpathStartTest, CorrectorsOnTheLimitsOfTheirRangeAreTaken) {
+  // Corrector 0 is a corrector like any other, not "none": only the range decides.
+  struct Row {
+    int copyD, dMin, dMax;
+    int started;
+  };
+  const Row rows[] = {{0, 0, 255, 1}, {0, 1, 255, 0}, {5, 0, 5, 1}, {6, 0, 5, 0}, {5, 5, 5, 1}};
+  for (const Row& r : rows) {
+    host.tools["TOOL"] = reference_host::MakeTool(4, r.copyD);
+    host.job.layers = {Layer({PathToDepth(-0.02)})};
+    ctx->settings.Dmin = r.dMin;
+    ctx->settings.Dmax = r.dMax;
+    EXPECT_EQ(Start(), r.started) << "D" << r.copyD << " in [" << r.dMin << ", " << r.dMax << "]";
+    if (r.started) {
+      EXPECT_EQ(ctx->tool.correctorNumber, r.copyD);
+    }
+    CloseToolpath(*ctx);
+  }
+}
+
 TEST_F(ToolpathStartTest, TravelCheckIsSkippedByItsSwitch) {
   host.job.layers = {Layer({PathToDepth(-0.02)})};
   ctx->settings.DimMachine[3] = 0.005;
