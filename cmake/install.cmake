@@ -40,9 +40,13 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCD
 # /usr for the package), so that pkg-config gives plain paths such as -I/usr/include.
 set(USIPOST_PC_PREFIX "@USIPOST_PC_PREFIX@")  # kept for the install step to fill in
 configure_file(${CMAKE_SOURCE_DIR}/cmake/usipost.pc.in ${CMAKE_BINARY_DIR}/usipost.pc.in @ONLY)
+# It is written straight to its place, not through the build folder, so that installs into
+# several prefixes at once (the tests do) each get their own.
 install(CODE "set(USIPOST_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-  configure_file(\"${CMAKE_BINARY_DIR}/usipost.pc.in\" \"${CMAKE_BINARY_DIR}/usipost.pc\" @ONLY)")
-install(FILES ${CMAKE_BINARY_DIR}/usipost.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  set(usipost_pc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/usipost.pc\")
+  message(STATUS \"Installing: \${usipost_pc}\")
+  configure_file(\"${CMAKE_BINARY_DIR}/usipost.pc.in\" \"\${usipost_pc}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${usipost_pc}\")")
 
 # find_package(usipost): the targets usipost::host_api (the header) and usipost::module.
 set(USIPOST_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/usipost)
