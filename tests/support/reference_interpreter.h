@@ -227,6 +227,52 @@ struct ReferenceFrame {
   }
 };
 
+// What the reference's canonical calls have set so far: its units (mm each), its plane (as
+// kPlaneAxes orders them) and its frame, and the point the tool stands at (in the frame, mm).
+struct CanonicalSettings {
+  double unit = 1;
+  int plane = 0;
+  ReferenceFrame frame;
+  double at[3] = {0, 0, 0};
+};
+
+// The name of the canonical call on `line`, with `*open` at its "("; empty when there is none.
+inline std::string CallName(const std::string& line, size_t* open) {
+  *open = line.find('(');
+  if (*open == std::string::npos) return "";
+  const size_t nameStart = line.rfind(' ', *open) + 1;
+  return line.substr(nameStart, *open - nameStart);
+}
+
+// A call that sets the units, the plane or the frame, taken into `s`; false for any other call.
+inline bool FollowSetting(const std::string& line, const std::string& name, size_t open,
+                          CanonicalSettings& s) {
+  if (name == "USE_LENGTH_UNITS") {
+    s.unit = line.find("INCHES") != std::string::npos ? 25.4
+             : line.find("CM") != std::string::npos   ? 10
+                                                      : 1;
+  } else if (name == "SELECT_PLANE") {
+    s.plane = line.find("XZ") != std::string::npos ? 1 : line.find("YZ") != std::string::npos ? 2 : 0;
+  } else if (name == "SET_G5X_OFFSET" || name == "SET_G92_OFFSET" || name == "SET_XY_ROTATION") {
+    s.frame.Change(name, line.c_str() + open + 1, s.unit, s.at);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The end of an ARC_FEED (its numbers `v`: first, second end; first, second centre; turns; end
+// along the normal) and its centre in the plane, in the frame, mm.
+inline void ArcFeedPoints(const std::vector<double>& v, const CanonicalSettings& s, double end[3],
+                          double* ca, double* cb) {
+  const gcode::PlaneAxes& axes = gcode::kPlaneAxes[s.plane];
+  end[axes.a] = v[0] * s.unit;
+  end[axes.b] = v[1] * s.unit;
+  end[axes.normal] = v[5] * s.unit;
+  *ca = v[2] * s.unit;
+  *cb = v[3] * s.unit;
+}
+
 // The reference's path. Refusals it makes of what CAM posts write (no program end, G1 before
 // any F) are not counted as refusals: what it read up to them stands.
 inline ReadPath ReferencePath(const std::string& programFile, const std::string& ini = "") {
@@ -241,44 +287,24 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
   const bool dialect = message.find("File ended with no percent sign") != std::string::npos;
   path.ok = (status == 0 && message.empty()) || dialect;
   path.error = status < 0 ? "died of signal " + std::to_string(-status) : message;
-  double unit = 1.0;
-  int plane = 0;
-  double at[3] = {0, 0, 0};
-  ReferenceFrame frame;
+  CanonicalSettings settings;
   bool afterCurve = false;
   std::istringstream lines(out);
   for (std::string l; std::getline(lines, l);) {
-    const size_t open = l.find('(');
+    size_t open;
+    const std::string name = CallName(l, &open);
     if (open == std::string::npos) continue;
-    const size_t nameStart = l.rfind(' ', open) + 1;
-    const std::string name = l.substr(nameStart, open - nameStart);
-    std::vector<double> v;
-    if (name == "USE_LENGTH_UNITS") {
-      unit = l.find("INCHES") != std::string::npos ? 25.4 : l.find("CM") != std::string::npos ? 10 : 1;
-      continue;
-    }
-    if (name == "SELECT_PLANE") {
-      plane = l.find("XZ") != std::string::npos ? 1 : l.find("YZ") != std::string::npos ? 2 : 0;
-      continue;
-    }
-    if (name == "SET_G5X_OFFSET" || name == "SET_G92_OFFSET" || name == "SET_XY_ROTATION") {
-      frame.Change(name, l.c_str() + open + 1, unit, at);
-      continue;
-    }
+    if (FollowSetting(l, name, open, settings)) continue;
     if (name == "NURBS_FEED") afterCurve = true;
     if (name != "STRAIGHT_TRAVERSE" && name != "STRAIGHT_FEED" && name != "ARC_FEED") continue;
-    v = CallNumbers(l.c_str() + open + 1);
+    const std::vector<double> v = CallNumbers(l.c_str() + open + 1);
     PathPiece piece;
-    for (int i = 0; i < 3; ++i) piece.start[i] = at[i];
+    for (int i = 0; i < 3; ++i) piece.start[i] = settings.at[i];
     if (name == "ARC_FEED" && v.size() >= 6) {
-      const gcode::PlaneAxes& axes = gcode::kPlaneAxes[plane];
+      const gcode::PlaneAxes& axes = gcode::kPlaneAxes[settings.plane];
       piece.arc = true;
-      piece.plane = plane;
-      piece.end[axes.a] = v[0] * unit;
-      piece.end[axes.b] = v[1] * unit;
-      piece.end[axes.normal] = v[5] * unit;
-      piece.ca = v[2] * unit;
-      piece.cb = v[3] * unit;
+      piece.plane = settings.plane;
+      ArcFeedPoints(v, settings, piece.end, &piece.ca, &piece.cb);
       const int turns = static_cast<int>(v[4]);
       const double a0 = std::atan2(piece.start[axes.b] - piece.cb, piece.start[axes.a] - piece.ca);
       const double a1 = std::atan2(piece.end[axes.b] - piece.cb, piece.end[axes.a] - piece.ca);
@@ -287,7 +313,7 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
       // An end within the printed precision of the start closes a full turn.
       const double chord = std::hypot(piece.end[axes.a] - piece.start[axes.a],
                                       piece.end[axes.b] - piece.start[axes.b]);
-      if (chord < 0.0005 * unit) sweep = 0;
+      if (chord < 0.0005 * settings.unit) sweep = 0;
       if (turns > 0) {
         while (sweep <= 1e-9) sweep += kTurn;
         sweep += (turns - 1) * kTurn;
@@ -297,11 +323,11 @@ inline ReadPath ReferencePath(const std::string& programFile, const std::string&
       }
       piece.sweep = sweep;
     } else if (v.size() >= 3) {
-      for (int i = 0; i < 3; ++i) piece.end[i] = v[i] * unit;
+      for (int i = 0; i < 3; ++i) piece.end[i] = v[i] * settings.unit;
     } else {
       continue;
     }
-    for (int i = 0; i < 3; ++i) at[i] = piece.end[i];
+    for (int i = 0; i < 3; ++i) settings.at[i] = piece.end[i];
     if (afterCurve && name != "STRAIGHT_TRAVERSE") ForgetStart(&piece);
     if (name != "STRAIGHT_TRAVERSE") path.pieces.push_back(piece);
     afterCurve = false;
