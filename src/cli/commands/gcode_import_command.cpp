@@ -407,8 +407,9 @@ int ReadJobOrProgram(const std::string& path, reference_host::MemJob* job, Tempo
   }
   ProgramImport import;
   import.programPath = path;
+  const bool programFile = path != "-" && IsProgramFile(path);  // its start read once
   // The export reports a database it cannot read itself: here it only gives diameters.
-  if (!toolsPath.empty() && (path == "-" || IsProgramFile(path))) {
+  if (!toolsPath.empty() && (path == "-" || programFile)) {
     ReadDatabaseDiameters(toolsPath, false, &import.toolDiametersMm);
   }
   if (path == "-") {
@@ -420,7 +421,7 @@ int ReadJobOrProgram(const std::string& path, reference_host::MemJob* job, Tempo
     }
     if (!SaveStandardInput(text, temporary, &import.programPath, error)) return 1;
     import.programName = "standard input";
-  } else if (!IsProgramFile(path)) {
+  } else if (!programFile) {
     return ReadJobFile(path, job, error) ? 0 : 2;
   } else if (!MakeTemporaryFolder("the imported program", temporary, error)) {
     return 1;
