@@ -339,19 +339,6 @@ int ScanRecordFile(const std::string& path, long long* count, double extent[6],
   return status == 0 ? 1 : 0;
 }
 
-int CheckRecordFileSize(const std::string& path, std::string* error) {
-  const int fd = OpenRegularFile(path, error);
-  if (fd < 0) return 0;
-  struct stat st;
-  const bool statted = ::fstat(fd, &st) == 0;
-  if (!statted) *error = SystemError("cannot read record file", path);
-  ::close(fd);
-  if (!statted) return 0;
-  if (st.st_size % static_cast<off_t>(kRecordSize) == 0) return 1;
-  *error = CutShort(path, st.st_size / static_cast<off_t>(kRecordSize));
-  return 0;
-}
-
 int WriteRecordFile(const std::string& path, const std::vector<MemRecord>& records,
                     std::string* error) {
   std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -137,10 +137,6 @@ void CloseRecordFile(RecordFileReader& reader);
 // and the extent of their end points (all zero for an empty file); else 0 and `error`.
 int ScanRecordFile(const std::string& path, long long* count, double extent[6], std::string* error);
 
-// Checks a record file without reading it: 1 when it opens and its size is a whole number of
-// records, else 0 and `error`, as a read to its end would say.
-int CheckRecordFileSize(const std::string& path, std::string* error);
-
 // Writes `records` as a record file; 1 on success, else 0 and `error`.
 int WriteRecordFile(const std::string& path, const std::vector<MemRecord>& records,
                     std::string* error);

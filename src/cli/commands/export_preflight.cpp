@@ -121,9 +121,7 @@ bool CheckOutputNames(const OutputOptions& out, const std::string& jobName, long
     for (const std::string& final : {path, out.listing ? ListingPathFor(path) : "",
                                      views ? path + ".html" : ""}) {
       if (final.empty()) continue;
-      std::string refusal = UnwritableFinalName(final);
-      if (refusal.empty() && !out.force && PathExists(final)) refusal = ExistsText(final);
-      if (!refusal.empty()) {
+      if (std::string refusal = FinalNameRefusal(final, out.force); !refusal.empty()) {
         PrintError(refusal + "; nothing was written");
         return false;
       }

@@ -175,9 +175,6 @@ std::string AsJobName(std::string text) {
   return text;
 }
 
-// The diameters cutter compensation offsets by: of the tool table given, else of the tools
-// named T1, T2, ... in the tool database (of --tools, else the default one when there is one;
-// the default one only warns when it cannot be read). False after printing why not.
 // The diameters of the tools named T1, T2, ... in the tool database at `path`, for the tools
 // `diameters` does not hold yet. A database the user named (`given`) must be read; another only
 // warns when it cannot be. False after printing why not.
@@ -188,8 +185,11 @@ bool ReadDatabaseDiameters(const std::string& path, bool given, std::map<int, do
   std::vector<NamedTool> tools;
   if (!OpenToolDatabase(tdb, path, OpenMode::MustExist, 10000, &error) ||
       !ReadAllTools(tdb, &tools, &error)) {
-    if (given) PrintError(error);
-    if (!given) PrintWarning(error + " (tool diameters not read)");
+    if (given) {
+      PrintError(error);
+    } else {
+      PrintWarning(error + " (tool diameters not read)");
+    }
     return !given;
   }
   constexpr double kMillimetresPerMetre = 1000;
@@ -205,6 +205,9 @@ bool ReadDatabaseDiameters(const std::string& path, bool given, std::map<int, do
   return true;
 }
 
+// The diameters cutter compensation offsets by: of the tool table given, else of the tools
+// named T1, T2, ... in the tool database (of --tools, else the default one when there is one;
+// the default one only warns when it cannot be read). False after printing why not.
 bool ReadToolDiameters(const ParsedCommand& cmd, ProgramImport* import) {
   std::string error;
   if (cmd.values.count("--tool-table") &&
@@ -404,8 +407,9 @@ int ReadJobOrProgram(const std::string& path, reference_host::MemJob* job, Tempo
   }
   ProgramImport import;
   import.programPath = path;
+  const bool programFile = path != "-" && IsProgramFile(path);  // its start read once
   // The export reports a database it cannot read itself: here it only gives diameters.
-  if (!toolsPath.empty() && (path == "-" || IsProgramFile(path))) {
+  if (!toolsPath.empty() && (path == "-" || programFile)) {
     ReadDatabaseDiameters(toolsPath, false, &import.toolDiametersMm);
   }
   if (path == "-") {
@@ -417,7 +421,7 @@ int ReadJobOrProgram(const std::string& path, reference_host::MemJob* job, Tempo
     }
     if (!SaveStandardInput(text, temporary, &import.programPath, error)) return 1;
     import.programName = "standard input";
-  } else if (!IsProgramFile(path)) {
+  } else if (!programFile) {
     return ReadJobFile(path, job, error) ? 0 : 2;
   } else if (!MakeTemporaryFolder("the imported program", temporary, error)) {
     return 1;

@@ -81,6 +81,12 @@ std::string UnwritableFinalName(const std::string& path) {
   return "cannot write " + path + ": it is " + kind + ", which is never replaced";
 }
 
+std::string FinalNameRefusal(const std::string& path, bool replace) {
+  std::string refusal = UnwritableFinalName(path);
+  if (refusal.empty() && !replace && PathExists(path)) refusal = ExistsText(path);
+  return refusal;
+}
+
 bool PublishFile(const std::string& from, const std::string& to, bool replace,
                  std::string* error) {
   if (std::string refusal = UnwritableFinalName(to); !refusal.empty()) {
@@ -103,12 +109,8 @@ int OpenReplacedFile(ReplacedFile& out, const std::string& path, bool force, std
     out.file = stdout;
     return 1;
   }
-  if (std::string refusal = UnwritableFinalName(path); !refusal.empty()) {
+  if (std::string refusal = FinalNameRefusal(path, force); !refusal.empty()) {
     *error = refusal;
-    return 0;
-  }
-  if (!force && PathExists(path)) {
-    *error = ExistsText(path);
     return 0;
   }
   std::string pattern;

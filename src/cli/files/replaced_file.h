@@ -46,6 +46,10 @@ int CreateHiddenFileBeside(const std::string& path, std::string* hidden);
 // itself replaced), else why not: a folder, a device, a FIFO or a socket is never replaced.
 std::string UnwritableFinalName(const std::string& path);
 
+// "" when a file may be published under `path` now: nothing there or, with `replace`, a file or
+// a link; else the refusal (UnwritableFinalName's, or ExistsText).
+std::string FinalNameRefusal(const std::string& path, bool replace);
+
 // Gives the finished hidden file `from` its final name `to`: over an existing file only with
 // `replace`, never over a folder, device or FIFO. False with `error` naming `to`; `from` stays.
 bool PublishFile(const std::string& from, const std::string& to, bool replace,

@@ -50,7 +50,7 @@ bool MadeByAPublication(const PendingPublication& pub) {
 std::string TakenFinal(const std::vector<PublicationRename>& renames) {
   for (const PublicationRename& r : renames) {
     if (r.from.empty() || !PathExists(r.from)) continue;
-    if (!UnwritableFinalName(r.to).empty() || (!r.replace && PathExists(r.to))) return r.to;
+    if (!FinalNameRefusal(r.to, r.replace).empty()) return r.to;
   }
   return "";
 }

@@ -565,24 +565,24 @@ bool HasTable(sqlite3* db, const char* table) {
 
 bool HasPublicationsTable(sqlite3* db) { return HasTable(db, "publications"); }
 
-// Runs `sql` with the export id bound as ?1.
-int ExecForExport(sqlite3* db, const char* sql, const std::string& exportId) {
-  Statement s;
-  int rc = sqlite3_prepare_v2(db, sql, -1, &s.stmt, nullptr);
+// Runs `sql` with the export id bound as ?1, in `s` (prepared at its first use).
+int ExecForExport(sqlite3* db, const char* sql, const std::string& exportId, Statement& s) {
+  int rc = Prepare(db, sql, s);
   if (rc != SQLITE_OK) return rc;
   BindName(s.stmt, 1, exportId);
-  rc = sqlite3_step(s.stmt);
-  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  return StepDone(s.stmt);
 }
 
 // Removes the rows of the publications of `exportIds`: their renames and their wear.
 int DeleteRenames(ToolDatabase& tdb, const std::vector<std::string>& exportIds) {
   const bool wear = HasTable(tdb.db, "publication_wear");
+  Statement renames, wearRows;
   int rc = SQLITE_OK;
   for (std::size_t i = 0; rc == SQLITE_OK && i < exportIds.size(); ++i) {
-    rc = ExecForExport(tdb.db, "DELETE FROM publications WHERE export = ?1", exportIds[i]);
+    rc = ExecForExport(tdb.db, "DELETE FROM publications WHERE export = ?1", exportIds[i], renames);
     if (rc == SQLITE_OK && wear)
-      rc = ExecForExport(tdb.db, "DELETE FROM publication_wear WHERE export = ?1", exportIds[i]);
+      rc = ExecForExport(tdb.db, "DELETE FROM publication_wear WHERE export = ?1", exportIds[i],
+                         wearRows);
   }
   return rc;
 }
@@ -593,14 +593,12 @@ int DeleteRenames(ToolDatabase& tdb, const std::vector<std::string>& exportIds) 
 std::string TakenName(ToolDatabase& tdb, const std::string& exportId,
                       const std::vector<PublicationRename>& renames, int* rc) {
   const bool claims = HasPublicationsTable(tdb.db);
+  Statement s;  // prepared once, for every rename
   for (const PublicationRename& r : renames) {
     if (r.from.empty()) continue;
     if (!r.replace && PathExists(r.to)) return r.to + " appeared since this export began";
     if (!claims) continue;
-    Statement s;
-    *rc = sqlite3_prepare_v2(tdb.db,
-                             "SELECT temp FROM publications WHERE final = ?1 AND export <> ?2",
-                             -1, &s.stmt, nullptr);
+    *rc = Prepare(tdb.db, "SELECT temp FROM publications WHERE final = ?1 AND export <> ?2", s);
     if (*rc != SQLITE_OK) return "";
     BindName(s.stmt, 1, r.to);
     BindName(s.stmt, 2, exportId);
@@ -618,15 +616,15 @@ std::string TakenName(ToolDatabase& tdb, const std::string& exportId,
 int InsertWear(ToolDatabase& tdb, const std::string& exportId,
                const std::map<std::string, std::vector<double>>& booked) {
   int rc = Exec(tdb.db, kCreatePublicationWearSql);
+  Statement s;  // prepared once, for every copy
   for (const auto& [name, copies] : booked) {
     for (std::size_t i = 0; rc == SQLITE_OK && i < copies.size(); ++i) {
       if (copies[i] == 0) continue;
-      Statement s;
-      rc = sqlite3_prepare_v2(tdb.db,
-                              "INSERT INTO publication_wear (export, tool, copy, wear) "
-                              "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (export, tool, copy) "
-                              "DO UPDATE SET wear = wear + excluded.wear",
-                              -1, &s.stmt, nullptr);
+      rc = Prepare(tdb.db,
+                   "INSERT INTO publication_wear (export, tool, copy, wear) "
+                   "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (export, tool, copy) "
+                   "DO UPDATE SET wear = wear + excluded.wear",
+                   s);
       if (rc != SQLITE_OK) break;
       BindName(s.stmt, 1, exportId);
       BindName(s.stmt, 2, name);
@@ -718,11 +716,10 @@ int SettlePublication(ToolDatabase& tdb, const std::string& exportId,
       rc = SQLITE_OK;
     }
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    Statement take;  // prepared once, for every copy
     for (std::size_t i = 0; rc == SQLITE_OK && i < wear->size(); ++i) {
-      Statement take;
-      rc = sqlite3_prepare_v2(tdb.db,
-                              "UPDATE tool_copies SET used = used - ?3 WHERE tool = ?1 AND copy = ?2",
-                              -1, &take.stmt, nullptr);
+      rc = Prepare(tdb.db, "UPDATE tool_copies SET used = used - ?3 WHERE tool = ?1 AND copy = ?2",
+                   take);
       if (rc != SQLITE_OK) break;
       BindName(take.stmt, 1, (*wear)[i].tool);
       sqlite3_bind_int(take.stmt, 2, (*wear)[i].copy);
