@@ -20,8 +20,8 @@ struct ExitStatus {
 };
 constexpr ExitStatus kExitStatuses[] = {
     {0, "the command did its work; also when the reader of its standard output closed the pipe "
-        "(usipost keys | head \\-1): the command then ends at once and quietly, as git and "
-        "ripgrep do"},
+        "(usipost keys | head \\-1): the command then ends at once and quietly, as other "
+        "filters do"},
     {1, "the work failed: an export the module refused, a file that could not be written, "
         "standard output lost (told once, with the reason)"},
     {2, "bad arguments or input"},

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/files/input_file.h"
+
 namespace usipost::cli {
 
 namespace {
@@ -70,6 +72,10 @@ int ReadToolTableText(std::string_view text, const std::string& label,
 }
 
 int ReadToolTable(const std::string& path, std::map<int, double>* diameters, std::string* error) {
+  if (std::string refusal = NotARegularFile(path, "the tool table"); !refusal.empty()) {
+    *error = refusal;
+    return 0;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "cannot read the tool table " + path;

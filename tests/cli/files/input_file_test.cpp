@@ -24,6 +24,7 @@ TEST(InputFiles, DevicesAndFifosAreRefusedWithoutBlocking) {
               std::string(R"({"output_name": "J", "layers": [{"toolpaths": [{"name": "P1", )") +
                   R"("tool": "EM6", "records_file": ")" + records + R"("}]}]})");
   }
+  WriteText(dir / "p.nc", "G0 X0 Y0 Z5\nG1 Z-1 F100\nX10\nM30\n");
   const std::string exportOf = " --profile " + examples +
                                "/machine.ini --section MILL3 --tools tools.db --out out";
   struct Case {
@@ -35,6 +36,7 @@ TEST(InputFiles, DevicesAndFifosAreRefusedWithoutBlocking) {
       {"export zero.json" + exportOf, "zero.json:1:94: record file /dev/zero is a device"},
       {"export fifo.json" + exportOf, "record file ./fifo is a FIFO, not a regular file"},
       {"import fifo -o j.json", "the program fifo is a FIFO, not a regular file"},
+      {"import p.nc -o j.json --tool-table fifo", "the tool table fifo is a FIFO, not a regular file"},
       {"decode fifo", "the program fifo is a FIFO, not a regular file"},
       {"plot /dev/zero -o p.svg", "the program /dev/zero is a device, not a regular file"},
       {"view fifo -o p.html", "the program fifo is a FIFO, not a regular file"},
@@ -46,8 +48,8 @@ TEST(InputFiles, DevicesAndFifosAreRefusedWithoutBlocking) {
     EXPECT_NE(r.status, 0) << c.command;
     EXPECT_THAT(r.err, HasSubstr(c.told)) << c.command;
   }
-  EXPECT_THAT(FilesIn(dir.path), ::testing::ElementsAre("fifo", "fifo.json", "tools.db",
-                                                        "zero.json"));
+  EXPECT_THAT(FilesIn(dir.path), ::testing::ElementsAre("fifo", "fifo.json", "p.nc",
+                                                        "tools.db", "zero.json"));
 }
 
 }  // namespace
